@@ -1,0 +1,86 @@
+#include "core/TimeConv.h"
+
+#include <limits>
+
+namespace qv {
+namespace {
+
+constexpr int kCumulativeDays[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+QString two(std::int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+Date_Text convert(std::int64_t s) {
+    Date_Text out;
+    out.Second = two(s % 60);
+    std::int64_t m = s / 60;
+    out.Minute = two(m % 60);
+    std::int64_t h = m / 60;
+    out.Hour = two(h % 24);
+    const std::int64_t d = h / 24;
+    const std::int64_t t = (d + 731) * 4;
+    const std::int64_t y = t / 1461; // years since 1968
+    const std::int64_t doy = (t % 1461) / 4;
+    const bool leap = y % 4 == 0;
+    auto firstDay = [&](int mon) { return kCumulativeDays[mon] + ((leap && mon > 2) ? 1 : 0); };
+    int mon = static_cast<int>((doy + 1) / 30.0 + 1);
+    if (doy < firstDay(mon)) --mon;
+    out.Day = two(doy - firstDay(mon) + 1);
+    out.Month = two(mon);
+    out.Year = y < 32 ? QStringLiteral("19") + two(y + 68) : QStringLiteral("20") + two(y - 32);
+    return out;
+}
+
+} // namespace
+
+QDate Date_Text::date() const { return QDate(Year.toInt(), Month.toInt(), Day.toInt()); }
+
+QTime Date_Text::time() const { return QTime(Hour.toInt(), Minute.toInt(), Second.toInt()); }
+
+Date_Text Date_Text::fromDateTime(const QDateTime& dt) {
+    Date_Text r;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    r.Year = QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+    r.Month = two(d.month());
+    r.Day = two(d.day());
+    r.Hour = two(t.hour());
+    r.Minute = two(t.minute());
+    r.Second = two(t.second());
+    return r;
+}
+
+Date_Text Seconds_To_DateTime(std::int32_t secs) {
+    const std::int64_t s = secs < 0 ? 0 : secs;
+    Date_Text dt = convert(s);
+    if (Is_Summer_Time(dt.date(), dt.Hour.toInt())) dt = convert(s + 3600);
+    return dt;
+}
+
+std::int32_t DateTime_To_Seconds(const QDate& d, const QTime& t) {
+    const std::int64_t days = QDate(1970, 1, 1).daysTo(d);
+    const std::int64_t secs = t.isValid() ? QTime(0, 0).secsTo(t) : 0;
+    std::int64_t n = days * 86400 + secs;
+    if (Is_Summer_Time(d, t.isValid() ? t.hour() : 0)) n -= 3600;
+    if (n > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (n < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(n);
+}
+
+bool Is_Summer_Time(const QDate& d, int hour) {
+    if (!d.isValid()) return false;
+    const int month = d.month();
+    if (month < 3 || month > 10) return false;
+    if (month > 3 && month < 10) return true;
+    const int w = d.dayOfWeek() % 7; // Sunday = 0
+    const int day = d.day();
+    if (month == 3) {
+        if (day < w + 25) return false;
+        if (w > 0) return true;
+        return hour >= 2;
+    }
+    if (day < w + 25) return true;
+    if (w > 0) return false;
+    return hour == 0;
+}
+
+} // namespace qv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qv {
+
+// The message-box vocabulary of the windows: which icon and buttons a box
+// shows and which button the user pressed.
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+// Every modal question the program asks goes through here: Qt in the
+// program, a scripted double in tests.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MsgResult message(const QString& text, MsgIcon icon = MsgIcon::None,
+                              MsgButtons buttons = MsgButtons::Ok, const QString& title = {}) = 0;
+    // Empty optional when the user cancels.
+    virtual std::optional<QString> input(const QString& prompt, const QString& title = {},
+                                         const QString& defaultText = {}) = 0;
+    // filter in Qt form ("Data files (*.vqf)"); empty optional when cancelled.
+    virtual std::optional<QString> openFile(const QString& title, const QString& filter,
+                                            const QString& startName = {}) = 0;
+    virtual std::optional<QString> saveFile(const QString& title, const QString& filter,
+                                            const QString& startName = {}) = 0;
+    // True when the user chose a printer (the choice is kept by the printer layer).
+    virtual bool choosePrinter() = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,82 @@
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace qv {
+namespace {
+
+QMessageBox::StandardButtons standardButtons(MsgButtons b) {
+    switch (b) {
+    case MsgButtons::Ok: return QMessageBox::Ok;
+    case MsgButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case MsgButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
+    case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon boxIcon(MsgIcon i) {
+    switch (i) {
+    case MsgIcon::None: return QMessageBox::NoIcon;
+    case MsgIcon::Critical: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+MsgResult result(int button) {
+    switch (button) {
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Retry: return MsgResult::Retry;
+    case QMessageBox::Abort: return MsgResult::Abort;
+    case QMessageBox::Ignore: return MsgResult::Ignore;
+    default: return MsgResult::Ok;
+    }
+}
+
+} // namespace
+
+MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+    QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
+                    standardButtons(buttons), m_parent);
+    return result(box.exec());
+}
+
+std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
+    bool ok = false;
+    QString s = QInputDialog::getText(m_parent, title.isEmpty() ? QApplication::applicationName() : title, prompt,
+                                      QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter, const QString& startName) {
+    QString f = QFileDialog::getOpenFileName(m_parent, title, startName, filter);
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+}
+
+std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter, const QString& startName) {
+    QString f = QFileDialog::getSaveFileName(m_parent, title, startName, filter);
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+}
+
+bool QtDialogs::choosePrinter() {
+    if (!m_printer) return false;
+    QPrintDialog dlg(m_printer, m_parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+} // namespace qv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+class QWidget;
+class QPrinter;
+
+namespace qv {
+
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+    void setPrinter(QPrinter* printer) { m_printer = printer; }
+
+    MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
+    bool choosePrinter() override;
+
+private:
+    QWidget* m_parent;
+    QPrinter* m_printer = nullptr;
+};
+
+} // namespace qv

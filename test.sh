@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds Quorivantel and runs every test with ctest. With QV_FUZZ=ON it also
+# builds the fuzz targets with clang and runs each for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/deps.sh
+jobs=$(nproc)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
+cmake --build build-test -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
+if [[ "${QV_FUZZ:-OFF}" == ON ]]; then
+    CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+    cmake --build build-fuzz -j "$jobs"
+    for f in build-fuzz/fuzz/fuzz_*; do
+        [[ -x "$f" ]] || continue
+        echo "fuzzing $(basename "$f") for ${QV_FUZZ_SECONDS:-20}s"
+        corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
+        mkdir -p "build-fuzz/corpus"
+        args=()
+        [[ -d "$corpus" ]] && args+=("$corpus")
+        QT_QPA_PLATFORM=offscreen "$f" -max_total_time="${QV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${args[@]}" 2>&1 | tail -3
+    done
+fi
