@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 #include <cstdint>
@@ -12,35 +13,56 @@ namespace qv::vb {
 
 // Format(value, pattern): number patterns with up to four ';'-separated
 // sections (positive; negative; zero; null), digit placeholders '0' and '#',
-// '.' decimal point, ',' thousands, literal text and quoted literals kept.
-// Rounds half away from zero as the runtime's Format does.
+// '.' decimal point, ',' thousands, '%' percent, literal text and quoted or
+// backslash-escaped literals kept. Rounds half away from zero as the
+// runtime's Format does, on the value's 15-digit decimal form. The section is
+// chosen by the unrounded value; an empty section falls back to the first
+// (with a '-' in front for a negative value). A NaN stands for the runtime's
+// Null and gets the fourth section. '.' and ',' print as the locale's decimal
+// and group separators (the default QLocale unless one is given).
 QString Format(double value, const QString& pattern);
+QString Format(double value, const QString& pattern, const QLocale& locale);
 
 // Val: skips blanks, tabs and line feeds anywhere, reads the longest number
-// at the start ('.' decimal point, exponent, &H / &O prefixes), 0 when none.
+// at the start ('.' decimal point, exponent E or D, &H / &O prefixes), 0 when
+// none. &H/&O values of up to 4 digits are 16-bit, longer ones 32-bit, signed.
 double Val(const QString& text);
 
 // Round half to even (banker's rounding), as the runtime's CInt/CLng/Round.
+// With digits > 0 the tie is judged on the value's 15-digit decimal form.
 double RoundHalfEven(double value, int digits = 0);
+// 32-bit result; values out of range are clamped, NaN gives 0.
 std::int64_t CLng(double value);
 
-// Int rounds down, Fix rounds toward zero.
+// Int rounds down, Fix rounds toward zero (clamped to 64 bits, NaN gives 0).
 std::int64_t Int(double value);
 std::int64_t Fix(double value);
+
+// Str: '.' decimal point, a leading blank when not negative, no "0" before
+// the point (" .5"). CStr: the system's default conversion of a number to
+// text (locale decimal separator, up to 15 significant digits).
+QString Str(double value);
+QString CStr(double value);
+// Hex: upper-case hexadecimal without leading zeros; negatives as 32-bit
+// two's complement.
+QString Hex(std::int64_t value);
 
 // The general date form: short date, then a blank and the long time unless
 // the time is midnight; the time alone when the date part is empty (1899-12-30).
 QString GeneralDate(const QDateTime& dt);
 // The system's short-date and long-time forms (from the default QLocale, so
-// tests fix them with QLocale::setDefault).
+// tests fix them with QLocale::setDefault). The short date always shows a
+// four-digit year and the long time no time zone, as the desktop's own do.
 QString ShortDate(const QDate& d);
 QString LongTime(const QTime& t);
 
-// Like: '?' one character, '*' any run, '#' one digit, [charlist] and [!charlist].
+// Like: '?' one character, '*' any run, '#' one digit, [charlist] and
+// [!charlist] with ranges such as [a-z]; case-sensitive.
 bool Like(const QString& text, const QString& pattern);
 
 // IsNumeric as the runtime answers it for a text (blanks around allowed,
-// one sign, one decimal point, optional exponent; not empty).
+// one sign, one decimal point '.' or ',', optional exponent, &H/&O forms;
+// not empty).
 bool IsNumeric(const QString& text);
 
 } // namespace qv::vb

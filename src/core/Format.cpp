@@ -1,0 +1,535 @@
+#include "core/Format.h"
+
+#include <QList>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace qv::vb {
+namespace {
+
+// A non-negative value as decimal digits: integer part without leading zeros
+// ("" for zero) and the fraction digits, from its 15 significant digits.
+struct DecimalText {
+    std::string intDigits;
+    std::string fracDigits;
+};
+
+DecimalText decimal15(double v) {
+    DecimalText out;
+    if (v == 0) return out;
+    std::array<char, 64> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
+    const std::string s(buf.data(), res.ptr);
+    const auto e = s.find('e');
+    std::string mant = s.substr(0, 1) + s.substr(2, e - 2); // 15 digits
+    const int exp = std::stoi(s.substr(e + 1));
+    if (exp >= 0) {
+        if (static_cast<int>(mant.size()) < exp + 1) mant.append(exp + 1 - mant.size(), '0');
+        out.intDigits = mant.substr(0, exp + 1);
+        out.fracDigits = mant.substr(exp + 1);
+    } else {
+        out.fracDigits = std::string(-exp - 1, '0') + mant;
+    }
+    return out;
+}
+
+// Adds one unit in the last place of a digit string; returns the carry-out.
+bool incrementDigits(std::string& digits) {
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return false;
+        }
+        *it = '0';
+    }
+    return true;
+}
+
+enum class Tie { AwayFromZero, ToEven };
+
+// Cuts the fraction to n digits with the given tie rule.
+void roundDecimal(DecimalText& d, int n, Tie tie) {
+    if (static_cast<int>(d.fracDigits.size()) <= n) {
+        d.fracDigits.append(n - d.fracDigits.size(), '0');
+        return;
+    }
+    const char next = d.fracDigits[n];
+    const bool restNonZero = d.fracDigits.find_first_not_of('0', n + 1) != std::string::npos;
+    std::string all = d.intDigits + d.fracDigits.substr(0, n);
+    bool up = next > '5' || (next == '5' && (tie == Tie::AwayFromZero || restNonZero));
+    if (next == '5' && !up) {
+        const char last = all.empty() ? '0' : all.back();
+        up = (last - '0') % 2 == 1;
+    }
+    if (up && incrementDigits(all)) all.insert(all.begin(), '1');
+    const std::size_t intLen = all.size() - n;
+    d.intDigits = all.substr(0, intLen);
+    d.fracDigits = all.substr(intLen);
+    const auto firstNonZero = d.intDigits.find_first_not_of('0');
+    d.intDigits = firstNonZero == std::string::npos ? std::string() : d.intDigits.substr(firstNonZero);
+}
+
+// One section of a number pattern, split into tokens.
+struct Token {
+    enum Kind { Zero, Hash, Point, Comma, Percent, Literal } kind;
+    QString text; // for literals
+};
+
+QList<Token> tokenize(const QString& section) {
+    QList<Token> out;
+    bool pointSeen = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == u'0') {
+            out.append(Token{Token::Zero, {}});
+        } else if (c == u'#') {
+            out.append(Token{Token::Hash, {}});
+        } else if (c == u'.' && !pointSeen) {
+            pointSeen = true;
+            out.append(Token{Token::Point, {}});
+        } else if (c == u',') {
+            out.append(Token{Token::Comma, {}});
+        } else if (c == u'%') {
+            out.append(Token{Token::Percent, {}});
+        } else if (c == u'\\' && i + 1 < section.size()) {
+            out.append(Token{Token::Literal, QString(section[++i])});
+        } else if (c == u'"') {
+            const qsizetype end = section.indexOf(u'"', i + 1);
+            const qsizetype stop = end < 0 ? section.size() : end;
+            out.append(Token{Token::Literal, section.mid(i + 1, stop - i - 1)});
+            i = stop;
+        } else {
+            out.append(Token{Token::Literal, QString(c)});
+        }
+    }
+    return out;
+}
+
+bool isDigit(const Token& t) {
+    return t.kind == Token::Zero || t.kind == Token::Hash;
+}
+
+QString formatSection(double magnitude, const QString& section, const QLocale& locale) {
+    const QList<Token> tokens = tokenize(section);
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        if (tokens[i].kind == Token::Point) point = i;
+    const qsizetype intEnd = point < 0 ? tokens.size() : point;
+
+    QList<qsizetype> intPlaces;
+    QList<qsizetype> fracPlaces;
+    bool grouping = false;
+    int scaleThousands = 0;
+    double scale = 1;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (isDigit(t)) (i < intEnd ? intPlaces : fracPlaces).append(i);
+        if (t.kind == Token::Percent) scale *= 100;
+        if (t.kind == Token::Comma && i < intEnd) {
+            bool digitAfter = false;
+            for (qsizetype j = i + 1; j < intEnd; ++j)
+                digitAfter = digitAfter || isDigit(tokens[j]);
+            if (digitAfter && !intPlaces.isEmpty())
+                grouping = true;
+            else if (!digitAfter && !intPlaces.isEmpty())
+                ++scaleThousands;
+        }
+    }
+    double v = magnitude * scale;
+    for (int i = 0; i < scaleThousands; ++i)
+        v /= 1000;
+
+    DecimalText d = decimal15(v);
+    roundDecimal(d, static_cast<int>(fracPlaces.size()), Tie::AwayFromZero);
+
+    // Integer digits per placeholder, filled from the right; the leftmost
+    // placeholder also takes every digit that has no place of its own.
+    QList<QString> intOut(tokens.size());
+    if (grouping) {
+        qsizetype minDigits = 0;
+        for (qsizetype k = 0; k < intPlaces.size(); ++k) {
+            if (tokens[intPlaces[k]].kind == Token::Zero) {
+                minDigits = intPlaces.size() - k;
+                break;
+            }
+        }
+        QString digits = QString::fromStdString(d.intDigits);
+        if (digits.size() < minDigits) digits.prepend(QString(minDigits - digits.size(), u'0'));
+        QString grouped;
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) grouped += locale.groupSeparator();
+            grouped += digits[i];
+        }
+        if (!intPlaces.isEmpty()) intOut[intPlaces.first()] = grouped;
+    } else {
+        const qsizetype n = static_cast<qsizetype>(d.intDigits.size());
+        const qsizetype k = intPlaces.size();
+        for (qsizetype p = 0; p < k; ++p) {
+            const qsizetype idx = n - (k - p);
+            QString s;
+            if (p == 0 && idx > 0) s = QString::fromStdString(d.intDigits.substr(0, idx));
+            if (idx >= 0)
+                s += QChar(d.intDigits[idx]);
+            else if (tokens[intPlaces[p]].kind == Token::Zero)
+                s += u'0';
+            intOut[intPlaces[p]] = s;
+        }
+    }
+
+    // Fraction digits; a '#' shows nothing when it and all later digits are 0.
+    QList<QString> fracOut(tokens.size());
+    for (qsizetype p = 0; p < fracPlaces.size(); ++p) {
+        const char digit = d.fracDigits[p];
+        const bool laterNonZero = d.fracDigits.find_first_not_of('0', p) != std::string::npos;
+        if (tokens[fracPlaces[p]].kind == Token::Zero || laterNonZero) fracOut[fracPlaces[p]] = QChar(digit);
+    }
+
+    QString out;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        switch (t.kind) {
+        case Token::Zero:
+        case Token::Hash:
+            out += i < intEnd ? intOut[i] : fracOut[i];
+            break;
+        case Token::Point:
+            if (intPlaces.isEmpty()) out += QString::fromStdString(d.intDigits);
+            out += locale.decimalPoint();
+            break;
+        case Token::Comma:
+            if (i >= intEnd) out += locale.groupSeparator();
+            break;
+        case Token::Percent:
+            out += u'%';
+            break;
+        case Token::Literal:
+            out += t.text;
+            break;
+        }
+    }
+    return out;
+}
+
+QList<QString> splitSections(const QString& pattern) {
+    QList<QString> out;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'"') quoted = !quoted;
+        if (c == u'\\' && !quoted && i + 1 < pattern.size()) {
+            cur += c;
+            cur += pattern[++i];
+            continue;
+        }
+        if (c == u';' && !quoted) {
+            out.append(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out.append(cur);
+    return out;
+}
+
+std::int64_t clampToInt64(double v) {
+    if (std::isnan(v)) return 0;
+    constexpr double lo = -9223372036854775808.0;
+    if (v < lo) return std::numeric_limits<std::int64_t>::min();
+    if (v >= -lo) return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(v);
+}
+
+// Shortest text of up to 15 significant digits, '.' point, no exponent for
+// ordinary magnitudes.
+std::string plainDigits(double v) {
+    std::array<char, 64> buf{};
+    const double a = std::fabs(v);
+    std::to_chars_result res;
+    if (a != 0 && (a >= 1e15 || a < 1e-15)) {
+        res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, 14);
+        std::string s(buf.data(), res.ptr);
+        const auto e = s.find('e');
+        std::string mant = s.substr(0, e);
+        std::string exp = s.substr(e + 1);
+        while (mant.find('.') != std::string::npos && (mant.back() == '0' || mant.back() == '.'))
+            mant.pop_back();
+        const char sign = exp[0];
+        exp = exp.substr(1);
+        while (exp.size() > 2 && exp[0] == '0')
+            exp.erase(0, 1);
+        return mant + "E" + sign + exp;
+    }
+    DecimalText d = decimal15(a);
+    std::string frac = d.fracDigits;
+    while (!frac.empty() && frac.back() == '0')
+        frac.pop_back();
+    std::string s = d.intDigits.empty() ? "0" : d.intDigits;
+    if (!frac.empty()) s += "." + frac;
+    return (v < 0 ? "-" : "") + s;
+}
+
+bool likeAt(const QString& text, qsizetype ti, const QString& pat, qsizetype pi) {
+    while (pi < pat.size()) {
+        const QChar p = pat[pi];
+        if (p == u'*') {
+            while (pi < pat.size() && pat[pi] == u'*')
+                ++pi;
+            if (pi == pat.size()) return true;
+            for (qsizetype k = ti; k <= text.size(); ++k)
+                if (likeAt(text, k, pat, pi)) return true;
+            return false;
+        }
+        if (p == u'[') {
+            const qsizetype close = pat.indexOf(u']', pi + 1);
+            if (close < 0) return false; // unclosed list: the runtime reports a bad pattern
+            if (close == pi + 1) {       // "[]" matches the empty text
+                pi = close + 1;
+                continue;
+            }
+            if (ti >= text.size()) return false;
+            qsizetype i = pi + 1;
+            const bool negate = pat[i] == u'!';
+            if (negate) ++i;
+            bool found = false;
+            const QChar c = text[ti];
+            for (; i < close; ++i) {
+                if (i + 2 < close && pat[i + 1] == u'-') {
+                    found = found || (c >= pat[i] && c <= pat[i + 2]);
+                    i += 2;
+                } else {
+                    found = found || c == pat[i];
+                }
+            }
+            if (found == negate) return false;
+            ++ti;
+            pi = close + 1;
+            continue;
+        }
+        if (ti >= text.size()) return false;
+        const QChar c = text[ti];
+        if (p == u'?' || (p == u'#' && c >= u'0' && c <= u'9') || (p != u'#' && p == c)) {
+            ++ti;
+            ++pi;
+            continue;
+        }
+        return false;
+    }
+    return ti == text.size();
+}
+
+bool isSkippedBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+int digitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
+}
+
+// Reads a &H / &O number from s at i (just past the '&'); -1 digits when none.
+double radixValue(const QString& s, qsizetype i, qsizetype* digits) {
+    const QChar kind = s[i].toUpper();
+    const int base = kind == u'H' ? 16 : 8;
+    std::uint64_t acc = 0;
+    qsizetype n = 0;
+    for (qsizetype j = i + 1; j < s.size(); ++j, ++n) {
+        const int dv = digitValue(s[j]);
+        if (dv < 0 || dv >= base) break;
+        acc = (acc * base + static_cast<unsigned>(dv)) & 0xFFFFFFFFu;
+    }
+    *digits = n;
+    if (n == 0) return 0;
+    const bool shortForm = base == 16 ? n <= 4 : n <= 6 && acc <= 0xFFFF;
+    if (shortForm) return static_cast<std::int16_t>(acc & 0xFFFF);
+    return static_cast<std::int32_t>(acc);
+}
+
+// Length of the decimal number at the start of s (sign, digits, point,
+// exponent); 0 when there is none. Fills the text for from_chars.
+qsizetype decimalPrefix(const QString& s, std::string* out, bool* negative) {
+    qsizetype i = 0;
+    *negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) *negative = s[i++] == u'-';
+    std::string num;
+    bool anyDigit = false;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+        num += char(s[i++].unicode()), anyDigit = true;
+    if (i < s.size() && s[i] == u'.') {
+        num += '.';
+        ++i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+            num += char(s[i++].unicode()), anyDigit = true;
+    }
+    if (!anyDigit) return 0;
+    if (i < s.size() && QString("EeDd").contains(s[i])) {
+        qsizetype j = i + 1;
+        std::string exp = "e";
+        if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) exp += char(s[j++].unicode());
+        const qsizetype digitsStart = j;
+        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
+            exp += char(s[j++].unicode());
+        if (j > digitsStart) {
+            num += exp;
+            i = j;
+        }
+    }
+    if (num.front() == '.') num.insert(num.begin(), '0');
+    *out = num;
+    return i;
+}
+
+} // namespace
+
+QString Format(double value, const QString& pattern) {
+    return Format(value, pattern, QLocale());
+}
+
+QString Format(double value, const QString& pattern, const QLocale& locale) {
+    const QList<QString> sections = splitSections(pattern);
+    if (!std::isfinite(value))
+        return sections.size() >= 4 ? formatSection(0, sections[3], locale) : QString();
+    if (sections.size() == 1 || value > 0) {
+        const QString body = formatSection(std::fabs(value), sections[0], locale);
+        return value < 0 ? QStringLiteral("-") + body : body;
+    }
+    if (value < 0) {
+        if (sections[1].isEmpty()) return QStringLiteral("-") + formatSection(-value, sections[0], locale);
+        return formatSection(-value, sections[1], locale);
+    }
+    if (sections.size() >= 3 && !sections[2].isEmpty()) return formatSection(0, sections[2], locale);
+    return formatSection(0, sections[0], locale);
+}
+
+double Val(const QString& text) {
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text)
+        if (!isSkippedBlank(c)) s += c;
+    if (s.size() >= 2 && s[0] == u'&' && (s[1].toUpper() == u'H' || s[1].toUpper() == u'O')) {
+        qsizetype digits = 0;
+        return radixValue(s, 1, &digits);
+    }
+    std::string num;
+    bool negative = false;
+    if (decimalPrefix(s, &num, &negative) == 0) return 0;
+    double v = 0;
+    const auto res = std::from_chars(num.data(), num.data() + num.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Tiny magnitudes read as 0; huge ones as the largest finite value.
+        const bool huge = num.find("e-") == std::string::npos;
+        v = huge ? std::numeric_limits<double>::max() : 0.0;
+    }
+    return negative ? -v : v;
+}
+
+double RoundHalfEven(double value, int digits) {
+    if (!std::isfinite(value)) return value;
+    if (digits <= 0) return std::nearbyint(value); // default FE_TONEAREST: ties to even
+    DecimalText d = decimal15(std::fabs(value));
+    roundDecimal(d, digits, Tie::ToEven);
+    const std::string s = (d.intDigits.empty() ? "0" : d.intDigits) + "." + d.fracDigits;
+    double r = 0;
+    std::from_chars(s.data(), s.data() + s.size(), r);
+    return value < 0 ? -r : r;
+}
+
+std::int64_t CLng(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::nearbyint(value);
+    if (r < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t Int(double value) {
+    return clampToInt64(std::floor(value));
+}
+
+std::int64_t Fix(double value) {
+    return clampToInt64(std::trunc(value));
+}
+
+QString Str(double value) {
+    std::string s = plainDigits(value);
+    if (s.rfind("0.", 0) == 0)
+        s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0)
+        s.erase(1, 1);
+    return (value < 0 ? QString() : QStringLiteral(" ")) + QString::fromStdString(s);
+}
+
+QString CStr(double value) {
+    QString s = QString::fromStdString(plainDigits(value));
+    return s.replace(u'.', QLocale().decimalPoint());
+}
+
+QString Hex(std::int64_t value) {
+    const std::uint64_t u = value < 0 && value >= std::numeric_limits<std::int32_t>::min()
+                                ? static_cast<std::uint32_t>(value)
+                                : static_cast<std::uint64_t>(value);
+    return QString::number(u, 16).toUpper();
+}
+
+QString ShortDate(const QDate& d) {
+    QString fmt = QLocale().dateFormat(QLocale::ShortFormat);
+    // A lone two-digit year becomes four digits, as desktop short dates show.
+    if (!fmt.contains(QLatin1String("yyyy"))) fmt.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QLocale().toString(d, fmt);
+}
+
+QString LongTime(const QTime& t) {
+    QString fmt = QLocale().timeFormat(QLocale::LongFormat);
+    // The long time of the desktop has no time-zone name; drop Qt's 't' runs.
+    QString cleaned;
+    bool quoted = false;
+    for (QChar c : fmt) {
+        if (c == u'\'') quoted = !quoted;
+        if (!quoted && c == u't') continue;
+        cleaned += c;
+    }
+    return QLocale().toString(t, cleaned.trimmed());
+}
+
+QString GeneralDate(const QDateTime& dt) {
+    if (!dt.isValid()) return {};
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d == QDate(1899, 12, 30)) return LongTime(t);
+    if (t == QTime(0, 0)) return ShortDate(d);
+    return ShortDate(d) + u' ' + LongTime(t);
+}
+
+bool Like(const QString& text, const QString& pattern) {
+    return likeAt(text, 0, pattern, 0);
+}
+
+bool IsNumeric(const QString& text) {
+    const QString s = text.trimmed();
+    if (s.isEmpty()) return false;
+    if (s.size() >= 2 && s[0] == u'&' && (s[1].toUpper() == u'H' || s[1].toUpper() == u'O')) {
+        qsizetype digits = 0;
+        radixValue(s, 1, &digits);
+        return digits > 0 && digits == s.size() - 2;
+    }
+    QString t = s;
+    const qsizetype comma = t.indexOf(u',');
+    if (comma >= 0) {
+        if (t.contains(u'.') || t.indexOf(u',', comma + 1) >= 0) return false;
+        t[comma] = u'.';
+    }
+    std::string num;
+    bool negative = false;
+    const qsizetype used = decimalPrefix(t, &num, &negative);
+    return used > 0 && used == t.size();
+}
+
+} // namespace qv::vb
