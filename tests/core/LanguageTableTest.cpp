@@ -1,8 +1,10 @@
 #include "core/LanguageTable.h"
 #include "core/LanguageControls.h"
+#include "platform/AnsiCodec.h"
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -129,6 +131,186 @@ TEST(LanguageTable, MissingTextsFallBackToEnglish) {
     EXPECT_EQ(table().lookup(16000)(112), QStringLiteral("Again"));
     EXPECT_EQ(LanguageTable::validBase(4000), 4000);
     EXPECT_EQ(LanguageTable::validBase(5000), 0);
+}
+
+// The languages whose blocks are complete.
+constexpr int kTranslated[] = {kHu};
+
+bool isTranslated(int base) {
+    return std::find(std::begin(kTranslated), std::end(kTranslated), base) != std::end(kTranslated);
+}
+
+QList<int> basesWithTexts() {
+    QList<int> out{0};
+    for (int b : kTranslated)
+        out.append(b);
+    return out;
+}
+
+TEST(LanguageTable, EveryBlockHoldsTheEnglishIdentifiers) {
+    for (int base : kTranslated) {
+        QList<int> expected;
+        for (int id : englishIds())
+            if (!(base == kNl && id == 648)) expected.append(base + id);
+        QList<int> block;
+        for (int id : table().ids())
+            if (id >= base && id < base + 1000) block.append(id);
+        EXPECT_EQ(block, expected) << base;
+    }
+}
+
+TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
+    struct Row {
+        int id;
+        const char* hu;
+        const char* sk;
+        const char* ro;
+        const char* nl; // nullptr: the Dutch block has no such text
+    };
+    const Row rows[] = {
+        {112, "Ismét", "Znovu", "Repetare", "Opnieuw"},
+        {113, "Kilép", "Konec", "Iesire", "Afsluiten"},
+        {119, "Állapot: >> ComPort = USB", "Stav:>> ComPort=USB", "Stare:>>ComPort=USB",
+         "Status:>>ComPoort=USB"},
+        {136, "Igen", "Ano", "Da", "Ja"},
+        {137, "Nem", "Nie", "Nu", "Neen"},
+        {150, "&File", "&Subor", "&Fisier", "&bestand"},
+        {295, "Angol", "Anglický", "Engleza", "Engels"},
+        {296, "Magyar", "Maďarský", "Maghiara", "Hongaars"},
+        {297, "Szlovák", "Slovenský", "Slovaca", "Slowaaks"},
+        {298, "Román", "Romanský", "Romana", "Roemeens"},
+        {299, "Holland", "Hollad", "Holland", "Nederlands"},
+        {409, "Törölve", "Zmazané:", "Sters", "Verwijderd"},
+        {648, "Javit", "Repair", "Repair", nullptr},
+        {705, " porton az interfész zárlatos !", " Skrat na porte rozhrania",
+         " Cablul conecta la port este in scurt !", " De interfacekabel ontbreekt"},
+    };
+    for (const Row& r : rows) {
+        const std::pair<int, const char*> cells[] = {{kHu, r.hu}, {kSk, r.sk}, {kRo, r.ro}, {kNl, r.nl}};
+        for (auto [base, text] : cells) {
+            if (!isTranslated(base)) continue;
+            if (text) {
+                EXPECT_EQ(t(base + r.id), QString::fromUtf8(text)) << base + r.id;
+            } else {
+                EXPECT_FALSE(table().has(base + r.id)) << base + r.id;
+            }
+        }
+    }
+}
+
+TEST(LanguageTable, ReportLabelsLineUpInEnglishAndHungarian) {
+    const int labels[] = {170, 171, 172, 173, 174, 175, 176, 180, 181, 185, 186, 187, 201, 207, 211};
+    for (int base : basesWithTexts()) {
+        for (int id : labels) {
+            const QString s = t(base + id);
+            EXPECT_FALSE(s.startsWith(u' ')) << base + id;
+            EXPECT_FALSE(s.trimmed().isEmpty()) << base + id;
+            if (base == 0 || base == kHu) {
+                const int width = (base == kHu && id == 180) ? 28 : 26;
+                EXPECT_EQ(s.size(), width) << base + id;
+                EXPECT_TRUE(s.endsWith(u' ')) << base + id; // a blank before the value
+            } else {
+                EXPECT_FALSE(s.endsWith(u' ')) << base + id;
+            }
+        }
+    }
+}
+
+TEST(LanguageTable, TailsKeepTheirLeadingBlank) {
+    // These follow a value (count, port name, value range) and must not run into it.
+    for (int base : basesWithTexts())
+        for (int id : {129, 163, 177, 617, 630, 634, 705, 706}) {
+            const QString s = t(base + id);
+            EXPECT_TRUE(s.startsWith(u' ') || s.startsWith(QStringLiteral("'s"))) << base + id;
+        }
+}
+
+TEST(LanguageTable, StatusLineTexts) {
+    for (int base : basesWithTexts()) {
+        // The USB reader's status line keeps text 119 up to its first ">>".
+        const QString usb = t(base + 119);
+        const qsizetype mark = usb.indexOf(QStringLiteral(">>"));
+        ASSERT_GE(mark, 0) << base;
+        const QString prefix = usb.left(mark + 2);
+        for (int id : {116, 117, 118, 120})
+            EXPECT_TRUE(t(base + id).startsWith(prefix)) << base + id;
+        // The port number is appended to 118 and 119.
+        EXPECT_TRUE(t(base + 118).endsWith(QStringLiteral("Com"))) << base;
+        EXPECT_TRUE(usb.endsWith(QStringLiteral("USB"))) << base;
+    }
+    EXPECT_EQ(t(119).left(t(119).indexOf(QStringLiteral(">>")) + 2) + QStringLiteral(" USB ") + t(293),
+              QStringLiteral("Status: >> USB QVReader"));
+}
+
+TEST(LanguageTable, TextsThatOtherTextsOrUsersRelyOn) {
+    for (int base : basesWithTexts()) {
+        // The deletion prompt names the word that the answer is compared with.
+        EXPECT_TRUE(t(base + 138).contains(u'\'' + t(base + 136) + u'\'')) << base;
+        // The register window's Yes/No buttons read as the answers do.
+        EXPECT_EQ(t(base + 314), t(base + 136)) << base;
+        EXPECT_EQ(t(base + 315), t(base + 137)) << base;
+        // The register CSV heading takes the first 11 characters of 125 ...
+        EXPECT_EQ(t(base + 125).left(11), QStringLiteral("ThermoPoint")) << base;
+        // ... the records CSV the last 14 of 197, behind its column bar ...
+        EXPECT_EQ(t(base + 197).size(), 15) << base;
+        EXPECT_TRUE(t(base + 197).startsWith(u'|')) << base;
+        // ... and the first 21 of the limit labels 185 to 187.
+        for (int id : {185, 186, 187})
+            EXPECT_TRUE(t(base + id).mid(21).trimmed().isEmpty()) << base + id;
+        // Product and device words stay as they are.
+        for (const char* word : {"Quorivantel", "Quorivan", "VQ-21", "VQ-16K", "QVReader", "TMEX"})
+            for (int id : englishIds()) {
+                if (t(id).contains(QLatin1String(word)) && table().has(base + id)) {
+                    EXPECT_TRUE(t(base + id).contains(QLatin1String(word))) << base + id << " " << word;
+                }
+            }
+    }
+    if (isTranslated(kRo)) {
+        EXPECT_EQ(t(kRo + 139).size(), 20); // cut to 16 in a register entry
+    }
+}
+
+TEST(LanguageTable, EveryTextHasAWindows1250Form) {
+    // Labels, the deletion marker and "Wrong record" go into the CSV files and
+    // the register file, which are written in the ANSI code page.
+    for (int id : table().ids())
+        EXPECT_EQ(ansi::toUnicode(ansi::fromUnicode(t(id))), t(id)) << id;
+}
+
+// The letter after the single "&" of a menu caption.
+QChar accessKey(const QString& caption) {
+    const qsizetype amp = caption.indexOf(u'&');
+    if (amp < 0 || caption.indexOf(u'&', amp + 1) >= 0 || amp + 1 >= caption.size()) return {};
+    return caption[amp + 1].toLower();
+}
+
+TEST(LanguageTable, MenuAccessKeysAreUniquePerMenu) {
+    const QList<QList<int>> menus = {{150, 155, 158, 159, 160}, {151, 152, 153, 154}, {156, 157}, {288}};
+    for (int base : basesWithTexts())
+        for (const QList<int>& menu : menus) {
+            QSet<QChar> keys;
+            if (menu.first() == 150) keys.insert(u'n'); // "I&nfo..." beside them
+            for (int id : menu) {
+                const QChar key = accessKey(t(base + id));
+                EXPECT_TRUE(key.isLetter()) << base + id;
+                EXPECT_FALSE(keys.contains(key)) << base + id << " repeats an access key";
+                keys.insert(key);
+            }
+        }
+}
+
+TEST(LanguageTable, TranslationsDifferFromEnglish) {
+    // Texts that are legitimately the same as in English: blanks, product and
+    // device names, and words that these languages share with English.
+    const QSet<int> everywhere = {106, 109, 167, 168, 169, 290, 291, 292, 293, 312, 602};
+    const QSet<int> same = {
+        kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615,
+    };
+    for (int base : kTranslated)
+        for (int id : englishIds()) {
+            if (everywhere.contains(id) || same.contains(base + id) || !table().has(base + id)) continue;
+            EXPECT_NE(t(base + id), t(id)) << base + id << " looks untranslated";
+        }
 }
 
 TEST(LanguageTable, AdapterList) {
