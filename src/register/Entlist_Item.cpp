@@ -1,0 +1,122 @@
+#include "register/Entlist_Item.h"
+
+#include "core/Crc.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ByteReader.h"
+
+#include <array>
+
+namespace qv {
+namespace {
+
+constexpr int kIdOffset = 2;
+constexpr int kDesignationOffset = kIdOffset + Entlist_Item::kIdLength;
+constexpr int kNotesOffset = kDesignationOffset + Entlist_Item::kDesignationLength;
+constexpr int kDateOffset = kNotesOffset + Entlist_Item::kNotesLength;
+constexpr int kCrcOffset = kDateOffset + 14;
+static_assert(kCrcOffset + 2 == Entlist_Item::kRecordSize);
+
+QString textAt(std::span<const std::uint8_t> record, int offset, int length) {
+    const auto* p = reinterpret_cast<const char*>(record.data() + offset);
+    return ansi::toUnicode(QByteArray(p, length));
+}
+
+void putText(QByteArray& out, const QString& text, int length) {
+    out.append(ansi::fromUnicode(fixedText(text, length)));
+}
+
+// The value of a hex digit pair as the runtime's Val("&H" + pair) reads it:
+// blanks are skipped, and the first character that is no hex digit ends it.
+std::uint8_t hexPair(const QString& id, int pos) {
+    int value = 0;
+    for (QChar c : id.mid(pos, 2)) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
+        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
+                          : (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'))
+                              ? c.toUpper().unicode() - 'A' + 10
+                              : -1;
+        if (digit < 0) break;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
+QString fixedText(const QString& value, int length) {
+    QString t = ansi::toUnicode(ansi::fromUnicode(value.left(length)));
+    return t.leftJustified(length, QLatin1Char(' '), true);
+}
+
+QString format000(int n) {
+    const QString digits =
+        QStringLiteral("%1").arg(n < 0 ? -static_cast<long long>(n) : n, 3, 10, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString Entlist_Crc_Text(const Entlist_Item& item) {
+    const Date_Text& d = item.Date;
+    return format000(item.Number) + fixedText(item.ID, Entlist_Item::kIdLength) + fixedText(d.Year, 4) +
+           fixedText(d.Month, 2) + fixedText(d.Day, 2) + fixedText(d.Hour, 2) + fixedText(d.Minute, 2) +
+           fixedText(d.Second, 2) + fixedText(item.Designation, Entlist_Item::kDesignationLength) +
+           fixedText(item.Notes, Entlist_Item::kNotesLength);
+}
+
+std::uint8_t entryCrc(const Entlist_Item& item) {
+    const QByteArray bytes = ansi::fromUnicode(Entlist_Crc_Text(item));
+    return crc8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
+}
+
+bool idChecksumHolds(const QString& id) {
+    Crc8 c;
+    for (int p = 15; p >= 3; p -= 2)
+        c.Do_CRC8(hexPair(id, p - 1));
+    return c.acc == hexPair(id, 0);
+}
+
+bool isDeletedId(const QString& id) {
+    // Text 409 of the Slovak, Romanian and Dutch tables, which the list window
+    // of earlier versions wrote in place of the mark.
+    static const std::array<QString, 4> marks = {kDeletedMark, QStringLiteral("Zmazané:"),
+                                                 QStringLiteral("Sters"), QStringLiteral("Verwijderd")};
+    for (const QString& m : marks)
+        if (id.startsWith(m)) return true;
+    return false;
+}
+
+QByteArray encodeRecord(const Entlist_Item& item) {
+    QByteArray out;
+    out.reserve(Entlist_Item::kRecordSize);
+    const auto number = static_cast<std::uint16_t>(item.Number);
+    out.append(static_cast<char>(number & 0xFF));
+    out.append(static_cast<char>(number >> 8));
+    putText(out, item.ID, Entlist_Item::kIdLength);
+    putText(out, item.Designation, Entlist_Item::kDesignationLength);
+    putText(out, item.Notes, Entlist_Item::kNotesLength);
+    putText(out, item.Date.Year, 4);
+    for (const QString* f :
+         {&item.Date.Month, &item.Date.Day, &item.Date.Hour, &item.Date.Minute, &item.Date.Second})
+        putText(out, *f, 2);
+    out.append(static_cast<char>(item.Crc & 0xFF));
+    out.append(static_cast<char>(item.Crc >> 8));
+    return out;
+}
+
+Entlist_Item decodeRecord(std::span<const std::uint8_t> record) {
+    Entlist_Item item;
+    const ByteReader r(record);
+    if (!r.has(0, Entlist_Item::kRecordSize)) return item;
+    item.Number = static_cast<std::int16_t>(r.u16leOr(0));
+    item.ID = textAt(record, kIdOffset, Entlist_Item::kIdLength);
+    item.Designation = textAt(record, kDesignationOffset, Entlist_Item::kDesignationLength);
+    item.Notes = textAt(record, kNotesOffset, Entlist_Item::kNotesLength);
+    item.Date.Year = textAt(record, kDateOffset, 4);
+    QString* parts[] = {&item.Date.Month, &item.Date.Day, &item.Date.Hour, &item.Date.Minute,
+                        &item.Date.Second};
+    for (int k = 0; k < 5; ++k)
+        *parts[k] = textAt(record, kDateOffset + 4 + 2 * k, 2);
+    item.Crc = r.u16leOr(kCrcOffset);
+    return item;
+}
+
+} // namespace qv

@@ -1,0 +1,285 @@
+#include "register/RegisterCheck.h"
+#include "RegisterFixtures.h"
+#include "register/RegisterFile.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QDir>
+#include <functional>
+#include <set>
+
+namespace qv::test {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 12), QTime(9, 30, 15));
+
+Entlist_Item withBadCrc(Entlist_Item e) {
+    e.Crc = static_cast<std::uint16_t>(e.Crc ^ 0x01);
+    return e;
+}
+
+Entlist_Item withYear(Entlist_Item e, const QString& year) {
+    e.Date.Year = year; // the stored Crc stays that of the original year
+    return e;
+}
+
+QByteArray withRecord(QByteArray file, int n, const Entlist_Item& e) {
+    file.replace((n - 1) * 80, 80, encodeRecord(e));
+    return file;
+}
+
+const QString kBadId = QStringLiteral("0123456789ABCDEF");
+
+struct FileCase {
+    const char* name;
+    QByteArray content;
+    std::vector<MsgResult> answers; // for the Yes/No questions, in turn
+    int count;
+    std::vector<QString> messages;
+    std::set<int> rewritten; // records written back; every other byte stays as it was
+    std::function<void(const RegisterState&)> check = {};
+};
+
+std::vector<FileCase> fileCases() {
+    const QByteArray three = sampleRecords(3);
+    return {
+        {"empty", {}, {}, 0, {}, {}},
+        {"one entry", sampleRecords(1), {}, 1, {}, {}},
+        {"79 bytes", sampleRecords(1).left(79), {}, 0, {QStringLiteral("partial 79")}, {}},
+        {"80 bytes", sampleRecords(1), {}, 1, {}, {}},
+        {"81 bytes", sampleRecords(1) + QByteArray(1, 'x'), {}, 1, {QStringLiteral("partial 1")}, {}},
+        {"120 bytes", sampleRecords(2).left(120), {}, 1, {QStringLiteral("partial 40")}, {}},
+        {"200 bytes", sampleRecords(3).left(200), {}, 2, {QStringLiteral("partial 40")}, {}},
+        {"10000 entries", sampleRecords(10000), {}, 10000, {}, {}},
+        {"10001 entries",
+         sampleRecords(10001),
+         {},
+         10000,
+         {},
+         {},
+         [](const RegisterState& r) { EXPECT_EQ(r.Entlist[10000].Number, 10000); }},
+        {"damaged ID answered Yes",
+         withRecord(three, 2, withBadCrc(entry(2, kBadId))),
+         {MsgResult::Yes},
+         3,
+         {damagedRecordText(2, true)},
+         {2},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[2].ID, QStringLiteral("Törölve         "));
+             EXPECT_EQ(r.Entlist[2].Designation.trimmed(), QString());
+             EXPECT_EQ(r.Entlist[2].Notes.trimmed(), QString());
+             EXPECT_EQ(r.Entlist[2].Date, Date_Text::fromDateTime(kNow));
+         }},
+        {"damaged ID answered No",
+         withRecord(three, 2, withBadCrc(entry(2, kBadId))),
+         {MsgResult::No},
+         3,
+         {damagedRecordText(2, true)},
+         {2},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[2].ID, kBadId);
+             EXPECT_EQ(r.Entlist[2].Designation, QStringLiteral("Wrong record    "));
+         }},
+        {"year without century",
+         withRecord(three, 3,
+                    withYear(entry(3, romId(1, 77), "A", "B", QDateTime(QDate(1998, 6, 1), QTime(8, 0))),
+                             QStringLiteral("0098"))),
+         {},
+         3,
+         {},
+         {3},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[3].Date.Year, QStringLiteral("1998"));
+             EXPECT_EQ(r.Entlist[3].Designation.trimmed(), QStringLiteral("A"));
+         }},
+        {"year 0598",
+         withRecord(three, 1,
+                    withYear(entry(1, romId(1, 78), "A", "B", QDateTime(QDate(1998, 6, 1), QTime(8, 0))),
+                             QStringLiteral("0598"))),
+         {},
+         3,
+         {},
+         {1},
+         [](const RegisterState& r) { EXPECT_EQ(r.Entlist[1].Date.Year, QStringLiteral("1998")); }},
+        {"year blank-blank-98",
+         withRecord(three, 1,
+                    withYear(entry(1, romId(1, 79), "A", "B", QDateTime(QDate(1998, 6, 1), QTime(8, 0))),
+                             QStringLiteral("  98"))),
+         {},
+         3,
+         {},
+         {1},
+         [](const RegisterState& r) { EXPECT_EQ(r.Entlist[1].Date.Year, QStringLiteral("1998")); }},
+        // A year repair that the record's checksum does not confirm hides other damage: it is reported.
+        {"year damaged with more",
+         withRecord(three, 2, withBadCrc(withYear(entry(2, romId(1, 80)), QStringLiteral("0098")))),
+         {},
+         3,
+         {damagedRecordText(2, false)},
+         {2},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[2].Designation, QStringLiteral("Wrong record    "));
+             EXPECT_EQ(r.Entlist[2].Date.Year, QStringLiteral("0098"));
+         }},
+        {"sound ID, bad CRC, year 2098",
+         withRecord(three, 1,
+                    withBadCrc(entry(1, romId(1, 81), "X", "Y", QDateTime(QDate(2098, 1, 1), QTime(0, 0))))),
+         {},
+         3,
+         {damagedRecordText(1, false)},
+         {1},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[1].Designation, QStringLiteral("Wrong record    "));
+         }},
+        {"deleted entry with bad CRC",
+         withRecord(three, 3, withBadCrc(entry(3, QStringLiteral("Törölve"), "", ""))),
+         {},
+         3,
+         {damagedRecordText(3, false)},
+         {3}},
+        {"Slovak deleted mark with bad CRC",
+         withRecord(three, 3, withBadCrc(entry(3, QStringLiteral("Zmazané:"), "", ""))),
+         {},
+         3,
+         {damagedRecordText(3, false)},
+         {3}},
+        {"accented designations",
+         encodeRecord(entry(1, romId(1, 5), QStringLiteral("Tűzlépcső ő ű"),
+                            QStringLiteral("Törölve ő ű árvíztűrő"))) +
+             encodeRecord(
+                 entry(2, romId(1, 6), QStringLiteral("ŐŰÁÉÍÓÖÜÚ"), QStringLiteral("š č ž ť ľ ă ţ"))),
+         {},
+         2,
+         {},
+         {},
+         [](const RegisterState& r) {
+             EXPECT_EQ(r.Entlist[1].Designation, QStringLiteral("Tűzlépcső ő ű   "));
+             EXPECT_EQ(r.Entlist[2].Notes.trimmed(), QStringLiteral("š č ž ť ľ ă ţ"));
+         }},
+    };
+}
+
+class RegisterCheck : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    RegisterState reg;
+    FixedClock clock{kNow};
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        reg.Entlist_File = dir.filePath(QStringLiteral("lajstrom.dat"));
+    }
+};
+
+TEST_F(RegisterCheck, TableOfRegisterFiles) {
+    for (const FileCase& c : fileCases()) {
+        SCOPED_TRACE(c.name);
+        reg = RegisterState{};
+        reg.Entlist_File = dir.filePath(QStringLiteral("lajstrom.dat"));
+        writeAll(reg.Entlist_File, c.content);
+        ScriptedDialogs dialogs;
+        dialogs.autoOk(true);
+        for (MsgResult a : c.answers)
+            dialogs.answer(a);
+
+        const RegisterCheckResult result = checkRegisterAtStart(reg, dialogs, english(), clock);
+        ASSERT_TRUE(result.ok) << result.failureText.toStdString();
+        EXPECT_TRUE(dialogs.scriptDone());
+        EXPECT_EQ(reg.Entlist_Count, c.count);
+
+        const auto shown = dialogs.messages();
+        ASSERT_EQ(shown.size(), c.messages.size());
+        for (size_t k = 0; k < shown.size(); ++k) {
+            if (c.messages[k].startsWith(QStringLiteral("partial "))) {
+                const QString bytes = c.messages[k].mid(8);
+                EXPECT_TRUE(
+                    shown[k].startsWith(reg.Entlist_File + QStringLiteral(" !\nInvalid data! (") + bytes))
+                    << shown[k].toStdString();
+            } else {
+                EXPECT_EQ(shown[k], c.messages[k]);
+                EXPECT_EQ(dialogs.calls()[k].title, kRegisterErrorTitle);
+                EXPECT_EQ(dialogs.calls()[k].icon, MsgIcon::Critical);
+            }
+        }
+
+        // Untouched records are byte-identical; the file keeps its length and
+        // whatever follows the last whole record.
+        const QByteArray after = readAll(reg.Entlist_File);
+        ASSERT_EQ(after.size(), c.content.size());
+        const int records = static_cast<int>(c.content.size() / 80);
+        for (int n = 1; n <= records; ++n) {
+            if (c.rewritten.count(n)) {
+                EXPECT_NE(record(after, n), record(c.content, n)) << "record " << n;
+                EXPECT_EQ(record(after, n), encodeRecord(reg.Entlist[n])) << "record " << n;
+            } else {
+                EXPECT_EQ(record(after, n), record(c.content, n)) << "record " << n;
+            }
+        }
+        EXPECT_EQ(after.mid(records * 80), c.content.mid(records * 80));
+        EXPECT_EQ(result.repaired, static_cast<int>(c.rewritten.size()));
+        for (int n = 1; n <= reg.Entlist_Count; ++n)
+            ASSERT_TRUE(crcMatches(reg.Entlist[n])) << "entry " << n;
+        if (c.check) c.check(reg);
+
+        // The next start finds nothing left to repair or ask.
+        RegisterState again;
+        again.Entlist_File = reg.Entlist_File;
+        ScriptedDialogs quiet;
+        quiet.autoOk(true);
+        EXPECT_EQ(checkRegisterAtStart(again, quiet, english(), clock).repaired, 0);
+        for (const QString& m : quiet.messages())
+            EXPECT_FALSE(m.contains(QStringLiteral("hibás"))) << m.toStdString();
+    }
+}
+
+TEST_F(RegisterCheck, PromptAsksOnlyOnceAndFixesEveryDamagedRecordInTurn) {
+    QByteArray file = sampleRecords(5);
+    file = withRecord(file, 2, withBadCrc(entry(2, kBadId)));
+    file = withRecord(file, 4, withBadCrc(entry(4, QStringLiteral("FFFFFFFFFFFFFFFF"))));
+    writeAll(reg.Entlist_File, file);
+    ScriptedDialogs dialogs;
+    dialogs.answer(MsgResult::No).answer(MsgResult::Yes);
+    ASSERT_TRUE(checkRegisterAtStart(reg, dialogs, english(), clock).ok);
+    EXPECT_EQ(dialogs.messages(),
+              (std::vector<QString>{damagedRecordText(2, true), damagedRecordText(4, true)}));
+    EXPECT_EQ(dialogs.calls()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(reg.Entlist[2].Designation.trimmed(), QStringLiteral("Wrong record"));
+    EXPECT_TRUE(isDeletedId(reg.Entlist[4].ID));
+    EXPECT_EQ(reg.Entlist[4].Number, 4);
+}
+
+TEST_F(RegisterCheck, PromptTextsKeepTheirLineBreaks) {
+    EXPECT_EQ(damagedRecordText(7, true),
+              QStringLiteral("007 !\nIlyen lajstrom számú adat hibás!\nTörölhető ?"));
+    EXPECT_EQ(damagedRecordText(1234, false), QStringLiteral("1234 !\nIlyen lajstrom számú adat hibás!"));
+}
+
+TEST_F(RegisterCheck, WrongRecordTextIsCutToTheDesignation) {
+    writeAll(reg.Entlist_File, encodeRecord(withBadCrc(entry(1, romId(1, 9)))));
+    ScriptedDialogs dialogs;
+    dialogs.autoOk(true);
+    const TextLookup longText = [](int id) {
+        return id == 139 ? QStringLiteral("Inregistrare gresita!") : QString();
+    };
+    ASSERT_TRUE(checkRegisterAtStart(reg, dialogs, longText, clock).ok);
+    EXPECT_EQ(reg.Entlist[1].Designation, QStringLiteral("Inregistrare gre"));
+}
+
+TEST_F(RegisterCheck, MissingFileIsAnEmptyRegister) {
+    ScriptedDialogs dialogs;
+    const auto result = checkRegisterAtStart(reg, dialogs, english(), clock);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(reg.Entlist_Count, 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_FALSE(QFile::exists(reg.Entlist_File));
+}
+
+TEST_F(RegisterCheck, UnreadableFileGoesToTheFailureExit) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("lajstrom.dat")));
+    ScriptedDialogs dialogs;
+    const auto result = checkRegisterAtStart(reg, dialogs, english(), clock);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.failureText.startsWith(reg.Entlist_File + QStringLiteral(" !\n>>> ")));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+} // namespace
+} // namespace qv::test
