@@ -134,7 +134,7 @@ TEST(LanguageTable, MissingTextsFallBackToEnglish) {
 }
 
 // The languages whose blocks are complete.
-constexpr int kTranslated[] = {kHu};
+constexpr int kTranslated[] = {kHu, kSk};
 
 bool isTranslated(int base) {
     return std::find(std::begin(kTranslated), std::end(kTranslated), base) != std::end(kTranslated);
@@ -304,12 +304,13 @@ TEST(LanguageTable, TranslationsDifferFromEnglish) {
     // device names, and words that these languages share with English.
     const QSet<int> everywhere = {106, 109, 167, 168, 169, 290, 291, 292, 293, 312, 602};
     const QSet<int> same = {
-        kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615,
+        kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615, // given, "Program", "maximum", "minimum"
+        kSk + 125, kSk + 142, kSk + 182, kSk + 183, kSk + 285, kSk + 614, kSk + 615, kSk + 616, kSk + 648,
     };
     for (int base : kTranslated)
         for (int id : englishIds()) {
             if (everywhere.contains(id) || same.contains(base + id) || !table().has(base + id)) continue;
-            EXPECT_NE(t(base + id), t(id)) << base + id << " looks untranslated";
+            EXPECT_NE(t(base + id).toStdString(), t(id).toStdString()) << base + id << " looks untranslated";
         }
 }
 
