@@ -1,0 +1,904 @@
+#include "platform/ui/FlexGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <numeric>
+
+namespace qv {
+
+// Data rows 1 .. Rows-1 of the grid are rows 0 .. Rows-2 of the model; row 0
+// is painted by the header.
+class FlexGridModel : public QAbstractTableModel {
+public:
+    explicit FlexGridModel(FlexGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rowCount; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_colCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return m_grid->TextMatrix(index.row() + 1, index.column());
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole) return m_grid->TextMatrix(0, section);
+        return {};
+    }
+    void setRowCount(int n) {
+        if (n > m_rowCount) {
+            beginInsertRows({}, m_rowCount, n - 1);
+            m_rowCount = n;
+            endInsertRows();
+        } else if (n < m_rowCount) {
+            beginRemoveRows({}, n, m_rowCount - 1);
+            m_rowCount = n;
+            endRemoveRows();
+        }
+    }
+    void setColCount(int n) {
+        if (n > m_colCount) {
+            beginInsertColumns({}, m_colCount, n - 1);
+            m_colCount = n;
+            endInsertColumns();
+        } else if (n < m_colCount) {
+            beginRemoveColumns({}, n, m_colCount - 1);
+            m_colCount = n;
+            endRemoveColumns();
+        }
+    }
+    void rowsMoved() {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+
+private:
+    FlexGrid* m_grid;
+    int m_rowCount = 0;
+    int m_colCount = 0;
+};
+
+namespace {
+
+Qt::Alignment qtAlign(int code, bool numeric) {
+    if (code < 0 || code > 8) code = numeric ? FlexGrid::RightCenter : FlexGrid::LeftCenter;
+    static const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    static const Qt::Alignment v[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return h[code / 3] | v[code % 3];
+}
+
+// The number at the start of a text, as the numeric sorts read it: blanks
+// skipped, no number gives 0.
+double leadingNumber(const QString& s) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
+    const auto m = re.match(s);
+    if (!m.hasMatch()) return 0.0;
+    return m.captured(1).toDouble();
+}
+
+bool isNumber(const QString& s) {
+    bool ok = false;
+    s.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+// Paints data cells through the grid's own cell painter, so colours and
+// pictures look the same in the heading and in the body.
+class FlexGridDelegate : public QStyledItemDelegate {
+public:
+    explicit FlexGridDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override;
+
+private:
+    FlexGrid* m_grid;
+};
+
+class FlexGridHeader : public QHeaderView {
+public:
+    explicit FlexGridHeader(FlexGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(m_grid->twipsToPixels(m_grid->m_headerHeightTwips));
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
+
+private:
+    FlexGrid* m_grid;
+};
+
+// One painter for heading and body cells.
+static void paintFlexCell(const FlexGrid* g, QPainter* p, const QRect& rect, int row, int col,
+                          const QString& text, const QPixmap& picture, int pictureAlign, int align,
+                          QColor back, QColor fore, bool fixed, bool focus) {
+    p->save();
+    p->fillRect(rect, back);
+    const QPalette& pal = g->palette();
+    QRect inner = rect.adjusted(2, 1, -3, -2);
+    if (!picture.isNull()) {
+        QPixmap pic = picture;
+        if (pic.height() > rect.height() - 2)
+            pic = pic.scaledToHeight(std::max(1, rect.height() - 2), Qt::SmoothTransformation);
+        const Qt::Alignment a = qtAlign(pictureAlign, false);
+        int x = rect.left() + 1, y = rect.top() + 1;
+        if (a & Qt::AlignHCenter) x = rect.left() + (rect.width() - pic.width()) / 2;
+        if (a & Qt::AlignRight) x = rect.right() - pic.width();
+        if (a & Qt::AlignVCenter) y = rect.top() + (rect.height() - pic.height()) / 2;
+        if (a & Qt::AlignBottom) y = rect.bottom() - pic.height();
+        p->drawPixmap(x, y, pic);
+        if (!(a & (Qt::AlignHCenter | Qt::AlignRight)))
+            inner.setLeft(std::max(inner.left(), x + pic.width() + 2));
+    }
+    p->setPen(fore);
+    p->setClipRect(rect.adjusted(0, 0, -1, -1));
+    p->drawText(inner, int(qtAlign(align, isNumber(text))) | Qt::TextSingleLine, text);
+    p->setClipping(false);
+    if (fixed) {
+        p->setPen(pal.color(QPalette::Active, QPalette::Light));
+        p->drawLine(rect.topLeft(), rect.topRight());
+        p->drawLine(rect.topLeft(), rect.bottomLeft());
+        p->setPen(pal.color(QPalette::Active, QPalette::Dark));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+    } else {
+        p->setPen(QColor(0xC0, 0xC0, 0xC0));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->drawLine(rect.topRight(), rect.bottomRight());
+    }
+    if (focus) {
+        QPen pen(pal.color(QPalette::Active, QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        p->setPen(pen);
+        p->drawRect(rect.adjusted(1, 1, -2, -2));
+    }
+    (void)row;
+    (void)col;
+    p->restore();
+}
+
+void FlexGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
+    const int row = index.row() + 1, col = index.column();
+    const auto* c = m_grid->cellAt(row, col);
+    if (!c) return;
+    const QPalette& pal = m_grid->palette();
+    const bool selected = m_grid->inSelection(row, col);
+    QColor back = selected ? pal.color(QPalette::Active, QPalette::Highlight)
+                           : FlexGrid::toColor(c->hasBack ? c->back : m_grid->m_backColor, pal);
+    QColor fore = selected ? pal.color(QPalette::Active, QPalette::HighlightedText)
+                           : FlexGrid::toColor(c->hasFore ? c->fore : m_grid->m_foreColor, pal);
+    const int align = c->align >= 0 ? c->align : m_grid->m_colAlign[col];
+    const bool focus = m_grid->hasFocus() && row == m_grid->m_row && col == m_grid->m_col;
+    paintFlexCell(m_grid, p, opt.rect, row, col, c->text, c->picture, c->pictureAlign, align, back, fore,
+                  false, focus);
+}
+
+void FlexGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
+    const auto* c = m_grid->cellAt(0, logicalIndex);
+    if (!c) return;
+    const QPalette& pal = m_grid->palette();
+    QColor back = FlexGrid::toColor(c->hasBack ? c->back : m_grid->m_backColorFixed, pal);
+    QColor fore = FlexGrid::toColor(c->hasFore ? c->fore : m_grid->m_foreColorFixed, pal);
+    const int align = c->align >= 0 ? c->align : m_grid->m_colAlign[logicalIndex];
+    paintFlexCell(m_grid, p, rect, 0, logicalIndex, c->text, c->picture, c->pictureAlign, align, back, fore,
+                  true, false);
+}
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this)) {
+    setHorizontalHeader(new FlexGridHeader(this));
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->viewport()->installEventFilter(this);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setItemDelegate(new FlexGridDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFocusPolicy(Qt::StrongFocus);
+    setModel(m_model);
+    const int rowPx = std::max(fontMetrics().height() + 6, 18);
+    verticalHeader()->setDefaultSectionSize(rowPx);
+    m_headerHeightTwips = pixelsToTwips(rowPx);
+    m_cells.resize(std::size_t(m_rows) * m_cols);
+    m_colWidth.assign(m_cols, 960);
+    m_colAlign.assign(m_cols, General);
+    m_model->setColCount(m_cols);
+    m_model->setRowCount(m_rows - 1);
+    for (int c = 0; c < m_cols; ++c)
+        applyColumnWidth(c);
+}
+
+FlexGrid::~FlexGrid() = default;
+
+QColor FlexGrid::toColor(std::uint32_t value, const QPalette& pal) {
+    if (value & 0x80000000u) {
+        QPalette::ColorRole role = QPalette::Base;
+        switch (value & 0xFF) {
+        case 0:
+            role = QPalette::Mid;
+            break; // scroll bar
+        case 1:
+            role = QPalette::Dark;
+            break; // desktop
+        case 2:
+            role = QPalette::Highlight;
+            break; // active caption
+        case 3:
+            role = QPalette::Mid;
+            break; // inactive caption
+        case 4:
+            role = QPalette::Window;
+            break; // menu
+        case 5:
+            role = QPalette::Base;
+            break; // window
+        case 6:
+            role = QPalette::Shadow;
+            break; // window frame
+        case 7:
+            role = QPalette::WindowText;
+            break; // menu text
+        case 8:
+            role = QPalette::Text;
+            break; // window text
+        case 9:
+            role = QPalette::HighlightedText;
+            break; // caption text
+        case 10:
+        case 11:
+            role = QPalette::Mid;
+            break; // borders
+        case 12:
+            role = QPalette::Dark;
+            break; // application workspace
+        case 13:
+            role = QPalette::Highlight;
+            break; // highlight
+        case 14:
+            role = QPalette::HighlightedText;
+            break; // highlight text
+        case 15:
+            role = QPalette::Button;
+            break; // button face
+        case 16:
+            role = QPalette::Dark;
+            break; // button shadow
+        case 17:
+            return pal.color(QPalette::Disabled, QPalette::Text); // grey text
+        case 18:
+            role = QPalette::ButtonText;
+            break; // button text
+        case 19:
+            role = QPalette::WindowText;
+            break; // inactive caption text
+        case 20:
+            role = QPalette::Light;
+            break; // button highlight
+        case 21:
+            role = QPalette::Shadow;
+            break; // 3D dark shadow
+        case 22:
+            role = QPalette::Midlight;
+            break; // 3D light
+        case 23:
+            role = QPalette::ToolTipText;
+            break; // info text
+        case 24:
+            role = QPalette::ToolTipBase;
+            break; // info background
+        default:
+            break;
+        }
+        return pal.color(QPalette::Active, role);
+    }
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+int FlexGrid::twipsToPixels(int twips) const {
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    return qRound(double(twips) * dpi / 1440.0);
+}
+
+int FlexGrid::pixelsToTwips(int pixels) const {
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    return qRound(double(pixels) * 1440.0 / dpi);
+}
+
+FlexGrid::Cell& FlexGrid::cell(int row, int col) {
+    static Cell scratch;
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) {
+        scratch = Cell{};
+        return scratch;
+    }
+    return m_cells[std::size_t(row) * m_cols + col];
+}
+
+const FlexGrid::Cell* FlexGrid::cellAt(int row, int col) const {
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) return nullptr;
+    return &m_cells[std::size_t(row) * m_cols + col];
+}
+
+void FlexGrid::refresh(int row, int col) {
+    if (row == 0) {
+        horizontalHeader()->viewport()->update();
+        return;
+    }
+    viewport()->update(visualRect(m_model->index(row - 1, col)));
+}
+
+void FlexGrid::refreshRange(int row1, int col1, int row2, int col2) {
+    (void)col1;
+    (void)col2;
+    if (std::min(row1, row2) == 0) horizontalHeader()->viewport()->update();
+    viewport()->update();
+}
+
+int FlexGrid::clampRow(int row) const {
+    return std::clamp(row, 0, m_rows - 1);
+}
+int FlexGrid::clampCol(int col) const {
+    return std::clamp(col, 0, m_cols - 1);
+}
+
+int FlexGrid::Rows() const {
+    return m_rows;
+}
+
+void FlexGrid::setRows(int rows) {
+    rows = std::max(rows, 1);
+    if (rows == m_rows) return;
+    m_cells.resize(std::size_t(rows) * m_cols);
+    m_rows = rows;
+    m_model->setRowCount(rows - 1);
+    m_row = std::min(m_row, rows - 1);
+    m_rowSel = std::min(m_rowSel, rows - 1);
+}
+
+int FlexGrid::Cols() const {
+    return m_cols;
+}
+
+void FlexGrid::setCols(int cols) {
+    cols = std::max(cols, 1);
+    if (cols == m_cols) return;
+    std::vector<Cell> cells(std::size_t(m_rows) * cols);
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < std::min(cols, m_cols); ++c)
+            cells[std::size_t(r) * cols + c] = std::move(m_cells[std::size_t(r) * m_cols + c]);
+    m_cells = std::move(cells);
+    const int old = m_cols;
+    m_cols = cols;
+    m_colWidth.resize(cols, 960);
+    m_colAlign.resize(cols, General);
+    m_model->setColCount(cols);
+    for (int c = old; c < cols; ++c)
+        applyColumnWidth(c);
+    m_col = std::min(m_col, cols - 1);
+    m_colSel = std::min(m_colSel, cols - 1);
+}
+
+void FlexGrid::setRow(int row) {
+    const int old = std::min(m_row, m_rowSel), oldEnd = std::max(m_row, m_rowSel);
+    m_row = m_rowSel = clampRow(row);
+    refreshRange(old, 0, oldEnd, m_cols - 1);
+}
+
+void FlexGrid::setCol(int col) {
+    m_col = m_colSel = clampCol(col);
+    viewport()->update();
+}
+
+void FlexGrid::setRowSel(int row) {
+    m_rowSel = clampRow(row);
+    viewport()->update();
+}
+
+void FlexGrid::setColSel(int col) {
+    m_colSel = clampCol(col);
+    viewport()->update();
+}
+
+int FlexGrid::TopRow() const {
+    const int r = rowAt(0);
+    return r < 0 ? 1 : r + 1;
+}
+
+void FlexGrid::setTopRow(int row) {
+    row = std::clamp(row, 1, std::max(1, m_rows - 1));
+    if (m_rows < 2) return;
+    verticalScrollBar()->setValue(row - 1);
+}
+
+int FlexGrid::LeftCol() const {
+    const int c = columnAt(0);
+    return c < 0 ? 0 : c;
+}
+
+void FlexGrid::setLeftCol(int col) {
+    col = clampCol(col);
+    if (m_rows < 2) return;
+    scrollTo(m_model->index(std::max(0, TopRow() - 1), col), QAbstractItemView::PositionAtTop);
+}
+
+QString FlexGrid::TextMatrix(int row, int col) const {
+    const auto* c = cellAt(row, col);
+    return c ? c->text : QString();
+}
+
+void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+    if (!cellAt(row, col)) return;
+    cell(row, col).text = text;
+    refresh(row, col);
+}
+
+void FlexGrid::applyColumnWidth(int col) {
+    const int tw = m_colWidth[col];
+    if (tw <= 0) {
+        setColumnHidden(col, true);
+    } else {
+        setColumnHidden(col, false);
+        setColumnWidth(col, std::max(1, twipsToPixels(tw)));
+    }
+}
+
+int FlexGrid::ColWidth(int col) const {
+    if (col < 0 || col >= m_cols) return 0;
+    return m_colWidth[col];
+}
+
+void FlexGrid::setColWidth(int col, int twips) {
+    if (col < 0 || col >= m_cols) return;
+    m_colWidth[col] = std::max(0, twips);
+    applyColumnWidth(col);
+}
+
+int FlexGrid::RowHeight(int row) const {
+    if (row == 0) return m_headerHeightTwips;
+    if (row < 0 || row >= m_rows) return 0;
+    return pixelsToTwips(rowHeight(row - 1));
+}
+
+void FlexGrid::setRowHeight(int row, int twips) {
+    if (row == 0) {
+        m_headerHeightTwips = std::max(0, twips);
+        horizontalHeader()->updateGeometry();
+        updateGeometries();
+        return;
+    }
+    if (row < 0 || row >= m_rows) return;
+    QTableView::setRowHeight(row - 1, std::max(1, twipsToPixels(twips)));
+}
+
+int FlexGrid::ColAlignment(int col) const {
+    return (col < 0 || col >= m_cols) ? 0 : m_colAlign[col];
+}
+
+void FlexGrid::setColAlignment(int col, int align) {
+    if (col < 0 || col >= m_cols) return;
+    m_colAlign[col] = std::clamp(align, 0, 9);
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+int FlexGrid::CellAlignment() const {
+    const auto* c = cellAt(m_row, m_col);
+    return c && c->align >= 0 ? c->align : ColAlignment(m_col);
+}
+
+void FlexGrid::setCellAlignment(int align) {
+    current().align = std::int8_t(std::clamp(align, 0, 9));
+    refresh(m_row, m_col);
+}
+
+std::uint32_t FlexGrid::CellBackColor() const {
+    const auto* c = cellAt(m_row, m_col);
+    if (c && c->hasBack) return c->back;
+    return m_row == 0 ? m_backColorFixed : m_backColor;
+}
+
+void FlexGrid::setCellBackColor(std::uint32_t color) {
+    if (!cellAt(m_row, m_col)) return;
+    current().back = color;
+    current().hasBack = true;
+    refresh(m_row, m_col);
+}
+
+std::uint32_t FlexGrid::CellForeColor() const {
+    const auto* c = cellAt(m_row, m_col);
+    if (c && c->hasFore) return c->fore;
+    return m_row == 0 ? m_foreColorFixed : m_foreColor;
+}
+
+void FlexGrid::setCellForeColor(std::uint32_t color) {
+    if (!cellAt(m_row, m_col)) return;
+    current().fore = color;
+    current().hasFore = true;
+    refresh(m_row, m_col);
+}
+
+QPixmap FlexGrid::CellPicture() const {
+    const auto* c = cellAt(m_row, m_col);
+    return c ? c->picture : QPixmap();
+}
+
+void FlexGrid::setCellPicture(const QPixmap& picture) {
+    if (!cellAt(m_row, m_col)) return;
+    current().picture = picture;
+    refresh(m_row, m_col);
+}
+
+int FlexGrid::CellPictureAlignment() const {
+    const auto* c = cellAt(m_row, m_col);
+    return c ? c->pictureAlign : 0;
+}
+
+void FlexGrid::setCellPictureAlignment(int align) {
+    if (!cellAt(m_row, m_col)) return;
+    current().pictureAlign = std::int8_t(std::clamp(align, 0, 9));
+    refresh(m_row, m_col);
+}
+
+void FlexGrid::setForeColor(std::uint32_t color) {
+    m_foreColor = color;
+    viewport()->update();
+}
+
+void FlexGrid::setBackColor(std::uint32_t color) {
+    m_backColor = color;
+    viewport()->update();
+}
+
+void FlexGrid::setForeColorFixed(std::uint32_t color) {
+    m_foreColorFixed = color;
+    horizontalHeader()->viewport()->update();
+}
+
+void FlexGrid::setBackColorFixed(std::uint32_t color) {
+    m_backColorFixed = color;
+    horizontalHeader()->viewport()->update();
+}
+
+void FlexGrid::setSort(int mode) {
+    if (mode <= SortNone || mode > StringDescending || m_rows < 2) return;
+    int first = std::min(m_row, m_rowSel), last = std::max(m_row, m_rowSel);
+    if (first == last) {
+        first = 1;
+        last = m_rows - 1;
+    }
+    first = std::max(first, 1);
+    if (first >= last) return;
+    const int k1 = std::min(m_col, m_colSel), k2 = std::max(m_col, m_colSel);
+
+    // Negative: a before b; positive: a after b; 0: equal under this key.
+    auto compareKey = [&](const QString& a, const QString& b) -> int {
+        switch (mode) {
+        case GenericAscending:
+        case GenericDescending: {
+            int r;
+            if (isNumber(a) && isNumber(b)) {
+                const double x = a.trimmed().toDouble(), y = b.trimmed().toDouble();
+                r = x < y ? -1 : (x > y ? 1 : 0);
+            } else {
+                r = QString::compare(a, b, Qt::CaseInsensitive);
+            }
+            return mode == GenericAscending ? r : -r;
+        }
+        case NumericAscending:
+        case NumericDescending: {
+            const double x = leadingNumber(a), y = leadingNumber(b);
+            const int r = x < y ? -1 : (x > y ? 1 : 0);
+            return mode == NumericAscending ? r : -r;
+        }
+        case StringNoCaseAscending:
+            return QString::compare(a, b, Qt::CaseInsensitive);
+        case StringNoCaseDescending:
+            return -QString::compare(a, b, Qt::CaseInsensitive);
+        case StringAscending:
+            return QString::compare(a, b, Qt::CaseSensitive);
+        case StringDescending:
+            return -QString::compare(a, b, Qt::CaseSensitive);
+        default:
+            return 0;
+        }
+    };
+
+    std::vector<int> order(std::size_t(last - first + 1));
+    std::iota(order.begin(), order.end(), first);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (int k = k1; k <= k2; ++k) {
+            const int r = compareKey(TextMatrix(a, k), TextMatrix(b, k));
+            if (r != 0) return r < 0;
+        }
+        return false;
+    });
+    std::vector<Cell> moved(order.size() * std::size_t(m_cols));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (int c = 0; c < m_cols; ++c)
+            moved[i * m_cols + c] = std::move(m_cells[std::size_t(order[i]) * m_cols + c]);
+    std::move(moved.begin(), moved.end(), m_cells.begin() + std::ptrdiff_t(first) * m_cols);
+    m_model->rowsMoved();
+    viewport()->update();
+}
+
+void FlexGrid::Clear() {
+    for (auto& c : m_cells)
+        c = Cell{};
+    viewport()->update();
+    horizontalHeader()->viewport()->update();
+}
+
+void FlexGrid::setRedraw(bool on) {
+    viewport()->setUpdatesEnabled(on);
+    horizontalHeader()->viewport()->setUpdatesEnabled(on);
+    if (on) {
+        viewport()->update();
+        horizontalHeader()->viewport()->update();
+    }
+}
+
+bool FlexGrid::inSelection(int row, int col) const {
+    if (row < 1) return false;
+    if (m_row == m_rowSel && m_col == m_colSel) return false; // one cell: focus mark only
+    return row >= std::min(m_row, m_rowSel) && row <= std::max(m_row, m_rowSel) &&
+           col >= std::min(m_col, m_colSel) && col <= std::max(m_col, m_colSel);
+}
+
+int FlexGrid::rowAtPoint(const QPoint& pos) const {
+    if (pos.y() < 0) return 0;
+    const int r = rowAt(pos.y());
+    if (r < 0) return m_rows - 1;
+    return r + 1;
+}
+
+int FlexGrid::colAtPoint(const QPoint& pos) const {
+    const int c = columnAt(std::max(0, pos.x()));
+    if (c >= 0) return c;
+    for (int k = m_cols - 1; k >= 0; --k)
+        if (!isColumnHidden(k)) return k;
+    return 0;
+}
+
+QPointF FlexGrid::gridTwips(const QPoint& viewportPos) const {
+    const int headerPx = horizontalHeader()->height();
+    return {double(pixelsToTwips(viewportPos.x())), double(pixelsToTwips(viewportPos.y() + headerPx))};
+}
+
+int FlexGrid::buttonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int FlexGrid::shiftOf(Qt::KeyboardModifiers m) {
+    int s = 0;
+    if (m & Qt::ShiftModifier) s |= 1;
+    if (m & Qt::ControlModifier) s |= 2;
+    if (m & Qt::AltModifier) s |= 4;
+    return s;
+}
+
+int FlexGrid::keyCodeOf(const QKeyEvent* e) {
+    const int k = e->key();
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
+    switch (k) {
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return k & 0xFF;
+    }
+}
+
+void FlexGrid::userPress(int row, int col, bool extend) {
+    const int r0 = m_row, c0 = m_col, rs0 = m_rowSel, cs0 = m_colSel;
+    if (extend) {
+        m_rowSel = row;
+        m_colSel = col;
+    } else {
+        m_row = m_rowSel = row;
+        m_col = m_colSel = col;
+    }
+    viewport()->update();
+    if (r0 != m_row || c0 != m_col || rs0 != m_rowSel || cs0 != m_colSel) emit SelChange();
+}
+
+void FlexGrid::userExtend(int row, int col) {
+    if (row == m_rowSel && col == m_colSel) return;
+    m_rowSel = row;
+    m_colSel = col;
+    if (row > 0) scrollTo(m_model->index(row - 1, col));
+    viewport()->update();
+    emit SelChange();
+}
+
+void FlexGrid::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    m_mouseRow = rowAtPoint(pos);
+    m_mouseCol = colAtPoint(pos);
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::LeftButton && m_rows > 1) {
+        m_dragging = true;
+        userPress(m_mouseRow, m_mouseCol, e->modifiers() & Qt::ShiftModifier);
+    }
+    const QPointF t = gridTwips(pos);
+    emit MouseDown(buttonOf(e->button()), shiftOf(e->modifiers()), float(t.x()), float(t.y()));
+}
+
+void FlexGrid::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    if (m_dragging && (e->buttons() & Qt::LeftButton)) userExtend(rowAtPoint(pos), colAtPoint(pos));
+}
+
+void FlexGrid::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const bool wasLeft = e->button() == Qt::LeftButton;
+    m_dragging = false;
+    const QPointF t = gridTwips(pos);
+    emit MouseUp(buttonOf(e->button()), shiftOf(e->modifiers()), float(t.x()), float(t.y()));
+    if (wasLeft) emit Click();
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) emit DblClick();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* e) {
+    emit KeyDown(keyCodeOf(e), shiftOf(e->modifiers()));
+    if (m_rows < 2) return;
+    const bool extend = e->modifiers() & Qt::ShiftModifier;
+    int r = extend ? m_rowSel : m_row;
+    int c = extend ? m_colSel : m_col;
+    const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+    switch (e->key()) {
+    case Qt::Key_Up:
+        r = std::max(1, r - 1);
+        break;
+    case Qt::Key_Down:
+        r = std::min(m_rows - 1, r + 1);
+        break;
+    case Qt::Key_PageUp:
+        r = std::max(1, r - page);
+        break;
+    case Qt::Key_PageDown:
+        r = std::min(m_rows - 1, r + page);
+        break;
+    case Qt::Key_Home:
+        r = 1;
+        break;
+    case Qt::Key_End:
+        r = m_rows - 1;
+        break;
+    case Qt::Key_Left:
+        do
+            --c;
+        while (c > 0 && isColumnHidden(c));
+        c = std::max(c, 0);
+        break;
+    case Qt::Key_Right:
+        do
+            ++c;
+        while (c < m_cols - 1 && isColumnHidden(c));
+        c = std::min(c, m_cols - 1);
+        break;
+    default:
+        return;
+    }
+    r = std::max(r, 1);
+    userPress(r, c, extend);
+    scrollTo(m_model->index(r - 1, c));
+}
+
+void FlexGrid::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    emit KeyUp(keyCodeOf(e), shiftOf(e->modifiers()));
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != horizontalHeader()->viewport()) return QTableView::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint hp = me->position().toPoint();
+        const int col = colAtPoint(hp);
+        m_mouseRow = 0;
+        m_mouseCol = col;
+        setFocus(Qt::MouseFocusReason);
+        if (me->button() == Qt::LeftButton) {
+            m_dragging = true;
+            userPress(0, col, me->modifiers() & Qt::ShiftModifier);
+        }
+        emit MouseDown(buttonOf(me->button()), shiftOf(me->modifiers()), float(pixelsToTwips(hp.x())),
+                       float(pixelsToTwips(hp.y())));
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (m_dragging && (me->buttons() & Qt::LeftButton)) {
+            const QPoint vp = viewport()->mapFromGlobal(me->globalPosition().toPoint());
+            userExtend(rowAtPoint(vp), colAtPoint(vp));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const QPoint hp = me->position().toPoint();
+        m_dragging = false;
+        emit MouseUp(buttonOf(me->button()), shiftOf(me->modifiers()), float(pixelsToTwips(hp.x())),
+                     float(pixelsToTwips(hp.y())));
+        if (me->button() == Qt::LeftButton) emit Click();
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+            emit DblClick();
+            emit HeaderDblClick(colAtPoint(me->position().toPoint()));
+        }
+        return true;
+    }
+    default:
+        return QTableView::eventFilter(watched, e);
+    }
+}
+
+} // namespace qv

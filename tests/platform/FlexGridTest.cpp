@@ -1,0 +1,284 @@
+#include "platform/ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+void press(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    mouse(w, QEvent::MouseButtonPress, p, b, b);
+}
+void release(QWidget* w, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    mouse(w, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+}
+void key(QWidget* w, int k, Qt::KeyboardModifiers m = {}) {
+    QKeyEvent d(QEvent::KeyPress, k, m);
+    QApplication::sendEvent(w, &d);
+    QKeyEvent u(QEvent::KeyRelease, k, m);
+    QApplication::sendEvent(w, &u);
+}
+
+// Records the arguments of every emission of one signal.
+template <typename... A> struct Spy {
+    std::vector<std::tuple<A...>> calls;
+    template <typename S, typename Sig> Spy(S* sender, Sig sig) {
+        QObject::connect(sender, sig, [this](A... a) { calls.emplace_back(a...); });
+    }
+    int count() const { return int(calls.size()); }
+};
+
+// A shown grid of Rows x Cols with each data cell "r,c".
+struct GridFixture : ::testing::Test {
+    FlexGrid grid;
+    void fill(int rows, int cols) {
+        grid.setRows(rows);
+        grid.setCols(cols);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                grid.setTextMatrix(r, c, QStringLiteral("%1,%2").arg(r).arg(c));
+        grid.resize(600, 400);
+        grid.show();
+        QApplication::processEvents();
+    }
+    QStringList column(int c) const {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out << grid.TextMatrix(r, c);
+        return out;
+    }
+};
+
+TEST_F(GridFixture, RowAndColCollapseTheSelectionAndStayInRange) {
+    fill(10, 4);
+    grid.setRow(3);
+    grid.setRowSel(7);
+    grid.setCol(1);
+    grid.setColSel(3);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.RowSel(), 7);
+    grid.setRow(5); // a new current row drops the old selection end
+    EXPECT_EQ(grid.RowSel(), 5);
+    grid.setCol(2);
+    EXPECT_EQ(grid.ColSel(), 2);
+    grid.setRow(99);
+    EXPECT_EQ(grid.Row(), 9);
+    grid.setRows(4); // shrinking keeps the current row inside the grid
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.TextMatrix(3, 1), "3,1");
+    EXPECT_EQ(grid.TextMatrix(9, 1), "");
+    grid.setRows(6); // growing keeps the contents and adds empty rows
+    EXPECT_EQ(grid.TextMatrix(2, 2), "2,2");
+    EXPECT_EQ(grid.TextMatrix(5, 2), "");
+    grid.setCols(2);
+    EXPECT_EQ(grid.TextMatrix(1, 1), "1,1");
+    EXPECT_EQ(grid.TextMatrix(1, 3), "");
+}
+
+TEST_F(GridFixture, CellPropertiesActOnTheCurrentCell) {
+    fill(5, 3);
+    grid.setRow(0);
+    grid.setCol(2);
+    EXPECT_EQ(grid.CellBackColor(), 0x8000000Fu); // heading default: button face
+    EXPECT_EQ(grid.CellForeColor(), 0x80000012u);
+    grid.setCellBackColor(0x8000000D);
+    grid.setCellForeColor(0x8000000E);
+    grid.setCellPictureAlignment(2);
+    QPixmap arrow(8, 8);
+    arrow.fill(Qt::red);
+    grid.setCellPicture(arrow);
+    grid.setRow(2);
+    EXPECT_EQ(grid.CellBackColor(), 0x80000005u); // data default: window
+    grid.setCellBackColor(0x008080FF);
+    grid.setText("x");
+    grid.setRow(0);
+    EXPECT_EQ(grid.CellBackColor(), 0x8000000Du);
+    EXPECT_EQ(grid.CellForeColor(), 0x8000000Eu);
+    EXPECT_EQ(grid.CellPictureAlignment(), 2);
+    EXPECT_FALSE(grid.CellPicture().isNull());
+    EXPECT_EQ(grid.TextMatrix(2, 2), "x");
+    grid.setRow(2);
+    EXPECT_EQ(grid.CellBackColor(), 0x008080FFu);
+    grid.Clear();
+    EXPECT_EQ(grid.CellBackColor(), 0x80000005u);
+    EXPECT_EQ(grid.TextMatrix(2, 2), "");
+}
+
+TEST(FlexGridColor, SystemReferencesUseThePaletteAndOthersAreBlueGreenRed) {
+    QPalette pal;
+    EXPECT_EQ(FlexGrid::toColor(0x008080FF, pal), QColor(0xFF, 0x80, 0x80));
+    EXPECT_EQ(FlexGrid::toColor(0x00C00000, pal), QColor(0, 0, 0xC0));
+    EXPECT_EQ(FlexGrid::toColor(0x80000005, pal), pal.color(QPalette::Active, QPalette::Base));
+    EXPECT_EQ(FlexGrid::toColor(0x80000008, pal), pal.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(FlexGrid::toColor(0x8000000D, pal), pal.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(FlexGrid::toColor(0x8000000E, pal), pal.color(QPalette::Active, QPalette::HighlightedText));
+    EXPECT_EQ(FlexGrid::toColor(0x8000000F, pal), pal.color(QPalette::Active, QPalette::Button));
+    EXPECT_EQ(FlexGrid::toColor(0x80000012, pal), pal.color(QPalette::Active, QPalette::ButtonText));
+}
+
+TEST_F(GridFixture, WidthsInTwipsAndZeroWidthHidesAColumn) {
+    fill(3, 4);
+    grid.setColWidth(0, 1500);
+    grid.setColWidth(1, 0);
+    grid.setColWidth(2, 1440);
+    EXPECT_EQ(grid.ColWidth(0), 1500);
+    EXPECT_EQ(grid.ColWidth(1), 0);
+    EXPECT_TRUE(grid.isColumnHidden(1));
+    const int dpi = grid.logicalDpiX();
+    EXPECT_EQ(grid.columnWidth(2), dpi); // one inch
+    EXPECT_EQ(grid.columnWidth(0), qRound(1500.0 * dpi / 1440));
+    grid.setColWidth(1, 300);
+    EXPECT_FALSE(grid.isColumnHidden(1));
+    EXPECT_GT(grid.RowHeight(0), 0);
+    grid.setRowHeight(2, 600);
+    EXPECT_NEAR(grid.RowHeight(2), 600, 1440.0 / dpi);
+}
+
+TEST_F(GridFixture, SortKeepsTheHeadingAndMovesWholeRows) {
+    fill(6, 3);
+    const QStringList keys = {"10", "9", "b", "B", "a"};
+    const struct {
+        int mode;
+        QStringList expected;
+    } cases[] = {
+        {FlexGrid::StringAscending, {"10", "9", "B", "a", "b"}},
+        {FlexGrid::StringDescending, {"b", "a", "B", "9", "10"}},
+        {FlexGrid::NumericAscending,
+         {"b", "B", "a", "9", "10"}}, // text reads as 0; equal keys keep their order
+        {FlexGrid::NumericDescending, {"10", "9", "b", "B", "a"}},
+        {FlexGrid::GenericAscending, {"9", "10", "a", "b", "B"}}, // numbers as numbers, text without case
+    };
+    for (const auto& c : cases) {
+        grid.Clear();
+        for (int r = 1; r <= 5; ++r) {
+            grid.setTextMatrix(r, 0, QString::number(r));
+            grid.setTextMatrix(r, 1, keys[r - 1]);
+        }
+        grid.setTextMatrix(0, 1, "head");
+        grid.setRow(3);
+        grid.setCol(2);
+        grid.setCellBackColor(0x0000FF); // travels with its row ("b")
+        grid.setRow(0);
+        grid.setCol(1);
+        grid.setSort(c.mode);
+        EXPECT_EQ(column(1), c.expected) << c.mode;
+        EXPECT_EQ(grid.TextMatrix(0, 1), "head");
+        for (int r = 1; r <= 5; ++r) {
+            grid.setRow(r);
+            grid.setCol(2);
+            const bool moved = grid.TextMatrix(r, 1) == "b";
+            EXPECT_EQ(grid.CellBackColor(), moved ? 0x0000FFu : 0x80000005u) << c.mode << " row " << r;
+            EXPECT_EQ(grid.TextMatrix(r, 0), QString::number(keys.indexOf(grid.TextMatrix(r, 1)) + 1));
+        }
+    }
+}
+
+TEST_F(GridFixture, SortOnARangeAndOnSeveralKeyColumns) {
+    fill(6, 3);
+    const char* a[] = {"", "x", "x", "a", "x", "a"};
+    const char* b[] = {"", "3", "1", "2", "2", "1"};
+    for (int r = 1; r <= 5; ++r) {
+        grid.setTextMatrix(r, 0, a[r]);
+        grid.setTextMatrix(r, 1, b[r]);
+    }
+    grid.setRow(0);
+    grid.setCol(0);
+    grid.setColSel(1);
+    grid.setSort(FlexGrid::StringAscending);
+    EXPECT_EQ(column(0), (QStringList{"a", "a", "x", "x", "x"}));
+    EXPECT_EQ(column(1), (QStringList{"1", "2", "1", "2", "3"}));
+    // Rows 2..4 only.
+    grid.setRow(2);
+    grid.setRowSel(4);
+    grid.setCol(1);
+    grid.setSort(FlexGrid::NumericDescending);
+    EXPECT_EQ(column(1), (QStringList{"1", "2", "2", "1", "3"}));
+}
+
+TEST_F(GridFixture, MouseSelectionRaisesSelChangeAndReportsTwips) {
+    fill(30, 4);
+    for (int c = 0; c < 4; ++c)
+        grid.setColWidth(c, 1200);
+    Spy<> sel(&grid, &FlexGrid::SelChange);
+    Spy<int, int, float, float> down(&grid, &FlexGrid::MouseDown);
+    Spy<> dbl(&grid, &FlexGrid::DblClick);
+    Spy<int> headerDbl(&grid, &FlexGrid::HeaderDblClick);
+
+    const QRect r3 = grid.visualRect(grid.model()->index(2, 1)); // grid row 3, column 1
+    const QRect r7 = grid.visualRect(grid.model()->index(6, 2));
+    press(grid.viewport(), r3.center());
+    mouse(grid.viewport(), QEvent::MouseMove, r7.center(), Qt::NoButton, Qt::LeftButton);
+    release(grid.viewport(), r7.center());
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.RowSel(), 7);
+    EXPECT_EQ(grid.ColSel(), 2);
+    EXPECT_GE(sel.count(), 2);
+    ASSERT_EQ(down.count(), 1);
+    const float y = std::get<3>(down.calls[0]);
+    EXPECT_GT(y, float(grid.RowHeight(0)));
+    const float x = std::get<2>(down.calls[0]);
+    EXPECT_GT(x, 1200.f); // inside column 1
+    EXPECT_LT(x, 2400.f);
+
+    // A press on the heading reports a Y above the heading's lower edge.
+    QHeaderView* header = grid.horizontalHeader();
+    const QPoint hp(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    press(header->viewport(), hp);
+    release(header->viewport(), hp);
+    EXPECT_LT(std::get<3>(down.calls.back()), float(grid.RowHeight(0)));
+    EXPECT_EQ(grid.Row(), 0);
+    EXPECT_EQ(grid.Col(), 2);
+    mouse(header->viewport(), QEvent::MouseButtonDblClick, hp, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(dbl.count(), 1);
+    ASSERT_EQ(headerDbl.count(), 1);
+    EXPECT_EQ(std::get<0>(headerDbl.calls[0]), 2);
+
+    // Code that moves the selection raises nothing.
+    const int before = sel.count();
+    grid.setRow(5);
+    grid.setRowSel(9);
+    EXPECT_EQ(sel.count(), before);
+}
+
+TEST_F(GridFixture, KeysReportWindowsCodesAndADisabledGridTakesNoInput) {
+    fill(10, 3);
+    Spy<int, int> up(&grid, &FlexGrid::KeyUp);
+    Spy<> sel(&grid, &FlexGrid::SelChange);
+    grid.setFocus();
+    key(&grid, Qt::Key_Space);
+    key(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(up.count(), 2);
+    EXPECT_EQ(std::get<0>(up.calls[0]), 32);
+    EXPECT_EQ(std::get<0>(up.calls[1]), 40);
+    EXPECT_EQ(std::get<1>(up.calls[1]), 1);
+    EXPECT_EQ(grid.RowSel(), 2);
+    EXPECT_EQ(sel.count(), 1);
+
+    grid.setEnabled(false);
+    Spy<int, int, float, float> down(&grid, &FlexGrid::MouseDown);
+    const QPoint p = grid.visualRect(grid.model()->index(4, 0)).center();
+    if (grid.viewport()->isEnabled()) press(grid.viewport(), p); // a disabled widget gets no events
+    release(grid.viewport(), p);
+    EXPECT_EQ(down.count(), 0);
+    EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST_F(GridFixture, TopRowScrollsAndAllRowsPaint) {
+    fill(1025, 12);
+    grid.setTopRow(500);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.TopRow(), 500);
+    const QImage img = grid.grab().toImage(); // paints heading and body without trouble
+    EXPECT_FALSE(img.isNull());
+}
+
+} // namespace
+} // namespace qv
