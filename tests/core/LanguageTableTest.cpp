@@ -134,7 +134,7 @@ TEST(LanguageTable, MissingTextsFallBackToEnglish) {
 }
 
 // The languages whose blocks are complete.
-constexpr int kTranslated[] = {kHu, kSk};
+constexpr int kTranslated[] = {kHu, kSk, kRo};
 
 bool isTranslated(int base) {
     return std::find(std::begin(kTranslated), std::end(kTranslated), base) != std::end(kTranslated);
@@ -306,6 +306,7 @@ TEST(LanguageTable, TranslationsDifferFromEnglish) {
     const QSet<int> same = {
         kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615, // given, "Program", "maximum", "minimum"
         kSk + 125, kSk + 142, kSk + 182, kSk + 183, kSk + 285, kSk + 614, kSk + 615, kSk + 616, kSk + 648,
+        kRo + 125, kRo + 182, kRo + 183, kRo + 189, kRo + 285, kRo + 616, kRo + 648, // "Nr.", "Program"
     };
     for (int base : kTranslated)
         for (int id : englishIds()) {
