@@ -211,6 +211,9 @@ Des::~Des() {
     volatile std::uint32_t* s = m_subkeys.data();
     for (std::size_t i = 0; i < m_subkeys.size(); ++i)
         s[i] = 0;
+    volatile std::uint8_t* v = m_iv.data();
+    for (std::size_t i = 0; i < m_iv.size(); ++i)
+        v[i] = 0;
 }
 
 void Des::Key(const QString& New_Value) {
@@ -241,16 +244,12 @@ void Des::Key(const QString& New_Value) {
     }
 }
 
-std::uint64_t Des::crypt(std::uint64_t block, bool decipher) const {
-    return decipher ? rounds<true>(block, m_subkeys) : rounds<false>(block, m_subkeys);
-}
-
 void Des::EncipherBlock(std::uint8_t* block) const {
-    qToBigEndian(crypt(qFromBigEndian<std::uint64_t>(block), false), block);
+    qToBigEndian(rounds<false>(qFromBigEndian<std::uint64_t>(block), m_subkeys), block);
 }
 
 void Des::DecipherBlock(std::uint8_t* block) const {
-    qToBigEndian(crypt(qFromBigEndian<std::uint64_t>(block), true), block);
+    qToBigEndian(rounds<true>(qFromBigEndian<std::uint64_t>(block), m_subkeys), block);
 }
 
 void Des::DecryptByte(std::span<std::uint8_t> bytearray, const QString& key) {

@@ -60,8 +60,6 @@ signals:
     void Progress(int Percent);
 
 private:
-    std::uint64_t crypt(std::uint64_t block, bool decipher) const;
-
     class ProgressMarks;
 
     Block m_keyBytes{};
