@@ -1,0 +1,33 @@
+#include "core/EventRecord.h"
+
+namespace qv {
+
+void Event_Record::setKind(const QString& text) {
+    Kind = text.left(11).leftJustified(11, QLatin1Char(' '));
+}
+
+bool Event_Record::isCleared() const {
+    return *this == Event_Record{};
+}
+
+Date_Text Event_Record::blankDate() {
+    const QString two(2, QLatin1Char(' '));
+    return Date_Text{QString(4, QLatin1Char(' ')), two, two, two, two, two};
+}
+
+Event_Record* Events::row(int r) {
+    if (r < 1 || r > 4096) return nullptr;
+    return &m_rows[static_cast<std::size_t>(r - 1)];
+}
+
+const Event_Record* Events::row(int r) const {
+    if (r < 1 || r > 4096) return nullptr;
+    return &m_rows[static_cast<std::size_t>(r - 1)];
+}
+
+void Events::clear() {
+    for (auto& e : m_rows)
+        e.clear();
+}
+
+} // namespace qv

@@ -1,0 +1,406 @@
+#include "core/RecordDecoder.h"
+
+#include "core/Colours.h"
+#include "core/Crc.h"
+#include "core/Format.h"
+#include "platform/AnsiCodec.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qv {
+namespace {
+
+const QString PatternA = QStringLiteral(" 00.0 C°;-00.0 C°;  0.0 C°;    ");
+const QString PatternB = QStringLiteral("  00.0 C°; -00.0 C°;   0.0 C°;    ");
+const QString Spaces16(16, QLatin1Char(' '));
+
+QString hex2(std::uint8_t b) {
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString trimBlanks(const QString& s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// Decoding of one record; the fields follow the record's byte names.
+class RecordText {
+public:
+    RecordText(const Raw_Record& r, const RecordContext& ctx) : r(r), ctx(ctx), v(ctx.values) {}
+
+    int d(int n) const { return r.Data(n); }
+    int n16() const { return d(2) * 256 + d(1); }
+    double n32() const { return d(6) * 16777216.0 + d(5) * 65536.0 + d(4) * 256.0 + d(3); }
+
+    QString text(int id) const { return ctx.texts ? ctx.texts(id) : QString(); }
+
+    // The touched button's ROM, CRC byte first and family code last.
+    QString romId() const {
+        QString id;
+        for (int k = 10; k >= 3; --k)
+            id += hex2(r.bytes[static_cast<std::size_t>(k)]);
+        return id;
+    }
+
+    float calibratedTemperature() const {
+        return v.Temp_Cal_Offset + static_cast<float>(d(1) - v.Temp_Cal_Raw);
+    }
+    float supplyVoltage() const { return d(2) == 0 ? 0.0F : static_cast<float>(1.1 * 256.0 / d(2)); }
+    double buttonTemp16() const { return ((n16() + 880) % 65536) / 16.0 - 55.0; }
+    double buttonTemp2() const { return ((n16() + 110) % 65536) / 2.0 - 55.0; }
+    double olderTemperature() const { return ((d(1) * 256 + 14080) % 65536) / 256.0 - 55.0; }
+
+    QString temperatureAndVoltage() const {
+        return QStringLiteral(";") + vb::Format(calibratedTemperature(), PatternA) + QStringLiteral("; ") +
+               vb::Format(supplyVoltage(), QStringLiteral("0.00")) + QStringLiteral("V");
+    }
+    QString olderTemperatureAndVoltage() const {
+        return QStringLiteral(";") + vb::Format(olderTemperature(), PatternA) + QStringLiteral("; ") +
+               vb::Format(d(2) / 50.0, QStringLiteral("0.00")) + QStringLiteral("V");
+    }
+    QString thermoTemperature() const {
+        return vb::Format(r.Data(3) == 0x10 ? buttonTemp2() : buttonTemp16(), PatternB);
+    }
+    QString shockProps() const {
+        return QStringLiteral("; ") + text(162) + vb::Format(d(1), QStringLiteral("00"));
+    }
+
+    const Raw_Record& r;
+    const RecordContext& ctx;
+    const CollectorValues& v;
+};
+
+// The ROM's own CRC: pairs 15, 13, ..., 3 of the ID (family code first)
+// against the pair at 1. Pairs that are not hex read as 0.
+bool idCrcOk(const QString& id) {
+    auto pair = [&](int pos) {
+        return static_cast<std::uint8_t>(
+            static_cast<std::int64_t>(vb::Val(QStringLiteral("&H") + id.mid(pos - 1, 2))) & 0xFF);
+    };
+    Crc8 crc;
+    for (int pos = 15; pos >= 3; pos -= 2)
+        crc.Do_CRC8(pair(pos));
+    return crc.acc == pair(1);
+}
+
+void markWrongRecord(const RecordText& t, Event_Record& e) {
+    e.ID = t.text(139);
+    e.Props.clear();
+    e.setKind(QString());
+}
+
+// The ID of a touch record and the check of its ROM.
+void touchId(const RecordText& t, Event_Record& e) {
+    e.ID = t.romId();
+    if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = trimBlanks(t.ctx.Text5);
+    if (!t.ctx.flags.Factory_Test && !idCrcOk(e.ID)) markWrongRecord(t, e);
+}
+
+void eventRecord(const RecordText& t, Event_Record& e) {
+    const int code = t.r.Code();
+    auto sameAsWdrc = [&](const char* reset, const char* restore) {
+        e.setKind(QString::fromLatin1(t.d(10) == 0 && t.d(3) == 0 ? reset : restore));
+        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" Wdrc");
+    };
+    e.ID = Spaces16;
+    switch (code) {
+    case 1:
+        e.setKind(QStringLiteral("Over_Temp"));
+        e.Props = t.temperatureAndVoltage();
+        break;
+    case 2:
+        e.setKind(QStringLiteral("Low_Temp"));
+        e.Props = t.temperatureAndVoltage();
+        break;
+    case 3:
+        e.setKind(QStringLiteral("Normal_Temp"));
+        e.Props = t.temperatureAndVoltage();
+        break;
+    case 4:
+        e.setKind(QStringLiteral("Clock_Cal"));
+        e.Props = t.d(3) > 127 ? QStringLiteral("-") + vb::Str(t.d(3) - 127) + QStringLiteral(" Sec/Day")
+                               : QStringLiteral("+") + vb::Str(t.d(3)) + QStringLiteral(" Sec/Day");
+        break;
+    case 5:
+        e.setKind(QStringLiteral("Dev_Erase"));
+        e.Props = QStringLiteral(";;;") + vb::Format(t.n32(), QStringLiteral("0000")) +
+                  QStringLiteral(" Rec / St: ") + vb::Format(t.d(8) * 256 + t.d(7), QStringLiteral("0000")) +
+                  QStringLiteral("/") + vb::Format(t.d(9), QStringLiteral("000")) + QStringLiteral(" max");
+        break;
+    case 6: {
+        e.setKind(QStringLiteral("Terminal"));
+        QByteArray name;
+        for (int k = 3; k <= 10; ++k)
+            name.append(static_cast<char>(t.d(k)));
+        e.ID = QString(8, QLatin1Char(' ')) + ansi::toUnicode(name);
+        e.Props = QStringLiteral(";;; UnitID: ") + vb::Hex(t.d(2)) + vb::Hex(t.d(1));
+        break;
+    }
+    case 7:
+        e.setKind(t.text(135));
+        e.Props =
+            QStringLiteral(";;;") + vb::Format(t.n32(), QStringLiteral("0000")) + QStringLiteral(" Rec");
+        break;
+    case 8: {
+        e.setKind(QStringLiteral("Clock_Set"));
+        const std::int32_t secs = t.d(6) > 127 ? 2147483647 : static_cast<std::int32_t>(t.n32());
+        e.Props = QStringLiteral(";;;") + vb::GeneralDate(Seconds_To_DateTime(secs).dateTime());
+        break;
+    }
+    case 9:
+        sameAsWdrc("HW_Reset", "HW_Restore");
+        break;
+    case 10:
+        sameAsWdrc("WD_Reset", "WD_Restore");
+        break;
+    case 11:
+        e.setKind(QStringLiteral("Batt_Low"));
+        e.Props = t.temperatureAndVoltage();
+        break;
+    case 12:
+        e.setKind(QStringLiteral("Head_Dis"));
+        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" uSec");
+        break;
+    case 13:
+        e.setKind(QStringLiteral("Head_Con"));
+        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" uSec");
+        break;
+    case 14:
+        e.setKind(QStringLiteral("Temp_Cal"));
+        e.ID = t.romId();
+        e.Props = vb::Format(t.buttonTemp16(), PatternB);
+        break;
+    case 15:
+        e.setKind(QStringLiteral("Head_Cal"));
+        e.Props = QString::number(t.n16()) + QStringLiteral(" uSec");
+        break;
+    default:
+        e.setKind(QStringLiteral(";;;uc:") + vb::Hex(t.d(3)));
+        break;
+    }
+}
+
+void olderRecord(const RecordText& t, Event_Record& e) {
+    const int family = t.d(3);
+    if (family == 0x28 || family == 0x10) {
+        e.setKind(QStringLiteral("ThermoPoint"));
+        e.Props = t.thermoTemperature();
+        e.ID = t.romId();
+        // Temperature buttons are checked even in factory test.
+        if (!idCrcOk(e.ID)) markWrongRecord(t, e);
+    } else if (t.v.Record_Format == 2 || !t.ctx.flags.New_Collector) {
+        e.ID = QStringLiteral("ELLENÖRZÉS");
+        e.Props.clear();
+    } else {
+        e.setKind(QStringLiteral("CheckPoint"));
+        e.Props = t.olderTemperatureAndVoltage();
+    }
+}
+
+// Returns true when the record is a mechanical shock.
+bool touchRecord(const RecordText& t, Event_Record& e) {
+    const int code = t.r.Code();
+    const int family = t.d(3);
+    const bool testMarked = (code & 0x40) != 0 && t.ctx.flags.Testing_Mode;
+    bool shock = false;
+    if (t.v.Firmware_Ver >= 90) {
+        if (code == 0x10) {
+            e.setKind(QStringLiteral("CheckPoint"));
+            e.Props = t.temperatureAndVoltage();
+        } else if (code == 0x11 && family == 0x28) {
+            e.setKind(QStringLiteral("ThermoPoint"));
+            e.Props = vb::Format(t.buttonTemp16(), PatternB);
+        } else if (code == 0x12) {
+            e.setKind(QStringLiteral("MechShock"));
+            e.Props = t.shockProps();
+            shock = true;
+        } else if (code == 0x13) {
+            e.setKind(QStringLiteral("?_Clone_? "));
+            e.Props = t.temperatureAndVoltage();
+        }
+    } else if (t.v.Record_Format != 2 && (code & 0x20) != 0 && t.ctx.flags.New_Collector) {
+        e.setKind(QStringLiteral("MechShock"));
+        e.Props = t.shockProps();
+        shock = true;
+    } else if (family == 0x28 || family == 0x10) {
+        e.setKind(testMarked ? QStringLiteral("?_ThermoP_?") : QStringLiteral("ThermoPoint"));
+        e.Props = t.thermoTemperature();
+    } else if (family == 4) {
+        e.setKind(QStringLiteral("VQ-16K >>>"));
+        e.Props = QStringLiteral(";; Elem : ") + vb::Format(t.d(2) / 25.0, QStringLiteral("0.00")) +
+                  QStringLiteral("V\r\n>>>>>>>>");
+    } else {
+        e.setKind(testMarked ? QStringLiteral("?_CheckP_?") : QStringLiteral("CheckPoint"));
+        if (t.v.Record_Format != 2 && t.ctx.flags.New_Collector) e.Props = t.olderTemperatureAndVoltage();
+    }
+    touchId(t, e);
+    return shock;
+}
+
+MechShockRow shockRow(const RecordText& t, int row, const Event_Record& e) {
+    MechShockRow s;
+    s.row = QString::number(row);
+    s.dateTime = vb::GeneralDate(e.Date.dateTime());
+    s.intensity = vb::Format(t.d(1), QStringLiteral("00"));
+    s.bar = QString(t.d(1) / 4, QLatin1Char('>'));
+    s.barColour = t.d(1) > 10 ? Colour::Magenta : Colour::WindowText;
+    return s;
+}
+
+int clampTo(int value, int maximum) {
+    return std::clamp(value, 0, std::max(maximum, 0));
+}
+
+} // namespace
+
+QString MechShocks::heading() const {
+    return QStringLiteral(">      ") + vb::Format(Shock_Total, QStringLiteral("0000"));
+}
+
+int recordRow(int i, int first, const RecordContext& ctx) {
+    const auto& f = ctx.flags;
+    const auto& v = ctx.values;
+    if (f.Factory_Test) return i;
+    if (!f.New_Collector) return ((1023 - v.Record_Count + i) & 1023) + 1;
+    if (f.Image_Loaded) {
+        // Image records run in time order from `first`; a range that wraps
+        // past record 4096 continues at row 4097 - first.
+        const int row = i + 1 - first;
+        return row < 1 ? row + 4096 : row;
+    }
+    if (v.Record_Pointer < v.Record_Count) return i + 1 - first;
+    const int row = i - v.Record_Pointer;
+    return row > 0 ? row : 4096 - v.Record_Pointer + i;
+}
+
+DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx) {
+    DecodedRecord out;
+    const int row = recordRow(i, first, ctx);
+    out.row = row >= 1 && row <= 4096 ? row : 0;
+    out.crcOk = r.crcOk() || ctx.flags.Factory_Test;
+    if (!out.crcOk) return out;
+
+    const RecordText t(r, ctx);
+    Event_Record& e = out.event;
+    e.Date = Seconds_To_DateTime(r.seconds());
+
+    const int code = r.Code();
+    const bool battery = (code & 0x80) != 0;
+    if ((code & 0xC0) == 0xC0)
+        e.setKind(QStringLiteral("K. > ") + vb::Format(t.d(1), QStringLiteral("00")));
+    else if (battery)
+        e.setKind(QStringLiteral("KÜLSŐ"));
+    else if ((code & 0x40) != 0)
+        e.setKind(QStringLiteral("Ó. > ") + vb::Format(t.d(1), QStringLiteral("00")));
+    else
+        e.setKind(QStringLiteral("BELSŐ"));
+
+    bool shock = false;
+    if ((code & 0x10) != 0)
+        shock = touchRecord(t, e);
+    else if (battery)
+        e.ID = QStringLiteral("ELEM CSERE");
+    else if (ctx.values.Firmware_Ver < 90)
+        olderRecord(t, e);
+    else
+        eventRecord(t, e);
+
+    if (shock) {
+        out.shock = shockRow(t, row, e);
+        out.shockIntensity = t.d(1);
+    }
+    return out;
+}
+
+RecordRange recordRange(const RecordContext& ctx) {
+    const auto& f = ctx.flags;
+    const auto& v = ctx.values;
+    RecordRange range;
+    auto& p1 = range.firstPass;
+    auto& p2 = range.secondPass;
+    if (!f.New_Collector) {
+        range.first = 1;
+        range.last = 1024;
+        p1 = {1, 1024, 1024};
+        return range;
+    }
+    if (f.Image_Loaded) {
+        // Exactly Valid_Records records from `first`, wrapping past 4096.
+        const int count = static_cast<int>(std::clamp<std::int64_t>(v.Valid_Records, 0, 4096));
+        range.first = ((v.Record_Pointer % 16) + 16) % 16 + 1;
+        range.last = (range.first + count) % 4096;
+        const int firstPassEnd = std::min(4096, range.first + count - 1);
+        p1 = {range.first, firstPassEnd, 1};
+        p2 = {1, count - p1.count(), 1};
+        if (p2.count() > 0) {
+            p1.gaugeMaximum = 4096 - range.first + 1;
+            p2.gaugeMaximum = std::max(1, range.last);
+        } else {
+            p1.gaugeMaximum = range.last > range.first ? range.last - range.first + 1 : 1;
+        }
+        return range;
+    }
+    if (v.Record_Pointer < v.Record_Count) {
+        range.first = v.Record_Pointer + 1;
+        range.last = v.Record_Count + 1;
+    } else {
+        range.first = 1;
+        range.last = 4096;
+    }
+    // Record numbers outside the ring are never visited.
+    p1 = {std::max(range.first, 1), std::min(range.last, 4096),
+          range.last > range.first ? range.last - range.first + 1 : 1};
+    return range;
+}
+
+FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx, Events& events,
+                           MechShocks& shocks, DecodeProgress* progress) {
+    FillResult result;
+    // Every run starts clean: no row or shock of an earlier collector survives.
+    events.clear();
+    shocks.clear();
+    result.range = recordRange(ctx);
+    result.Command9 = ctx.texts ? ctx.texts(144) : QString();
+    const int first = result.range.first;
+
+    auto runPass = [&](const RecordRange::Pass& pass) {
+        if (progress) progress->setMaximum(pass.gaugeMaximum);
+        for (int i = pass.from; i <= pass.to; ++i) {
+            const Raw_Record* raw = records.record(i);
+            if (!raw) continue;
+            ++result.decoded;
+            DecodedRecord d = Decode_Record(*raw, i, first, ctx);
+            // The gauge counts from the start of its pass.
+            const int done = i - pass.from;
+            if (!d.crcOk) {
+                ++result.badCrc;
+                if (progress) {
+                    progress->setColour(Colour::Red);
+                    progress->setValue(clampTo(done, pass.gaugeMaximum));
+                }
+                continue;
+            }
+            if (progress) progress->setColour(Colour::Green);
+            if (Event_Record* row = events.row(d.row)) *row = std::move(d.event);
+            if (d.shock) {
+                shocks.Shock_Total += d.shockIntensity;
+                shocks.rows.push_back(std::move(*d.shock));
+            }
+            if (progress) progress->setValue(clampTo(std::abs(done / 4), pass.gaugeMaximum));
+        }
+    };
+    runPass(result.range.firstPass);
+    if (result.range.secondPass.count() > 0) {
+        if (progress) progress->setValue(0);
+        runPass(result.range.secondPass);
+    }
+    return result;
+}
+
+} // namespace qv
