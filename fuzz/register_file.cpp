@@ -1,0 +1,45 @@
+#include "register/RegisterCheck.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Answers every question in turn with Yes and No, so both repairs are exercised.
+class AlternatingDialogs final : public qv::Dialogs {
+public:
+    qv::MsgResult message(const QString&, qv::MsgIcon, qv::MsgButtons buttons, const QString&) override {
+        if (buttons != qv::MsgButtons::YesNo) return qv::MsgResult::Ok;
+        yes = !yes;
+        return yes ? qv::MsgResult::Yes : qv::MsgResult::No;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    bool choosePrinter() override { return false; }
+    bool yes = false;
+};
+
+} // namespace
+
+// Any register file loads without reading out of bounds; every record reads
+// back to its own bytes, and after the check every entry carries a sound CRC.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static qv::RegisterState reg;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const int partial = qv::decodeRegister(reg, bytes, bytes.size());
+    if (reg.Entlist_Count != static_cast<int>(size / 80) || partial != static_cast<int>(size % 80))
+        std::abort();
+
+    AlternatingDialogs dialogs;
+    const qv::TextLookup text = [](int) { return QStringLiteral("Wrong record"); };
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    for (int i = 1; i <= reg.Entlist_Count; ++i) {
+        qv::Entlist_Item& item = reg.Entlist[i];
+        if (qv::encodeRecord(item) != bytes.mid((i - 1) * 80, 80)) std::abort();
+        qv::verifyEntry(item, i, dialogs, text, now);
+        if (!qv::crcMatches(item)) std::abort();
+        if (qv::encodeRecord(item).size() != 80) std::abort();
+    }
+    return 0;
+}
