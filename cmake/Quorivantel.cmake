@@ -7,8 +7,9 @@
 set(QV_WARNINGS -Wall -Wextra -Werror)
 if(QV_FUZZ)
     # Everything linked into a fuzz target carries the sanitizers' coverage.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
-    add_link_options(-fsanitize=address,undefined)
+    # Undefined behaviour aborts, so the fuzzer reports it as a finding.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 
 function(qv_library)
