@@ -1,5 +1,6 @@
 #include "register/RegisterCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -28,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static qv::RegisterState reg;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const int partial = qv::decodeRegister(reg, bytes, bytes.size());
-    if (reg.Entlist_Count != static_cast<int>(size / 80) || partial != static_cast<int>(size % 80))
-        std::abort();
+    const std::size_t whole = size / 80;
+    if (reg.Entlist_Count != static_cast<int>(std::min<std::size_t>(whole, 10000))) std::abort();
+    if (partial != (whole >= 10000 ? 0 : static_cast<int>(size % 80))) std::abort();
 
     AlternatingDialogs dialogs;
     const qv::TextLookup text = [](int) { return QStringLiteral("Wrong record"); };
