@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSet>
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -133,19 +132,7 @@ TEST(LanguageTable, MissingTextsFallBackToEnglish) {
     EXPECT_EQ(LanguageTable::validBase(5000), 0);
 }
 
-// The languages whose blocks are complete.
-constexpr int kTranslated[] = {kHu, kSk, kRo};
-
-bool isTranslated(int base) {
-    return std::find(std::begin(kTranslated), std::end(kTranslated), base) != std::end(kTranslated);
-}
-
-QList<int> basesWithTexts() {
-    QList<int> out{0};
-    for (int b : kTranslated)
-        out.append(b);
-    return out;
-}
+constexpr int kTranslated[] = {kHu, kSk, kRo, kNl};
 
 TEST(LanguageTable, EveryBlockHoldsTheEnglishIdentifiers) {
     for (int base : kTranslated) {
@@ -157,6 +144,13 @@ TEST(LanguageTable, EveryBlockHoldsTheEnglishIdentifiers) {
             if (id >= base && id < base + 1000) block.append(id);
         EXPECT_EQ(block, expected) << base;
     }
+}
+
+TEST(LanguageTable, HoldsAllTexts) {
+    // Five blocks of 222, the Dutch one without 648.
+    EXPECT_EQ(table().size(), 1109);
+    for (int id : table().ids())
+        EXPECT_TRUE(englishIds().contains(id % 1000) && id < 5000) << id;
 }
 
 TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
@@ -188,7 +182,6 @@ TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
     for (const Row& r : rows) {
         const std::pair<int, const char*> cells[] = {{kHu, r.hu}, {kSk, r.sk}, {kRo, r.ro}, {kNl, r.nl}};
         for (auto [base, text] : cells) {
-            if (!isTranslated(base)) continue;
             if (text) {
                 EXPECT_EQ(t(base + r.id), QString::fromUtf8(text)) << base + r.id;
             } else {
@@ -200,7 +193,7 @@ TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
 
 TEST(LanguageTable, ReportLabelsLineUpInEnglishAndHungarian) {
     const int labels[] = {170, 171, 172, 173, 174, 175, 176, 180, 181, 185, 186, 187, 201, 207, 211};
-    for (int base : basesWithTexts()) {
+    for (int base : kBases) {
         for (int id : labels) {
             const QString s = t(base + id);
             EXPECT_FALSE(s.startsWith(u' ')) << base + id;
@@ -218,7 +211,7 @@ TEST(LanguageTable, ReportLabelsLineUpInEnglishAndHungarian) {
 
 TEST(LanguageTable, TailsKeepTheirLeadingBlank) {
     // These follow a value (count, port name, value range) and must not run into it.
-    for (int base : basesWithTexts())
+    for (int base : kBases)
         for (int id : {129, 163, 177, 617, 630, 634, 705, 706}) {
             const QString s = t(base + id);
             EXPECT_TRUE(s.startsWith(u' ') || s.startsWith(QStringLiteral("'s"))) << base + id;
@@ -226,7 +219,7 @@ TEST(LanguageTable, TailsKeepTheirLeadingBlank) {
 }
 
 TEST(LanguageTable, StatusLineTexts) {
-    for (int base : basesWithTexts()) {
+    for (int base : kBases) {
         // The USB reader's status line keeps text 119 up to its first ">>".
         const QString usb = t(base + 119);
         const qsizetype mark = usb.indexOf(QStringLiteral(">>"));
@@ -243,7 +236,7 @@ TEST(LanguageTable, StatusLineTexts) {
 }
 
 TEST(LanguageTable, TextsThatOtherTextsOrUsersRelyOn) {
-    for (int base : basesWithTexts()) {
+    for (int base : kBases) {
         // The deletion prompt names the word that the answer is compared with.
         EXPECT_TRUE(t(base + 138).contains(u'\'' + t(base + 136) + u'\'')) << base;
         // The register window's Yes/No buttons read as the answers do.
@@ -265,9 +258,7 @@ TEST(LanguageTable, TextsThatOtherTextsOrUsersRelyOn) {
                 }
             }
     }
-    if (isTranslated(kRo)) {
-        EXPECT_EQ(t(kRo + 139).size(), 20); // cut to 16 in a register entry
-    }
+    EXPECT_EQ(t(kRo + 139).size(), 20); // cut to 16 in a register entry
 }
 
 TEST(LanguageTable, EveryTextHasAWindows1250Form) {
@@ -286,7 +277,7 @@ QChar accessKey(const QString& caption) {
 
 TEST(LanguageTable, MenuAccessKeysAreUniquePerMenu) {
     const QList<QList<int>> menus = {{150, 155, 158, 159, 160}, {151, 152, 153, 154}, {156, 157}, {288}};
-    for (int base : basesWithTexts())
+    for (int base : kBases)
         for (const QList<int>& menu : menus) {
             QSet<QChar> keys;
             if (menu.first() == 150) keys.insert(u'n'); // "I&nfo..." beside them
@@ -307,12 +298,21 @@ TEST(LanguageTable, TranslationsDifferFromEnglish) {
         kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615, // given, "Program", "maximum", "minimum"
         kSk + 125, kSk + 142, kSk + 182, kSk + 183, kSk + 285, kSk + 614, kSk + 615, kSk + 616, kSk + 648,
         kRo + 125, kRo + 182, kRo + 183, kRo + 189, kRo + 285, kRo + 616, kRo + 648, // "Nr.", "Program"
+        kNl + 104, kNl + 125, kNl + 142, kNl + 182, kNl + 183, kNl + 189, kNl + 192, kNl + 614, kNl + 615,
+        kNl + 616,
     };
     for (int base : kTranslated)
         for (int id : englishIds()) {
             if (everywhere.contains(id) || same.contains(base + id) || !table().has(base + id)) continue;
             EXPECT_NE(t(base + id).toStdString(), t(id).toStdString()) << base + id << " looks untranslated";
         }
+}
+
+TEST(LanguageTable, DutchShowsEnglishWhereItHasNoText) {
+    EXPECT_FALSE(table().has(kNl + 648));
+    EXPECT_EQ(t(kNl + 648), QStringLiteral("Repair"));
+    EXPECT_EQ(table().lookup(kNl)(648), QStringLiteral("Repair"));
+    EXPECT_EQ(table().lookup(kNl)(112), QStringLiteral("Opnieuw"));
 }
 
 TEST(LanguageTable, AdapterList) {
@@ -341,6 +341,9 @@ TEST(LanguageTable, LanguageListOffersAtMostTheFiveLanguages) {
     const QStringList all{"English", "Hungarian", "Slovak", "Romanien", "Dutch"};
     for (int n : {5, 6, 15, 0, -3})
         EXPECT_EQ(languageBoxEntries(english, n), all) << n;
+    EXPECT_EQ(languageBoxEntries(table().lookup(kNl), 3), (QStringList{"Engels", "Hongaars", "Slowaaks"}));
+    EXPECT_EQ(languageBoxEntries(table().lookup(kHu), 5),
+              (QStringList{"Angol", "Magyar", "Szlovák", "Román", "Holland"}));
     EXPECT_EQ(languageBoxSelection(2, 3), 2);
     EXPECT_EQ(languageBoxSelection(4, 3), 0);
     EXPECT_EQ(languageBoxSelection(15, 5), 0);
@@ -364,6 +367,18 @@ TEST(LanguageControls, EveryControlNamesAnEnglishText) {
             ++headings;
         }
     EXPECT_EQ(headings, 11);
+}
+
+TEST(LanguageControls, DutchHeadingRowOfTheRecordsGrid) {
+    const TextLookup dutch = table().lookup(kNl);
+    QStringList row;
+    for (const LanguageControl& c : languageControls())
+        if (c.target == LanguageControl::Target::HeadingCell) row.append(dutch(c.id));
+    QStringList expected;
+    for (int id = 4101; id <= 4111; ++id)
+        expected.append(t(id));
+    EXPECT_EQ(row, expected);
+    EXPECT_EQ(row.first(), QStringLiteral("Nummer:"));
 }
 
 } // namespace
