@@ -9,7 +9,8 @@ namespace qv {
 // The message-box vocabulary of the windows: which icon and buttons a box
 // shows and which button the user pressed.
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// YesNoDefaultNo: Yes and No with No as the default, for questions whose Yes destroys data.
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoDefaultNo };
 enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
 
 // Every modal question the program asks goes through here: Qt in the

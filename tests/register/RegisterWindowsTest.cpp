@@ -230,6 +230,8 @@ TEST_F(RegisterWindowsTest, DeleteWritesTheFixedMarkWhateverTheLanguage) {
     doubleClick(2, 0);
     EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Item: 002\nAre you sure ?"));
     EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Erase entlisted item"));
+    EXPECT_EQ(dialogs.calls().back().buttons, MsgButtons::YesNoDefaultNo);
+    EXPECT_EQ(dialogs.calls().back().icon, MsgIcon::Question);
     EXPECT_EQ(readAll(reg.Entlist_File), original);
 
     reg.Entlist_Hold = 0;
@@ -316,6 +318,14 @@ TEST_F(RegisterWindowsTest, AccentedTextsSurviveTheFileExactly) {
     EXPECT_EQ(fresh.Entlist[4].Designation.trimmed(), QStringLiteral("Törölve ő ű"));
     EXPECT_EQ(fresh.Entlist[4].Notes.trimmed(), QStringLiteral("őŐűŰ áéíóöüú ÁÉÍÓÖÜÚ"));
     EXPECT_FALSE(isDeletedId(fresh.Entlist[4].ID));
+}
+
+TEST_F(RegisterWindowsTest, OnlyTextTheFileCanHoldCanBeTyped) {
+    entlisting().showModeless();
+    for (QChar c : QStringLiteral("ő中ű?"))
+        entlisting().Megnevezes->insert(c); // as typed
+    EXPECT_EQ(entlisting().Megnevezes->text(), QStringLiteral("őű?"));
+    entlisting().Command2_Click();
 }
 
 TEST_F(RegisterWindowsTest, AFailedWriteChangesNothingAndSaysSo) {

@@ -18,6 +18,7 @@ QMessageBox::StandardButtons standardButtons(MsgButtons b) {
     case MsgButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     case MsgButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
     case MsgButtons::AbortRetryIgnore: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case MsgButtons::YesNoDefaultNo: return QMessageBox::Yes | QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -50,6 +51,7 @@ MsgResult result(int button) {
 MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
     QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
                     standardButtons(buttons), m_parent);
+    if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     return result(box.exec());
 }
 

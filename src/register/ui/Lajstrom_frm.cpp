@@ -1,6 +1,7 @@
 #include "register/ui/Lajstrom_frm.h"
 
 #include "core/Format.h"
+#include "platform/AnsiCodec.h"
 #include "register/Entlisting.h"
 #include "register/RegisterCheck.h"
 #include "register/ui/Lista_frm.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QValidator>
 #include <cmath>
 
 namespace qv {
@@ -20,6 +22,18 @@ namespace {
 QString spaced000(int n) {
     return QLatin1Char(' ') + format000(n);
 }
+
+// The register file holds Windows-1250 text: a character it cannot hold is
+// refused as it is typed rather than silently stored as "?".
+class AnsiValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar c : input)
+            if (c != QLatin1Char('?') && ansi::charCode(c) == '?') return Invalid;
+        return Acceptable;
+    }
+};
 
 template <typename T> T* named(QWidget* parent, const char* name) {
     auto* w = new T(parent);
@@ -57,6 +71,9 @@ void Lajstrom_frm::buildControls() {
     Megnevezes->setMaxLength(Entlist_Item::kDesignationLength);
     Notesz = named<QLineEdit>(this, "Notesz");
     Notesz->setMaxLength(Entlist_Item::kNotesLength);
+    auto* ansiOnly = new AnsiValidator(this);
+    for (QLineEdit* e : {Gyariszam, Megnevezes, Notesz})
+        e->setValidator(ansiOnly);
     Init_datum = named<QLineEdit>(this, "Init_datum");
     Init_datum->setReadOnly(true);
     Text1 = named<QLineEdit>(this, "Text1");

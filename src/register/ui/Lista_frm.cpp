@@ -112,7 +112,8 @@ void Lista_frm::Tabla_DblClick() {
 void Lista_frm::deleteRow(int row) {
     if (row > m_reg.Entlist_Count) return;
     const QString prompt = m_text(410) + format000(row) + QLatin1Char('\n') + m_text(412);
-    if (m_dialogs.message(prompt, MsgIcon::Question, MsgButtons::YesNo, m_text(411)) != MsgResult::Yes)
+    if (m_dialogs.message(prompt, MsgIcon::Question, MsgButtons::YesNoDefaultNo, m_text(411)) !=
+        MsgResult::Yes)
         return;
     QString error;
     if (!deleteEntry(m_reg, row, m_clock.now(), &error)) {
