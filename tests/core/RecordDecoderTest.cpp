@@ -1,0 +1,277 @@
+#include "DecodeTestSupport.h"
+
+#include "core/Colours.h"
+#include "core/Format.h"
+#include "core/RecordDecoder.h"
+#include "emulator/CollectorMemoryBuilder.h"
+
+#include <functional>
+
+namespace qv {
+namespace {
+
+using B = CollectorMemoryBuilder;
+using Data = std::array<std::uint8_t, 10>;
+
+const Rom checkpoint = B::makeRom(0x01, 0xA1B2C3D4E5F6ULL);
+const Rom thermo28 = B::makeRom(0x28, 0x000102030405ULL);
+const Rom thermo10 = B::makeRom(0x10, 0x0A0B0C0D0E0FULL);
+const Rom vq16k = B::makeRom(0x04, 0x111111111111ULL);
+const Rom collector = B::makeRom(0x84, 0x000012345678ULL);
+
+Rom broken(Rom r) {
+    r[7] ^= 0x01;
+    return r;
+}
+
+Data touchData(const Rom& rom, std::uint8_t d1 = 0, std::uint8_t d2 = 0) {
+    Data d{d1, d2};
+    std::copy(rom.begin(), rom.end(), d.begin() + 2);
+    return d;
+}
+
+QString kind(const char* text) {
+    return QString::fromUtf8(text).leftJustified(11, QLatin1Char(' '));
+}
+
+class RecordDecoderTest : public test::FixedLocale {
+protected:
+    RecordDecoderTest() {
+        flags.New_Collector = true;
+        values.Firmware_Ver = 90;
+        values.Temp_Cal_Offset = 25.0F;
+        values.Temp_Cal_Raw = 0x80;
+        values.Record_Format = 1;
+    }
+    DecodedRecord decode(const Raw_Record& r) {
+        const RecordContext ctx{flags, values, text5, test::decoderTexts()};
+        return Decode_Record(r, 1, 1, ctx);
+    }
+    DecodedRecord decode(std::uint8_t code, const Data& data, std::uint32_t time = 1000000000) {
+        return decode(B::makeRecord(code, time, data));
+    }
+
+    Flags flags;
+    CollectorValues values;
+    QString text5 = B::romId(collector);
+};
+
+struct Case {
+    const char* name;
+    std::uint8_t code;
+    Data data;
+    QString kind;
+    QString id;
+    QString props;
+};
+
+void expectCases(RecordDecoderTest& t, const std::vector<Case>& cases,
+                 const std::function<DecodedRecord(std::uint8_t, const Data&)>& decode) {
+    (void)t;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedRecord d = decode(c.code, c.data);
+        ASSERT_TRUE(d.crcOk);
+        EXPECT_EQ(d.event.Kind, c.kind);
+        EXPECT_EQ(d.event.ID, c.id);
+        EXPECT_EQ(d.event.Props, c.props);
+    }
+}
+
+TEST_F(RecordDecoderTest, EventCodes) {
+    const QString blank16(16, QLatin1Char(' '));
+    const std::vector<Case> cases = {
+        {"over temp", 1, {0x85, 110}, kind("Over_Temp"), blank16, "; 30.0 C°; 2.56V"},
+        {"low temp", 2, {0x62, 0}, kind("Low_Temp"), blank16, ";-05.0 C°; 0.00V"},
+        {"normal temp", 3, {0x67, 128}, kind("Normal_Temp"), blank16, ";  0.0 C°; 2.20V"},
+        {"clock cal +", 4, {0, 0, 5}, kind("Clock_Cal"), blank16, "+ 5 Sec/Day"},
+        {"clock cal -", 4, {0, 0, 130}, kind("Clock_Cal"), blank16, "- 3 Sec/Day"},
+        {"erase",
+         5,
+         {0, 0, 0xD2, 0x04, 0, 0, 0x02, 0x01, 7},
+         kind("Dev_Erase"),
+         blank16,
+         ";;;1234 Rec / St: 0258/007 max"},
+        {"terminal",
+         6,
+         {0x0A, 0x01, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'},
+         kind("Terminal"),
+         "        ABCDEFGH",
+         ";;; UnitID: 1A"},
+        {"deletion", 7, {0, 0, 42}, kind("Data deleti"), blank16, ";;;0042 Rec"},
+        {"clock set",
+         8,
+         {0, 0, 0x00, 0xCA, 0x9A, 0x3B},
+         kind("Clock_Set"),
+         blank16,
+         ";;;09/09/2001 02:46:40"},
+        {"clock set past range",
+         8,
+         {0, 0, 0, 0, 0, 0x80},
+         kind("Clock_Set"),
+         blank16,
+         ";;;19/01/2038 03:14:07"},
+        {"hw reset", 9, {1, 2}, kind("HW_Reset"), blank16, ";;;513 Wdrc"},
+        {"hw restore", 9, {1, 2, 1}, kind("HW_Restore"), blank16, ";;;513 Wdrc"},
+        {"wd reset", 10, {0, 1}, kind("WD_Reset"), blank16, ";;;256 Wdrc"},
+        {"wd restore", 10, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, kind("WD_Restore"), blank16, ";;;256 Wdrc"},
+        {"battery low", 11, {0x80, 100}, kind("Batt_Low"), blank16, "; 25.0 C°; 2.82V"},
+        {"head off", 12, {0x2C, 0x01}, kind("Head_Dis"), blank16, ";;;300 uSec"},
+        {"head on", 13, {0x2C, 0x01}, kind("Head_Con"), blank16, ";;;300 uSec"},
+        {"temp cal", 14, touchData(broken(thermo28), 0x91, 0x01), kind("Temp_Cal"),
+         B::romId(broken(thermo28)), "  25.1 C°"},
+        {"temp cal negative", 14, touchData(thermo28, 0x60, 0xFF), kind("Temp_Cal"), B::romId(thermo28),
+         " -10.0 C°"},
+        {"head cal", 15, {0xFA}, kind("Head_Cal"), blank16, "250 uSec"},
+        {"unknown", 0x20, {0, 0, 0xAB}, kind(";;;uc:AB"), blank16, ""},
+        {"unknown with 0x40", 0x41, {5, 0, 0x0C}, kind(";;;uc:C"), blank16, ""},
+        {"battery change", 0x80, {}, kind("KÜLSŐ"), "ELEM CSERE", ""},
+        {"battery change 0xC0", 0xC0, {7}, kind("K. > 07"), "ELEM CSERE", ""},
+    };
+    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+}
+
+TEST_F(RecordDecoderTest, TouchRecords) {
+    const std::vector<Case> cases = {
+        {"checkpoint", 0x10, touchData(checkpoint, 0x85, 110), kind("CheckPoint"), B::romId(checkpoint),
+         "; 30.0 C°; 2.56V"},
+        {"thermopoint", 0x11, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
+         "  25.0 C°"},
+        {"thermopoint below zero", 0x11, touchData(thermo28, 0x58, 0xFF), kind("ThermoPoint"),
+         B::romId(thermo28), " -10.5 C°"},
+        {"0x11 of another family keeps the preliminary kind", 0x11, touchData(thermo10), kind("BELSŐ"),
+         B::romId(thermo10), ""},
+        {"shock", 0x12, {12}, kind("MechShock"), B::romId(collector), "; Intensity: 12"},
+        {"clone", 0x13, touchData(checkpoint, 0x80, 128), kind("?_Clone_? "), B::romId(checkpoint),
+         "; 25.0 C°; 2.20V"},
+        {"touch bit wins over 0x80", 0x90, touchData(checkpoint), kind("KÜLSŐ"), B::romId(checkpoint), ""},
+        {"touch with 0xC0", 0xD0, touchData(checkpoint, 3), kind("K. > 03"), B::romId(checkpoint), ""},
+        {"rom crc wrong", 0x10, touchData(broken(checkpoint), 0x85, 110), kind(""), "Wrong record", ""},
+    };
+    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+}
+
+TEST_F(RecordDecoderTest, OlderFirmwareRecords) {
+    values.Firmware_Ver = 89;
+    const std::vector<Case> cases = {
+        {"shock bit", 0x30, {8}, kind("MechShock"), B::romId(collector), "; Intensity: 08"},
+        {"thermo 0x28", 0x10, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
+         "  25.0 C°"},
+        {"thermo 0x10 half degrees", 0x10, touchData(thermo10, 100, 0), kind("ThermoPoint"),
+         B::romId(thermo10), "  50.0 C°"},
+        {"thermo, 0x40 outside testing", 0x50, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"),
+         B::romId(thermo28), "  25.0 C°"},
+        {"vq-16k", 0x10, touchData(vq16k, 0, 75), kind("VQ-16K >>>"), B::romId(vq16k),
+         ";; Elem : 3.00V\r\n>>>>>>>>"},
+        {"checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), B::romId(checkpoint),
+         "; 25.0 C°; 3.00V"},
+        {"checkpoint below zero", 0x10, touchData(checkpoint, 0xFF, 150), kind("CheckPoint"),
+         B::romId(checkpoint), ";-01.0 C°; 3.00V"},
+        {"older thermo event", 0x00, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
+         "  25.0 C°"},
+        {"older thermo event, bad rom", 0x00, touchData(broken(thermo28)), kind(""), "Wrong record", ""},
+        {"older checkpoint event", 0x40, touchData(checkpoint, 25, 150), kind("CheckPoint"), "",
+         "; 25.0 C°; 3.00V"},
+        {"battery change comes first", 0x80, touchData(thermo28), kind("KÜLSŐ"), "ELEM CSERE", ""},
+    };
+    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+}
+
+TEST_F(RecordDecoderTest, OlderFormatWithoutTemperatures) {
+    values.Firmware_Ver = 89;
+    values.Record_Format = 2;
+    const std::vector<Case> cases = {
+        {"no shocks in format 2", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), B::romId(checkpoint),
+         ""},
+        {"thermo keeps its temperature", 0x10, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"),
+         B::romId(thermo28), "  25.0 C°"},
+        {"event", 0x00, touchData(checkpoint), kind("BELSŐ"), "ELLENÖRZÉS", ""},
+        {"event with 0x40", 0x40, {9, 0, 1}, kind("Ó. > 09"), "ELLENÖRZÉS", ""},
+    };
+    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+
+    // The older collector's records have the same variant.
+    values.Record_Format = 1;
+    flags.New_Collector = false;
+    expectCases(
+        *this,
+        {{"vq-16k checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), B::romId(checkpoint),
+          ""},
+         {"vq-16k shock bit", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), B::romId(checkpoint), ""}},
+        [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+}
+
+TEST_F(RecordDecoderTest, TestingModeMarksDoubtfulTouches) {
+    values.Firmware_Ver = 89;
+    flags.Testing_Mode = true;
+    EXPECT_EQ(decode(0x50, touchData(thermo28, 0x90, 1)).event.Kind, kind("?_ThermoP_?"));
+    EXPECT_EQ(decode(0x50, touchData(checkpoint, 25, 150)).event.Kind, kind("?_CheckP_?"));
+    EXPECT_EQ(decode(0x10, touchData(checkpoint, 25, 150)).event.Kind, kind("CheckPoint"));
+}
+
+TEST_F(RecordDecoderTest, RecordWithoutButtonRomTakesTheCollectorId) {
+    text5 = QStringLiteral("  ") + B::romId(collector) + QStringLiteral(" ");
+    EXPECT_EQ(decode(0x10, {}).event.ID, B::romId(collector));
+    // A damaged collector ID fails the same check as a damaged button.
+    text5 = B::romId(broken(collector));
+    EXPECT_EQ(decode(0x10, {}).event.ID, QStringLiteral("Wrong record"));
+}
+
+TEST_F(RecordDecoderTest, BadRecordCrcLeavesTheRowCleared) {
+    Raw_Record r = B::makeRecord(0x10, 1000, touchData(checkpoint));
+    r.bytes[5] ^= 0x40;
+    const DecodedRecord d = decode(r);
+    EXPECT_FALSE(d.crcOk);
+    EXPECT_TRUE(d.event.isCleared());
+    EXPECT_EQ(d.row, 1);
+}
+
+TEST_F(RecordDecoderTest, FactoryTestIgnoresRecordAndRomChecks) {
+    flags.Factory_Test = true;
+    Raw_Record r = B::makeRecord(0x10, 1000, touchData(broken(checkpoint)));
+    r.bytes[0] ^= 0xFF;
+    const DecodedRecord d = decode(r);
+    EXPECT_TRUE(d.crcOk);
+    EXPECT_EQ(d.event.ID, B::romId(broken(checkpoint)));
+    const RecordContext ctx{flags, values, text5, test::decoderTexts()};
+    EXPECT_EQ(Decode_Record(r, 77, 5, ctx).row, 77);
+
+    // Temperature buttons of the older format are checked all the same.
+    values.Firmware_Ver = 89;
+    EXPECT_EQ(decode(0x00, touchData(broken(thermo28))).event.ID, QStringLiteral("Wrong record"));
+}
+
+TEST_F(RecordDecoderTest, TimeOfTheRecord) {
+    EXPECT_EQ(decode(7, {}, 1000000000).event.Date, (Date_Text{"2001", "09", "09", "02", "46", "40"}));
+    EXPECT_EQ(decode(7, {}, 0xFF000000).event.Date, (Date_Text{"2038", "01", "19", "03", "14", "07"}));
+    EXPECT_EQ(decode(7, {}, 0).event.Date, (Date_Text{"1970", "01", "01", "00", "00", "00"}));
+}
+
+TEST_F(RecordDecoderTest, ShockRowsOfTheMechanicalEventsGrid) {
+    struct ShockCase {
+        std::uint8_t intensity;
+        const char* bar;
+        std::uint32_t colour;
+    };
+    for (const ShockCase& c :
+         {ShockCase{0, "", Colour::WindowText}, ShockCase{3, "", Colour::WindowText},
+          ShockCase{8, ">>", Colour::WindowText}, ShockCase{10, ">>", Colour::WindowText},
+          ShockCase{11, ">>", Colour::Magenta}, ShockCase{255, "", Colour::Magenta}}) {
+        SCOPED_TRACE(c.intensity);
+        const DecodedRecord d = decode(0x12, {c.intensity}, 1000000000);
+        ASSERT_TRUE(d.shock.has_value());
+        EXPECT_EQ(d.shockIntensity, c.intensity);
+        EXPECT_EQ(d.shock->row, QStringLiteral("1"));
+        EXPECT_EQ(d.shock->dateTime, QStringLiteral("09/09/2001 02:46:40"));
+        EXPECT_EQ(d.shock->intensity, vb::Format(c.intensity, QStringLiteral("00")));
+        if (c.intensity == 255)
+            EXPECT_EQ(d.shock->bar, QString(63, QLatin1Char('>')));
+        else
+            EXPECT_EQ(d.shock->bar, QString::fromLatin1(c.bar));
+        EXPECT_EQ(d.shock->barColour, c.colour);
+    }
+    EXPECT_FALSE(decode(0x10, touchData(checkpoint)).shock.has_value());
+}
+
+} // namespace
+} // namespace qv
