@@ -29,6 +29,7 @@ public:
     static LanguageTable fromTsv(const QByteArray& utf8, QStringList* errors = nullptr);
 
     QString text(int fullId) const;
+    // `id` is the English identifier (below 1000); `langBase` is Lang_Base.
     QString text(int id, int langBase) const;
     bool has(int fullId) const { return texts_.contains(fullId); }
     int size() const { return int(texts_.size()); }
