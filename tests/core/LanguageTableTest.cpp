@@ -177,7 +177,8 @@ TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
         {409, "Törölve", "Zmazané:", "Sters", "Verwijderd"},
         {648, "Javit", "Repair", "Repair", nullptr},
         {705, " porton az interfész zárlatos !", " Skrat na porte rozhrania",
-         " Cablul conecta la port este in scurt !", " De interfacekabel ontbreekt"},
+         // Dutch 705 mended: the given text said "missing" for the short-circuit message.
+         " Cablul conecta la port este in scurt !", " De interfacekabel is kortgesloten!"},
     };
     for (const Row& r : rows) {
         const std::pair<int, const char*> cells[] = {{kHu, r.hu}, {kSk, r.sk}, {kRo, r.ro}, {kNl, r.nl}};
