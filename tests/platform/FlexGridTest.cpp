@@ -141,6 +141,22 @@ TEST_F(GridFixture, WidthsInTwipsAndZeroWidthHidesAColumn) {
     EXPECT_NEAR(grid.RowHeight(2), 600, 1440.0 / dpi);
 }
 
+TEST_F(GridFixture, AWideHeadingWidensTheColumnOnScreenOnly) {
+    fill(5, 3);
+    for (int c = 0; c < 3; ++c)
+        grid.setColWidth(c, 300); // 20 pixels at 96 dpi
+    grid.setTextMatrix(0, 1, "A heading far wider than its column");
+    EXPECT_EQ(grid.ColWidth(1), 300);
+    EXPECT_GT(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("A heading far wider"));
+    // A press in the middle of the widened column reports X inside 300..600.
+    Spy<int, int, float, float> down(&grid, &FlexGrid::MouseDown);
+    const QRect r = grid.visualRect(grid.model()->index(1, 1));
+    press(grid.viewport(), QPoint(r.left() + r.width() / 2, r.center().y()));
+    release(grid.viewport(), QPoint(r.left() + r.width() / 2, r.center().y()));
+    ASSERT_EQ(down.count(), 1);
+    EXPECT_NEAR(std::get<2>(down.calls[0]), 450.f, 20.f);
+}
+
 TEST_F(GridFixture, SortKeepsTheHeadingAndMovesWholeRows) {
     fill(6, 3);
     const QStringList keys = {"10", "9", "b", "B", "a"};

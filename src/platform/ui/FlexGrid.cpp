@@ -446,6 +446,7 @@ QString FlexGrid::TextMatrix(int row, int col) const {
 void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
     if (!cellAt(row, col)) return;
     cell(row, col).text = text;
+    if (row == 0) applyColumnWidth(col);
     refresh(row, col);
 }
 
@@ -453,10 +454,15 @@ void FlexGrid::applyColumnWidth(int col) {
     const int tw = m_colWidth[col];
     if (tw <= 0) {
         setColumnHidden(col, true);
-    } else {
-        setColumnHidden(col, false);
-        setColumnWidth(col, std::max(1, twipsToPixels(tw)));
+        return;
     }
+    // A heading that needs more room than the width gives widens the column on
+    // screen; ColWidth and the mouse positions keep the width as set.
+    const Cell& head = m_cells[std::size_t(col)];
+    int need = horizontalHeader()->fontMetrics().horizontalAdvance(head.text) + 8;
+    if (!head.picture.isNull()) need += head.picture.width() + 2;
+    setColumnHidden(col, false);
+    setColumnWidth(col, std::max({1, twipsToPixels(tw), head.text.trimmed().isEmpty() ? 0 : need}));
 }
 
 int FlexGrid::ColWidth(int col) const {
@@ -542,6 +548,7 @@ QPixmap FlexGrid::CellPicture() const {
 void FlexGrid::setCellPicture(const QPixmap& picture) {
     if (!cellAt(m_row, m_col)) return;
     current().picture = picture;
+    if (m_row == 0) applyColumnWidth(m_col);
     refresh(m_row, m_col);
 }
 
@@ -678,7 +685,26 @@ int FlexGrid::colAtPoint(const QPoint& pos) const {
 
 QPointF FlexGrid::gridTwips(const QPoint& viewportPos) const {
     const int headerPx = horizontalHeader()->height();
-    return {double(pixelsToTwips(viewportPos.x())), double(pixelsToTwips(viewportPos.y() + headerPx))};
+    return {logicalX(viewportPos.x()), double(pixelsToTwips(viewportPos.y() + headerPx))};
+}
+
+double FlexGrid::logicalX(int x) const {
+    // Each column spans exactly ColWidth twips from LeftCol on, whatever its
+    // width on screen, so summing ColWidth finds the column under the pointer.
+    double t = 0;
+    for (int c = LeftCol(); c < m_cols; ++c) {
+        if (isColumnHidden(c)) continue;
+        const int left = columnViewportPosition(c), w = columnWidth(c);
+        if (x < left + w) return t + double(std::max(0, x - left)) * m_colWidth[c] / std::max(1, w);
+        t += m_colWidth[c];
+    }
+    int right = 0;
+    for (int c = m_cols - 1; c >= 0; --c)
+        if (!isColumnHidden(c)) {
+            right = columnViewportPosition(c) + columnWidth(c);
+            break;
+        }
+    return t + pixelsToTwips(std::max(0, x - right));
 }
 
 int FlexGrid::buttonOf(Qt::MouseButton b) {
@@ -848,6 +874,17 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
     scrollTo(m_model->index(r - 1, c));
 }
 
+void FlexGrid::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height() + 6, 18));
+        m_headerHeightTwips = pixelsToTwips(std::max(fontMetrics().height() + 6, 18));
+        updateGeometries();
+        for (int c = 0; c < m_cols; ++c)
+            applyColumnWidth(c);
+    }
+}
+
 void FlexGrid::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     emit KeyUp(keyCodeOf(e), shiftOf(e->modifiers()));
@@ -867,7 +904,7 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
             m_dragging = true;
             userPress(0, col, me->modifiers() & Qt::ShiftModifier);
         }
-        emit MouseDown(buttonOf(me->button()), shiftOf(me->modifiers()), float(pixelsToTwips(hp.x())),
+        emit MouseDown(buttonOf(me->button()), shiftOf(me->modifiers()), float(logicalX(hp.x())),
                        float(pixelsToTwips(hp.y())));
         return true;
     }
@@ -883,7 +920,7 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* e) {
         auto* me = static_cast<QMouseEvent*>(e);
         const QPoint hp = me->position().toPoint();
         m_dragging = false;
-        emit MouseUp(buttonOf(me->button()), shiftOf(me->modifiers()), float(pixelsToTwips(hp.x())),
+        emit MouseUp(buttonOf(me->button()), shiftOf(me->modifiers()), float(logicalX(hp.x())),
                      float(pixelsToTwips(hp.y())));
         if (me->button() == Qt::LeftButton) emit Click();
         return true;

@@ -23,7 +23,9 @@ class FlexGridModel;
 //
 // Colours are 0x00BBGGRR values or system colour references 0x800000nn
 // (see toColor). Mouse positions in the signals are in twips relative to the
-// grid's top-left corner, heading included, columns counted from LeftCol.
+// grid's top-left corner, heading included, columns counted from LeftCol;
+// a heading text wider than its column widens the column on screen, and X
+// still counts each column as ColWidth twips.
 // Row 0 is the horizontal header, so it never scrolls away.
 //
 // The user's mouse and keyboard selection raises SelChange; changes made from
@@ -140,6 +142,7 @@ signals:
     void SelChange();
 
 protected:
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -172,6 +175,7 @@ private:
     int rowAtPoint(const QPoint& viewportPos) const;
     int colAtPoint(const QPoint& viewportPos) const;
     QPointF gridTwips(const QPoint& viewportPos) const;
+    double logicalX(int viewportX) const;
     void userPress(int row, int col, bool extend);
     void userExtend(int row, int col);
     bool inSelection(int row, int col) const;
