@@ -34,11 +34,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         reg.Entlist_File = dir.filePath(QStringLiteral("lajstrom.dat"));
         load(sampleRecords(3));
-        // English, except that text 409 follows the language chosen by langBase.
-        TextLookup text = [this](int id) {
-            if (id == 409 && langBase == 4000) return QStringLiteral("Verwijderd");
-            return english()(id);
-        };
+        // Looked up at the moment of use, as the language may change.
+        TextLookup text = [this](int id) { return LanguageTable::builtIn().text(id, langBase); };
         windows = std::make_unique<RegisterWindows>(reg, dialogs, clock, flags, text, &main);
     }
 
@@ -228,8 +225,9 @@ TEST_F(RegisterWindowsTest, DeleteWritesTheFixedMarkWhateverTheLanguage) {
     doubleClick(0, 0); // heading: nothing
     dialogs.answer(MsgResult::No);
     doubleClick(2, 0);
-    EXPECT_EQ(dialogs.calls().back().text, QStringLiteral("Item: 002\nAre you sure ?"));
-    EXPECT_EQ(dialogs.calls().back().title, QStringLiteral("Erase entlisted item"));
+    const auto& dutch = LanguageTable::builtIn();
+    EXPECT_EQ(dialogs.calls().back().text, dutch.text(4410) + QStringLiteral("002\n") + dutch.text(4412));
+    EXPECT_EQ(dialogs.calls().back().title, dutch.text(4411));
     EXPECT_EQ(dialogs.calls().back().buttons, MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(dialogs.calls().back().icon, MsgIcon::Question);
     EXPECT_EQ(readAll(reg.Entlist_File), original);
@@ -256,6 +254,19 @@ TEST_F(RegisterWindowsTest, DeleteWritesTheFixedMarkWhateverTheLanguage) {
     entlisting().Command1_Click();
     EXPECT_EQ(fromFile(2).ID, romId(0x01, 99));
     EXPECT_TRUE(dialogs.scriptDone());
+}
+
+TEST_F(RegisterWindowsTest, MarksWrittenInOtherLanguagesAreDeletedEntries) {
+    QByteArray file = sampleRecords(3);
+    file.replace(80, 80, encodeRecord(entry(2, QStringLiteral("Sters"), "", "")));
+    load(file);
+    list().showModeless();
+    EXPECT_EQ(list().Tabla->TextMatrix(2, 1), QStringLiteral("Törölve"));
+    doubleClick(2, 4);
+    EXPECT_FALSE(reg.Entlist_Pending);
+    EXPECT_TRUE(list().isVisible());
+    offer(romId(0x01, 0x777));
+    EXPECT_EQ(entlisting().Sorszam->text(), QStringLiteral(" 002"));
 }
 
 TEST_F(RegisterWindowsTest, EditThroughTheEntlistingWindowAndBack) {
