@@ -213,6 +213,9 @@ TEST_F(RegisterWindowsTest, ListShowsEveryEntry) {
     EXPECT_EQ(t->TopRow(), 120);
     EXPECT_EQ(list().Text1->text(), reg.Entlist_File);
     EXPECT_EQ(list().windowTitle(), QStringLiteral("List of entlisted device"));
+    list().resize(10, 10); // never smaller than 11000 x 2500 twips
+    EXPECT_GE(list().width(), t->twipsToPixels(11000));
+    EXPECT_GE(list().height(), t->twipsToPixels(2500));
     list().Command1_Click();
     EXPECT_FALSE(list().isVisible());
     EXPECT_TRUE(main.isEnabled());
