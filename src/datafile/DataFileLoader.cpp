@@ -1,0 +1,197 @@
+#include "datafile/DataFileLoader.h"
+
+#include "core/Crc.h"
+#include "core/Format.h"
+#include "core/MemoryImage.h"
+#include "core/RawRecord.h"
+#include "core/Settings.h"
+#include "datafile/Md5.h"
+#include "platform/AnsiCodec.h"
+#include "platform/ByteReader.h"
+
+#include <QSettings>
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t kPageSize = 256;
+constexpr std::size_t kNoteOffset = 0x60;
+constexpr int kNoteMaxCount = 123; // a longer note is taken as damaged: 16 characters after a "?"
+constexpr int kNoteCutCount = 16;
+
+// Per-user settings share the program's title with the rest of the program.
+const QString kSettingsName = QStringLiteral("VQ-21/TV");
+
+bool refusedNoteChar(std::uint8_t c) {
+    return (c >= 1 && c <= 31 && c != 10 && c != 13) || (c >= 129 && c <= 159);
+}
+
+std::optional<Des::Block> parseHexBlock(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() != 16) return std::nullopt;
+    Des::Block block{};
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        bool ok = false;
+        const uint v = t.mid(static_cast<qsizetype>(i * 2), 2).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        block[i] = static_cast<std::uint8_t>(v);
+    }
+    return block;
+}
+
+std::span<std::uint8_t> asBytes(QByteArray& a) {
+    return {reinterpret_cast<std::uint8_t*>(a.data()), static_cast<std::size_t>(a.size())};
+}
+
+bool digestHolds(std::span<const std::uint8_t> deciphered) {
+    const std::size_t n = deciphered.size() - kDigestLength;
+    Md5 md5;
+    md5.MD5Init();
+    md5.MD5Update(n, deciphered);
+    md5.MD5Final();
+    const auto digest = md5.digest();
+    return std::equal(digest.begin(), digest.end(), deciphered.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+DataFileCheck refused(DataFileCheck c, DataFileOutcome outcome, DataFileFault fault = DataFileFault::None) {
+    c.outcome = outcome;
+    c.fault = fault;
+    return c;
+}
+
+// The common part of both modes once the image is in hand.
+DataFileCheck finish(DataFileCheck c, std::span<const std::uint8_t> image) {
+    const DataFileFault fault = checkHeader(image, c.pageNumber);
+    if (fault != DataFileFault::None) return refused(c, DataFileOutcome::Damaged, fault);
+    c.outcome = DataFileOutcome::Ok;
+    c.note = readNote(image.first(std::min(image.size(), kPageSize)));
+    c.firstRecord = 1;
+    c.lastRecord = c.pageNumber * 16;
+    return c;
+}
+
+} // namespace
+
+DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText) {
+    DataFileKey k;
+    if (keyText.isEmpty() || keyText == unknownSetting()) return k;
+    if (!chainingText.isEmpty() && chainingText != unknownSetting()) {
+        const auto iv = parseHexBlock(chainingText);
+        if (!iv) return k;
+        k.chainingValue = *iv;
+    }
+    k.key = keyText;
+    return k;
+}
+
+DataFileKey dataFileKeyFromSettings() {
+    QString key = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("DataKey"));
+    QString iv = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("DataIV"));
+    QSettings user(QSettings::IniFormat, QSettings::UserScope, kSettingsName, kSettingsName);
+    const QString userKey = user.value(QStringLiteral("Security/DataKey")).toString();
+    const QString userIv = user.value(QStringLiteral("Security/DataIV")).toString();
+    if (!userKey.isEmpty()) key = userKey;
+    if (!userIv.isEmpty()) iv = userIv;
+    return parseDataFileKey(key, iv);
+}
+
+int pageNumberOfLength(std::int64_t length) {
+    return static_cast<int>(vb::RoundHalfEven(static_cast<double>(length) / 256.0 - 1.0));
+}
+
+DataFileOutcome lengthOutcome(std::int64_t length) {
+    if (length == 0) return DataFileOutcome::Empty;
+    if (length < static_cast<std::int64_t>(kPlainMinLength) ||
+        length > static_cast<std::int64_t>(kEncipheredMaxLength))
+        return DataFileOutcome::SizeOutOfBounds;
+    return DataFileOutcome::Ok;
+}
+
+DataFileCheck checkDataFile(QByteArray& bytes, const DataFileKey& key) {
+    DataFileCheck c;
+    const auto length = static_cast<std::int64_t>(bytes.size());
+    if (const auto o = lengthOutcome(length); o != DataFileOutcome::Ok) return refused(c, o);
+
+    const ByteReader reader(asBytes(bytes));
+    c.enciphered = reader.u32le(0).value_or(0) != Data_File_Magic;
+    const std::size_t digestLength = c.enciphered ? kDigestLength : 0;
+    const std::size_t minLength = c.enciphered ? kEncipheredMinLength : kPlainMinLength;
+    const std::size_t maxLength = c.enciphered ? kEncipheredMaxLength : kImageMaxLength;
+    const auto size = static_cast<std::size_t>(length);
+    if (size < minLength || size > maxLength) return refused(c, DataFileOutcome::SizeOutOfBounds);
+
+    c.pageNumber = pageNumberOfLength(length);
+    c.imageLength = size - digestLength;
+    // Whole pages only: a partial page would leave part of a record undefined.
+    if (c.imageLength % kPageSize != 0) return refused(c, DataFileOutcome::Damaged, DataFileFault::Length);
+
+    if (c.enciphered) {
+        if (!key.isSet()) return refused(c, DataFileOutcome::NoKey);
+        Des cipher;
+        cipher.Key(key.key);
+        cipher.setInitialChainingValue(key.chainingValue);
+        cipher.DecryptByte(asBytes(bytes));
+        if (!digestHolds(asBytes(bytes))) return refused(c, DataFileOutcome::Damaged, DataFileFault::Digest);
+    }
+    return finish(c, asBytes(bytes).first(c.imageLength));
+}
+
+DataFileCheck checkMemoryImage(std::span<const std::uint8_t> image, int blocks) {
+    DataFileCheck c;
+    if (blocks < 1 || blocks > kMaxBlocks) return refused(c, DataFileOutcome::SizeOutOfBounds);
+    c.pageNumber = blocks - 1;
+    return finish(c, image);
+}
+
+DataFileFault checkHeader(std::span<const std::uint8_t> header, int expectedPageNumber) {
+    const ByteReader r(header);
+    if (r.u32le(0).value_or(0) != Data_File_Magic) return DataFileFault::Magic;
+    const std::uint8_t b4 = r.u8(4).value_or(0), b5 = r.u8(5).value_or(0);
+    const std::uint8_t b6 = r.u8(6).value_or(0), b7 = r.u8(7).value_or(0);
+    if (b5 != static_cast<std::uint8_t>(~b4) || b7 != static_cast<std::uint8_t>(~b6))
+        return DataFileFault::CheckBytes;
+    if (b4 * 256 + b6 != expectedPageNumber) return DataFileFault::PageNumber;
+    return DataFileFault::None;
+}
+
+DataFileNote readNote(std::span<const std::uint8_t> header) {
+    const ByteReader r(header);
+    auto at = [&r](int i) { return r.u8(kNoteOffset + static_cast<std::size_t>(i)).value_or(0); };
+    DataFileNote note;
+    Crc8 crc;
+    const int n = at(0);
+    int count = n - 1;
+    if (count > kNoteMaxCount) {
+        count = kNoteCutCount;
+        note.characters += QLatin1Char('?');
+    }
+    crc.Do_CRC8(static_cast<std::uint8_t>(n - 1));
+    int i = 1;
+    for (; i <= count; ++i) {
+        const std::uint8_t c = at(i);
+        if (refusedNoteChar(c)) {
+            note.characters += QLatin1Char('?');
+            break;
+        }
+        crc.Do_CRC8(c);
+        note.characters += c == 0 ? QString(QChar(0)) : ansi::toUnicode(QByteArray(1, static_cast<char>(c)));
+    }
+    crc.Do_CRC8(at(i));
+    note.good = crc.acc == 0;
+    return note;
+}
+
+void replaceImage(Memory_Image& image, std::span<const std::uint8_t> bytes) {
+    image.clear();
+    image.store(0, bytes);
+}
+
+void unpackRecords(Raw_Records& records, const Memory_Image& image, int pageNumber) {
+    const int pages = std::clamp(pageNumber, 0, static_cast<int>(Memory_Image::PageCount) - 1);
+    for (int p = 0; p < pages; ++p)
+        records.storePage(p, image.page(static_cast<std::size_t>(p) + 1));
+}
+
+} // namespace qv

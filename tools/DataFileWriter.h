@@ -1,0 +1,63 @@
+#pragma once
+
+// Writes collector data files the way the collector's download software does,
+// for the sample files and the tests (the program itself only reads them):
+// the first P + 1 pages of a memory image with the magic and the page number
+// in front, and optionally that image with its MD5 digest appended,
+// enciphered with DES in CBC mode from the given chaining value.
+
+#include "core/MemoryImage.h"
+#include "datafile/Des.h"
+#include "datafile/Md5.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace qv::tools {
+
+// The image of a collector with `pages` record pages, as a plain data file.
+inline QByteArray plainDataFile(const Memory_Image& image, int pages) {
+    const auto bytes = image.bytes();
+    QByteArray file(reinterpret_cast<const char*>(bytes.data()), (pages + 1) * 256);
+    const char magic[4] = {'\x55', '\xAA', '\xAA', '\x55'};
+    for (int i = 0; i < 4; ++i)
+        file[i] = magic[i];
+    file[4] = static_cast<char>(pages >> 8);
+    file[5] = static_cast<char>(~(pages >> 8));
+    file[6] = static_cast<char>(pages & 0xFF);
+    file[7] = static_cast<char>(~(pages & 0xFF));
+    return file;
+}
+
+// CBC encipherment of whole blocks; a trailing part shorter than a block stays
+// as it is, which is what the reader's DecryptByte expects.
+inline void encipherCbc(QByteArray& data, const QString& key, const Des::Block& iv) {
+    Des des;
+    des.Key(key);
+    Des::Block chain = iv;
+    auto* p = reinterpret_cast<std::uint8_t*>(data.data());
+    for (qsizetype off = 0; off + 8 <= data.size(); off += 8) {
+        for (int k = 0; k < 8; ++k)
+            p[off + k] ^= chain[static_cast<std::size_t>(k)];
+        des.EncipherBlock(p + off);
+        for (int k = 0; k < 8; ++k)
+            chain[static_cast<std::size_t>(k)] = p[off + k];
+    }
+}
+
+// A plain data file sealed with its digest and enciphered.
+inline QByteArray encipheredDataFile(const QByteArray& plain, const QString& key, const Des::Block& iv) {
+    Md5 md5;
+    md5.MD5Init();
+    md5.MD5Update(
+        {reinterpret_cast<const std::uint8_t*>(plain.data()), static_cast<std::size_t>(plain.size())});
+    md5.MD5Final();
+    const auto digest = md5.digest();
+    QByteArray file = plain;
+    file.append(reinterpret_cast<const char*>(digest.data()), static_cast<qsizetype>(digest.size()));
+    encipherCbc(file, key, iv);
+    return file;
+}
+
+} // namespace qv::tools
