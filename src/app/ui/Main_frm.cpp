@@ -1,11 +1,360 @@
 #include "app/ui/Main_frm.h"
 
+#include "app/StartUp.h"
+#include "app/ui/WinColors.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
 namespace qv {
 
-Main_frm::Main_frm(QWidget* parent) : QMainWindow(parent) {
+namespace {
+constexpr std::uint32_t kButtonFace = 0x8000000F;
+constexpr std::uint32_t kButtonText = 0x80000012;
+constexpr std::uint32_t kSilver = 0xC0C0C0;
+constexpr std::uint32_t kWindowText = 0x80000008;
+constexpr int kMaxOuterWidth = 12100; // twips
+constexpr int kMinOuterHeight = 3630; // twips
+constexpr int kGridTop = 3630;        // twips
+} // namespace
+
+Main_frm::Main_frm(Flags& flags, MainState& state, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_flags(flags), m_state(state), m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Main_frm"));
-    setWindowTitle(QStringLiteral("VQ-21/TV"));
-    resize(800, 600);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    text = [](int) { return QString(); };
+    buildControls();
+    buildMenus();
+    buildTimers();
+    connectControls();
+    // Design-time state: the idle displays, the optional menu entries hidden.
+    fr_total->setVisible(false);
+    mnuMechStat->setVisible(false);
+    mnuFirmWare->setVisible(false);
+    cmd_print->hide();
+}
+
+void Main_frm::updateSizeLimits() {
+    // The window is never wider than 12100 twips, and never so narrow or low
+    // that the displays above the grid are cut.
+    const int frameW = std::max(0, frameGeometry().width() - width());
+    const int frameH = std::max(0, frameGeometry().height() - height());
+    const int menuH = menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0;
+    setMaximumWidth(std::max(px(kMaxOuterWidth) - frameW, m_top->minimumSizeHint().width()));
+    setMinimumWidth(m_top->minimumSizeHint().width());
+    setMinimumHeight(std::max(px(kMinOuterHeight) - frameH, menuH + m_top->minimumSizeHint().height() + 2));
+}
+
+Main_frm::~Main_frm() = default;
+
+int Main_frm::px(int tw) const {
+    return Tabla->twipsToPixels(tw);
+}
+int Main_frm::twips(int p) const {
+    return Tabla->pixelsToTwips(p);
+}
+
+void Main_frm::connectControls() {
+    auto click = [this](QPushButton* b, std::function<void()> Main_frmHooks::*hook) {
+        connect(b, &QPushButton::clicked, this, [this, hook] { call(hooks.*hook); });
+    };
+    click(Command1, &Main_frmHooks::Command1_Click);
+    click(Command2, &Main_frmHooks::Command2_Click);
+    click(Command3, &Main_frmHooks::Command3_Click);
+    click(Command4, &Main_frmHooks::Command4_Click);
+    click(Command10, &Main_frmHooks::Command10_Click);
+    click(cmd_deletion, &Main_frmHooks::cmd_deletion_Click);
+    click(cmd_Status, &Main_frmHooks::cmd_Status_Click);
+    click(cmd_print, &Main_frmHooks::cmd_print_Click);
+    connect(ExitButton, &QPushButton::clicked, this, &Main_frm::ExitButton_Click);
+
+    auto menu = [this](QAction* a, std::function<void()> Main_frmHooks::*hook) {
+        connect(a, &QAction::triggered, this, [this, hook] { call(hooks.*hook); });
+    };
+    menu(menu_Data_File_Load, &Main_frmHooks::menu_Data_File_Load_Click);
+    menu(menu_Adat_Save_CSV, &Main_frmHooks::menu_Adat_Save_CSV_Click);
+    menu(menu_Lajstrom_Save_CSV, &Main_frmHooks::menu_Lajstrom_Save_CSV_Click);
+    menu(menu_Adat_print, &Main_frmHooks::menu_Adat_print_Click);
+    menu(menu_Lajstrom_print, &Main_frmHooks::menu_Lajstrom_print_Click);
+    menu(mnuFirmWare, &Main_frmHooks::mnuFirmWare_Click);
+    connect(menuExit, &QAction::triggered, this, &Main_frm::menuExit_Click);
+    connect(menuAbout, &QAction::triggered, this, &Main_frm::menuAbout_Click);
+    connect(mnuMechStat, &QAction::triggered, this, &Main_frm::mnuMechStat_Click);
+    connect(menuService, &QAction::triggered, this, &Main_frm::menuService_Click);
+    connect(menuLajstrom, &QAction::triggered, this, &Main_frm::menuLajstrom_Click);
+    connect(menuLista, &QAction::triggered, this, &Main_frm::menuLista_Click);
+
+    auto tick = [this](QTimer* t, std::function<void()> Main_frmHooks::*hook) {
+        connect(t, &QTimer::timeout, this, [this, hook] { call(hooks.*hook); });
+    };
+    tick(TMTimer, &Main_frmHooks::TMTimer_Timer);
+    tick(New_TMTimer, &Main_frmHooks::New_TMTimer_Timer);
+    tick(Ack_Timer, &Main_frmHooks::Ack_Timer_Timer);
+    tick(HID_Init_Timer, &Main_frmHooks::HID_Init_Timer_Timer);
+    tick(HID_Error_Timer, &Main_frmHooks::HID_Error_Timer_Timer);
+
+    connect(Tabla, &FlexGrid::MouseDown, this, [this](int b, int s, float x, float y) {
+        if (hooks.Tabla_MouseDown) hooks.Tabla_MouseDown(b, s, x, y);
+    });
+    connect(Tabla, &FlexGrid::MouseUp, this, [this](int b, int s, float x, float y) {
+        if (hooks.Tabla_MouseUp) hooks.Tabla_MouseUp(b, s, x, y);
+    });
+    connect(Tabla, &FlexGrid::KeyUp, this, [this](int k, int s) {
+        if (hooks.Tabla_KeyUp) hooks.Tabla_KeyUp(k, s);
+    });
+    connect(Tabla, &FlexGrid::DblClick, this, [this] { call(hooks.Tabla_DblClick); });
+    connect(Tabla, &FlexGrid::SelChange, this, [this] { call(hooks.Tabla_SelChange); });
+    connect(Text6, &QLineEdit::textChanged, this, [this] { call(hooks.Text6_Change); });
+    connect(Text6, &QLineEdit::textEdited, this, [this] { call(hooks.Text6_KeyUp); });
+}
+
+QString Main_frm::titleLine() const {
+    return startup::titleLine(applicationTitle, versionMajor, versionMinor, versionRevision);
+}
+
+void Main_frm::Form_Load() {
+    Label3->setText(titleLine());
+    Status->setText(QString());
+    Tabla->setEnabled(false);
+    cmd_print->hide();
+    cmd_print->setToolTip(QString());
+    m_state.Tabla_Sort_Col = 0;
+    menuService->setEnabled(false);
+    m_state.Over_Count_A = 0;
+    m_state.Download_Blocks = 0;
+    m_state.Download_Running = false;
+    m_state.Ack_Pending = false;
+    Ack_Timer->stop();
+    if (m_flags.PortType == 7) {
+        m_state.VendorID = 0x03EB;
+        m_state.ProductID = 0x2013;
+        HID_Init_Timer->setInterval(3000);
+        HID_Init_Timer->start();
+        Command9->setText(QStringLiteral("<>"));
+        Ack_Timer->start();
+    }
+    mnuFirmWare->setVisible(false);
+}
+
+void Main_frm::Form_Activate() {
+    if (!m_state.Start_File.isEmpty()) {
+        // Taken and cleared first: a message shown while the file loads re-activates
+        // the window, and must not load it a second time.
+        const QString file = m_state.Start_File;
+        m_state.Start_File.clear();
+        ExitButton->setText(text(112));
+        ExitButton_Click();
+        QCoreApplication::processEvents();
+        Data_file_Proccess(file, 0);
+    }
+    Label3->setText(titleLine());
+}
+
+void Main_frm::Form_Click() {
+    m_state.Step1_Done = m_state.Step1_Retry = 0;
+    m_state.Step2_Done = m_state.Step2_Retry = 0;
+    m_state.Step3_Done = m_state.Step3_Retry = 0;
+}
+
+void Main_frm::Data_file_Proccess(const QString& fileName, long pagenum) {
+    if (hooks.Data_file_Proccess) hooks.Data_file_Proccess(fileName, pagenum);
+}
+
+void Main_frm::Set_Init() {
+    m_flags.New_Collector = false;
+    New_TMTimer->stop();
+    TMTimer->start();
+    Command10->setEnabled(true);
+    m_state.Collector_ROM2.clear();
+    m_flags.Data_Read = false;
+    fr_total->setVisible(false);
+    fr_mode->setVisible(true);
+    fr_sample->setVisible(true);
+    fr_deviceid->setTitle(text(132));
+    fr_lastset->setTitle(text(127));
+    cmd_deletion->setText(QStringLiteral(">>"));
+    menuService->setEnabled(true);
+    Gauge1->setMaximum(1024);
+    m_state.Step2_Done = m_state.Step2_Retry = 0;
+    m_state.Step3_Done = m_state.Step3_Retry = 0;
+    m_state.Step4_Done = m_state.Step4_Retry = 0;
+    mnuMechStat->setVisible(false);
+    mnuFirmWare->setVisible(m_flags.Owner_Mode && m_flags.PortType == 7);
+}
+
+void Main_frm::resetHeadingColours(FlexGrid* grid) {
+    grid->setRow(0);
+    for (int c = 0; c < grid->Cols(); ++c) {
+        grid->setCol(c);
+        if (grid->CellBackColor() != kButtonFace || grid->CellForeColor() != kButtonText) {
+            grid->setCellBackColor(kButtonFace);
+            grid->setCellForeColor(kButtonText);
+        }
+    }
+}
+
+void Main_frm::Frm_Init() {
+    Set_Init();
+    m_state.Setup_Tested = false;
+    m_flags.Image_Loaded = false;
+    if (!m_flags.Owner_Mode) {
+        mnuFirmWare->setVisible(false);
+        menuService->setEnabled(false);
+    } else if (m_flags.HidReaderPresent) {
+        mnuFirmWare->setVisible(true);
+        menuService->setEnabled(false);
+    } else {
+        mnuFirmWare->setVisible(false);
+        menuService->setEnabled(true);
+    }
+    Text6->setReadOnly(false);
+    Tabla->setEnabled(false);
+    m_state.Mode_High = false;
+    Tabla->setColWidth(6, 1450);
+    fr_logg->setTitle(text(133));
+    Tabla->setForeColor(kSilver);
+    ExitButton->setText(text(113));
+    TMTimer->start();
+    menu_Adat_Save_CSV->setEnabled(false);
+    menu_Adat_print->setEnabled(false);
+    Command2->setEnabled(true);
+    fr_status->setTitle(startup::statusLine(text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
+                                            m_flags.Factory_Test, startup::StatusLineKind::NewRound));
+    call(hooks.resetMechSchock);
+    Tabla->setRow(0);
+    Tabla->setRowSel(0);
+    cmd_print->hide();
+    m_state.Shock_Total = 0;
+    resetHeadingColours(Tabla);
+}
+
+void Main_frm::ExitButton_Click() {
+    if (ExitButton->text() != text(112)) {
+        unload(true);
+        return;
+    }
+    if (m_flags.HidReaderPresent && !m_state.Download_Running && hooks.HID_Send_Command)
+        hooks.HID_Send_Command(0x0C, 0);
+    Frm_Init();
+}
+
+void Main_frm::unload(bool endProgram) {
+    if (m_unloaded) return;
+    m_endOnUnload = endProgram;
+    close();
+}
+
+void Main_frm::Form_QueryUnload() {
+    Status->setText(QStringLiteral("END"));
+}
+
+void Main_frm::Form_Unload() {
+    Status->setText(QStringLiteral("END"));
+    if (m_flags.HID_Connected) {
+        if (m_flags.HidReaderPresent) {
+            if (hooks.HID_Send_Command) hooks.HID_Send_Command(0x0D, 0);
+            QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
+        }
+        call(hooks.DisconnectFromHID);
+    }
+}
+
+void Main_frm::closeEvent(QCloseEvent* e) {
+    if (m_unloaded) {
+        e->accept();
+        return;
+    }
+    Form_QueryUnload();
+    Form_Unload();
+    m_unloaded = true;
+    for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
+        t->stop();
+    e->accept();
+    if (m_endOnUnload) call(hooks.endProgram);
+}
+
+void Main_frm::menuAbout_Click() {
+    call(hooks.showAbout);
+}
+void Main_frm::mnuMechStat_Click() {
+    call(hooks.showMechStat);
+}
+void Main_frm::menuService_Click() {
+    call(hooks.showService);
+}
+
+void Main_frm::menuLajstrom_Click() {
+    m_state.Entlist_Pending = false;
+    call(hooks.showLajstrom);
+    call(hooks.unloadLista);
+}
+
+void Main_frm::menuLista_Click() {
+    setEnabled(false);
+    m_state.Lista_Reload = 1;
+    call(hooks.showLista);
+}
+
+void Main_frm::menuExit_Click() {
+    // Ends at once: no reader end command, "temp.vqf" stays, no disconnection.
+    Status->setText(QStringLiteral("END"));
+    m_unloaded = true;
+    for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
+        t->stop();
+    call(hooks.endProgram);
+}
+
+void Main_frm::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_unloaded) Form_Activate();
+}
+
+void Main_frm::mousePressEvent(QMouseEvent* e) {
+    Form_Click();
+    QMainWindow::mousePressEvent(e);
+}
+
+void Main_frm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    Form_Resize();
+}
+
+void Main_frm::Form_Resize() {
+    if (m_inResize || isMinimized()) return;
+    m_inResize = true;
+    // Outer size limits: never wider than 12100 twips, never lower than 3630.
+    const int frameW = frameGeometry().width() - width();
+    const int frameH = frameGeometry().height() - height();
+    if (frameGeometry().width() > px(kMaxOuterWidth)) resize(px(kMaxOuterWidth) - frameW, height());
+    if (frameGeometry().height() < px(kMinOuterHeight)) resize(width(), px(kMinOuterHeight) - frameH);
+
+    QWidget* client = centralWidget();
+    const int W = twips(client->width());
+    const int H = twips(client->height());
+    // The grid's frame starts at 3630 twips, lower only when the displays above
+    // need more room in this font.
+    const int top = std::max(kGridTop, twips(m_top->minimumSizeHint().height() + 4));
+    Line1->setGeometry(0, 0, px(W), 2);
+    m_top->setGeometry(0, 2, client->width(), std::max(0, px(top) - 2));
+    fr_logg->setGeometry(px(60), px(top), px(std::max(0, W - 100)), px(std::abs(H - top)));
+    Tabla->setGeometry(px(60), px(230), px(std::max(0, W - 250)), px(std::abs(H - top - 300)));
+    cmd_print->move(Tabla->width() - cmd_print->width() - px(250),
+                    Tabla->height() - cmd_print->height() - px(120));
+    m_inResize = false;
 }
 
 } // namespace qv

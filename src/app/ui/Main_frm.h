@@ -1,14 +1,164 @@
 #pragma once
 
+#include "app/MainState.h"
+#include "core/Flags.h"
+#include "core/Texts.h"
+
 #include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QFrame;
 
 namespace qv {
 
-// The main window; the start procedure and the read-out fill it.
+class Dialogs;
+class FlexGrid;
+
+// What the main window calls into but does not own: the read-out, the polling
+// ticks, the collector actions, the reader link and the other windows. Each
+// later part of the program fills its entries; an empty entry does nothing.
+struct Main_frmHooks {
+    // Timer ticks.
+    std::function<void()> TMTimer_Timer, New_TMTimer_Timer, Ack_Timer_Timer, HID_Init_Timer_Timer,
+        HID_Error_Timer_Timer;
+    // Buttons.
+    std::function<void()> Command1_Click, Command2_Click, Command3_Click, Command4_Click, Command10_Click,
+        cmd_deletion_Click, cmd_Status_Click, cmd_print_Click;
+    // Menu commands whose work lies elsewhere.
+    std::function<void()> menu_Data_File_Load_Click, menu_Adat_Save_CSV_Click, menu_Lajstrom_Save_CSV_Click,
+        menu_Adat_print_Click, menu_Lajstrom_print_Click, mnuFirmWare_Click;
+    // Other windows: show modeless, and the register list's unload.
+    std::function<void()> showAbout, showService, showLajstrom, showLista, unloadLista, showMechStat;
+    // Resets the mechanical-events window's grid and caption for a new round.
+    std::function<void()> resetMechSchock;
+    // Records grid and note box events.
+    std::function<void(int button, int shift, float x, float y)> Tabla_MouseDown, Tabla_MouseUp;
+    std::function<void(int keyCode, int shift)> Tabla_KeyUp;
+    std::function<void()> Tabla_DblClick, Tabla_SelChange, Text6_Change, Text6_KeyUp;
+    // The data-file loader (page count 0: read the named file).
+    std::function<void(const QString& fileName, long pagenum)> Data_file_Proccess;
+    // The USB reader link.
+    std::function<void(int cmd, int subCmd)> HID_Send_Command;
+    std::function<void()> DisconnectFromHID;
+    // The program ends (close box, "Exit", the exit menu).
+    std::function<void()> endProgram;
+};
+
+// The main window: menus, collector displays, status line, the records grid
+// and the polling timers. Control names are those the program's procedures
+// use (Text1 ... Text15, Command2, fr_status, Tabla, TMTimer ...).
 class Main_frm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Main_frm(QWidget* parent = nullptr);
+    Main_frm(Flags& flags, MainState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Main_frm() override;
+
+    Main_frmHooks hooks;
+    // The language of the texts; set by the application before Form_Load.
+    TextLookup text;
+    QString applicationTitle;
+    int versionMajor = 0, versionMinor = 0, versionRevision = 0;
+
+    // Lifecycle (the load runs when the application first touches the window).
+    void Form_Load();
+    void Form_Activate();
+    void Form_Click();
+    void Set_Init();
+    void Frm_Init();
+    void ExitButton_Click();
+    // Unloads the window with its shut-down steps; the program ends unless
+    // the application is restarting the windows.
+    void unload(bool endProgram);
+    bool isUnloaded() const { return m_unloaded; }
+
+    // Menu handlers.
+    void menuAbout_Click();
+    void mnuMechStat_Click();
+    void menuService_Click();
+    void menuLajstrom_Click();
+    void menuLista_Click();
+    void menuExit_Click();
+
+    // Public procedures other parts call.
+    void Command2_Click() { call(hooks.Command2_Click); }
+    void Command4_Click() { call(hooks.Command4_Click); }
+    void cmd_Status_Click() { call(hooks.cmd_Status_Click); }
+    void New_TMTimer_Timer() { call(hooks.New_TMTimer_Timer); }
+    void Data_file_Proccess(const QString& fileName, long pagenum);
+
+    // "VQ-21/TV ver: 0.10".
+    QString titleLine() const;
+    // Size limits for the current texts (after a language is applied).
+    void updateSizeLimits();
+    QWidget* collectorDisplays() const { return m_top; }
+    // Twips at the window's screen.
+    int twips(int px) const;
+    int px(int twips) const;
+
+    // Controls.
+    QLabel *Label3 = nullptr, *Status = nullptr;
+    QGroupBox* fr_status = nullptr;
+    QFrame* Line1 = nullptr;
+    QGroupBox *fr_sysclock = nullptr, *fr_loggclock = nullptr, *fr_lastset = nullptr, *fr_deviceid = nullptr;
+    QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr;
+    QLineEdit *Text8 = nullptr, *Text9 = nullptr;
+    QGroupBox *NoteFrame = nullptr, *fr_total = nullptr, *fr_mode = nullptr, *fr_sample = nullptr,
+              *fr_thermo = nullptr;
+    QLineEdit *Text6 = nullptr, *Text7 = nullptr, *Text10 = nullptr, *Text11 = nullptr, *Text12 = nullptr,
+              *Text13 = nullptr, *Text14 = nullptr, *Text15 = nullptr;
+    QGroupBox* fr_proccess = nullptr;
+    QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr,
+                *Command9 = nullptr, *Command10 = nullptr;
+    QPushButton *cmd_Status = nullptr, *cmd_deletion = nullptr, *ExitButton = nullptr, *cmd_print = nullptr;
+    QProgressBar* Gauge1 = nullptr;
+    QGroupBox* fr_logg = nullptr;
+    FlexGrid* Tabla = nullptr;
+
+    QMenu *menuFile = nullptr, *menu_Jelentes = nullptr;
+    QAction *menu_Data_File_Load = nullptr, *menu_Adat_Save_CSV = nullptr, *menu_Lajstrom_Save_CSV = nullptr,
+            *menuExit = nullptr;
+    QAction *menu_Adat_print = nullptr, *menu_Lajstrom_print = nullptr;
+    QAction *menuService = nullptr, *menuLajstrom = nullptr, *menuLista = nullptr, *menuAbout = nullptr;
+    QAction *mnuplace1 = nullptr, *mnuplace2 = nullptr, *mnuplace3 = nullptr;
+    QAction *mnuMechStat = nullptr, *mnuFirmWare = nullptr;
+
+    QTimer *TMTimer = nullptr, *New_TMTimer = nullptr, *Ack_Timer = nullptr, *HID_Init_Timer = nullptr,
+           *HID_Error_Timer = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildTimers();
+    void connectControls();
+    void Form_Resize();
+    void Form_QueryUnload();
+    void Form_Unload();
+    void resetHeadingColours(FlexGrid* grid);
+    static void call(const std::function<void()>& f) {
+        if (f) f();
+    }
+
+    Flags& m_flags;
+    MainState& m_state;
+    Dialogs& m_dialogs;
+    QWidget* m_top = nullptr; // the collector displays above the grid
+    bool m_unloaded = false;
+    bool m_endOnUnload = true;
+    bool m_inResize = false;
 };
 
 } // namespace qv

@@ -1,0 +1,282 @@
+#include "app/ui/Application.h"
+
+#include "app/StartUp.h"
+#include "app/ui/LanguageTexts.h"
+#include "app/ui/WinColors.h"
+#include "core/LanguageTable.h"
+#include "core/Settings.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+
+#ifndef QV_VERSION_MAJOR
+#define QV_VERSION_MAJOR 0
+#define QV_VERSION_MINOR 1
+#define QV_VERSION_PATCH 0
+#endif
+
+namespace qv {
+
+namespace {
+
+// One lock per user and program folder: a second start of the same
+// installation finds it held and ends.
+QString lockFilePath() {
+    const QByteArray folder = QDir(ProgramFolder::path()).absolutePath().toUtf8();
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return dir + QStringLiteral("/quorivantel-") + key + QStringLiteral(".lock");
+}
+
+QString registryText(QSettings& s, const QString& key) {
+    return s.value(key, QString()).toString();
+}
+
+} // namespace
+
+Application::Application(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments)
+    : m_dialogs(dialogs), m_tmex(tmex), m_clock(clock), m_arguments(std::move(arguments)) {}
+
+Application::~Application() {
+    unloadAll();
+}
+
+QSettings& Application::registry() {
+    if (!m_registry)
+        m_registry = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                 startup::kApplicationTitle, startup::kApplicationTitle);
+    return *m_registry;
+}
+
+QString Application::text(int id) const {
+    return LanguageTable::builtIn().text(id, m_flags.Lang_Base);
+}
+
+TextLookup Application::texts() const {
+    return LanguageTable::builtIn().lookup(m_flags.Lang_Base);
+}
+
+QString Application::ownerWord() const {
+    // The code word is a setting: the ".Sec" file's, overridden per user.
+    QString word = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("OwnerWord"));
+    if (word == unknownSetting()) word = startup::kDefaultOwnerWord;
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, startup::kApplicationTitle,
+                startup::kApplicationTitle);
+    const QString own = s.value(QStringLiteral("Security/OwnerWord")).toString();
+    return own.isEmpty() ? word : own;
+}
+
+void Application::failureExit(const QString& message) {
+    m_dialogs.message(message, MsgIcon::Critical, MsgButtons::Ok, startup::kProjectName);
+    endProgram();
+}
+
+void Application::endProgram() {
+    m_ended = true;
+    if (m_main) m_main->hide();
+    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void Application::unloadAll() {
+    if (m_main) {
+        m_main->unload(false);
+        m_main.reset();
+    }
+    if (hooks.unloadWindows) hooks.unloadWindows(*this);
+}
+
+Application::StartResult Application::restart() {
+    m_restarting = true;
+    QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
+    unloadAll();
+    m_restarting = false;
+    return Main();
+}
+
+Application::StartResult Application::changeLanguage(int langIndex) {
+    registry().setValue(QStringLiteral("Language/Type"), QString::number(langIndex));
+    registry().sync();
+    return restart();
+}
+
+Application::StartResult Application::Main() {
+    // 2-3: the title, and one instance per user and program folder. A second run
+    // in this process (restart) already holds the lock.
+    if (!m_lock) {
+        auto lock = std::make_unique<QLockFile>(lockFilePath());
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) return StartResult::AlreadyRunning;
+        m_lock = std::move(lock);
+    }
+    m_ended = false;
+
+    // 4-6.
+    m_flags.HID_Connected = false;
+    m_flags.HidReaderPresent = false;
+    m_state.New_Format = false;
+    m_state.TMLine_Buf = startup::tmLineBuffer();
+    m_state.Mode_High = false;
+    m_state.Entlist_Pending = false;
+    m_state.Lista_Reload = 1;
+    m_state.Entlist_File = ProgramFolder::file(QStringLiteral("lajstrom.dat"));
+
+    // 7: settings files, then the language.
+    const auto files = startup::readSettingsFiles(Read_Sec_Setting, Read_Def_Setting, ownerWord());
+    m_flags.Testing_Mode = files.Testing_Mode;
+    m_flags.Full_Log = files.Full_Log;
+    m_flags.Owner_Mode = files.Owner_Mode;
+    m_flags.Erase_Allowed = files.Memory_Erase;
+    m_flags.Factory_Test = files.Factory_Test;
+    m_state.Lang_Number = files.Lang_Number;
+    m_state.Log_File = files.Log_File;
+    m_state.List_File = files.List_File;
+    m_flags.New_Collector = false;
+    m_state.Setup_Tested = false;
+
+    // 7-8: the per-user settings.
+    QSettings& reg = registry();
+    reg.sync();
+    const auto values = startup::readRegistryValues(
+        registryText(reg, QStringLiteral("Language/Type")),
+        registryText(reg, QStringLiteral("AdapterPort/PortNum")),
+        registryText(reg, QStringLiteral("AdapterPort/AdapterType")), LanguageTable::kLanguages);
+    m_flags.Lang_Index = values.Lang_Index;
+    m_flags.Lang_Base = LanguageTable::kBaseStep * values.Lang_Index;
+    m_flags.PortNum = values.PortNum;
+    m_flags.PortType = values.PortType;
+
+    // 9: a data file named on the command line (only at the first start).
+    m_state.Start_File = startup::startFileFromArguments(m_arguments);
+    m_arguments = m_arguments.mid(0, 1);
+
+    // 10: the options window shows the adapter.
+    if (hooks.loadAbout) hooks.loadAbout(*this);
+
+    // 11: the adapter test.
+    if (startup::adapterTestNeeded(m_state.Start_File, m_flags.PortType)) {
+        const long r =
+            m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
+        m_tmex.TMEndSession(r);
+        if (const int msg = startup::adapterTestMessage(r)) {
+            m_dialogs.message(text(msg), MsgIcon::Exclamation, MsgButtons::Ok, startup::kApplicationTitle);
+            if (msg == 701) {
+                m_flags.PortType = 7;
+                reg.setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 7"));
+                reg.sync();
+            }
+            endProgram();
+            return StartResult::Ended;
+        }
+    }
+
+    // 12: the main window is loaded, and its status line written.
+    m_main = std::make_unique<Main_frm>(m_flags, m_state, m_dialogs);
+    Main_frm& f = *m_main;
+    f.text = texts();
+    f.applicationTitle = startup::kApplicationTitle;
+    f.versionMajor = QV_VERSION_MAJOR;
+    f.versionMinor = QV_VERSION_MINOR;
+    f.versionRevision = QV_VERSION_PATCH;
+    f.hooks.endProgram = [this] {
+        if (!m_restarting) endProgram();
+    };
+    if (hooks.mainFormCreated) hooks.mainFormCreated(*this, f);
+    f.Form_Load();
+    f.fr_status->setTitle(startup::statusLine(f.text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
+                                              m_flags.Factory_Test, startup::StatusLineKind::Start));
+
+    // 13-14.
+    f.TMTimer->start();
+    f.resize(f.px(12100) - 16, f.px(9000));
+    f.move(f.px(100), f.px(50));
+    f.show();
+
+    // 15-16.
+    m_state.Step1_Done = m_state.Step2_Done = m_state.Step3_Done = m_state.Step4_Done = 0;
+    setForeColor(f.Text6, 0x80000008);
+
+    // 17-20: the grid and every window's texts.
+    setUpGrid();
+    Set_Language_Texts(true);
+    for (int r = 1; r <= 1024; ++r)
+        f.Tabla->setTextMatrix(r, 0, QString::number(r));
+
+    // 21-22.
+    f.Command9->setText(QStringLiteral("<>"));
+    f.Gauge1->setValue(0);
+    f.Gauge1->repaint();
+    m_state.Collector_ROM2.clear();
+    if (hooks.loadService) hooks.loadService(*this);
+    f.Text14->setText(QString());
+
+    // 23-24.
+    if (hooks.clearRawRecords) hooks.clearRawRecords(*this);
+    if (hooks.registerCheck) {
+        if (auto failure = hooks.registerCheck(*this)) {
+            failureExit(*failure);
+            return StartResult::Ended;
+        }
+    }
+
+    // 25-27.
+    f.menu_Adat_Save_CSV->setEnabled(false);
+    f.menu_Adat_print->setEnabled(false);
+    if (hooks.loadRegisterWindows) hooks.loadRegisterWindows(*this);
+    m_state.Entlist_Hold = 1;
+    return StartResult::Running;
+}
+
+void Application::setUpGrid() {
+    FlexGrid* g = m_main->Tabla;
+    g->setRows(1025);
+    g->setCols(12);
+    g->setRow(0);
+    for (int c = 1; c < g->Cols(); ++c) {
+        g->setColAlignment(c, FlexGrid::CenterCenter);
+        g->setCol(c);
+        g->setCellPictureAlignment(FlexGrid::LeftBottom);
+    }
+    static const int widths[12] = {850, 1860, 1190, 1150, 2050, 0, 1450, 3300, 0, 1850, 1300, 0};
+    static const int aligns[12] = {4, 4, 7, 7, 4, 8, 4, 4, 8, 4, 4, 8};
+    for (int c = 0; c < 12; ++c) {
+        g->setColWidth(c, widths[c]);
+        if (widths[c] == 0) g->setColAlignment(c, aligns[c]);
+    }
+    g->setCol(0);
+    g->setRow(0);
+    g->setCellAlignment(FlexGrid::RightCenter);
+    g->setColAlignment(2, aligns[2]);
+    g->setColAlignment(3, aligns[3]);
+    g->setColAlignment(0, aligns[0]);
+}
+
+void Application::Set_Language_Texts(bool resetExit) {
+    m_flags.Lang_Base = LanguageTable::kBaseStep * m_flags.Lang_Index;
+    if (m_main) {
+        m_main->text = texts();
+        applyLanguageTexts(m_main.get(), "Main_frm", m_main->text, resetExit);
+        m_main->Tabla->setRow(0);
+        m_main->Tabla->setCol(10);
+        m_main->updateSizeLimits();
+    }
+    if (hooks.setLanguageTexts) hooks.setLanguageTexts(*this, resetExit);
+}
+
+} // namespace qv

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/MainState.h"
+#include "app/ui/Main_frm.h"
+#include "core/Flags.h"
+#include "core/Texts.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLockFile;
+class QSettings;
+
+namespace qv {
+
+class Clock;
+class Dialogs;
+class Tmex;
+
+// The program: owns the shared state and the windows, and runs the start
+// procedure `Main`.
+//
+//   main() -> Application::Main() -> Main_frm (+ the other windows, through
+//   the start hooks) -> event loop; the options window calls restart().
+//
+// Windows of later parts (options, service, register, list, mechanical
+// events) and the register check join through StartHooks.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    enum class StartResult { Running, Ended, AlreadyRunning };
+
+    struct StartHooks {
+        // Step 10: the options window is loaded (hidden); it shows the adapter.
+        std::function<void(Application&)> loadAbout;
+        // Step 22: the service window is loaded (hidden) and its fields cleared.
+        std::function<void(Application&)> loadService;
+        // Step 23: every raw record is set to 0xAA.
+        std::function<void(Application&)> clearRawRecords;
+        // Step 24: loads and verifies the register; a text means the check
+        // failed and the start ends with it.
+        std::function<std::optional<QString>(Application&)> registerCheck;
+        // Step 26: the register list and register windows.
+        std::function<void(Application&)> loadRegisterWindows;
+        // The texts of the other windows (register, service, options), after the main window's.
+        std::function<void(Application&, bool resetExit)> setLanguageTexts;
+        // A new main window was made: the later parts fill its hooks here.
+        std::function<void(Application&, Main_frm&)> mainFormCreated;
+        // The windows other than the main window are unloaded (restart, end).
+        std::function<void(Application&)> unloadWindows;
+    };
+
+    Application(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments);
+    ~Application() override;
+
+    StartHooks hooks;
+
+    // The start procedure. Running: the windows are up; Ended: the start failed
+    // (message shown) and the program ends; AlreadyRunning: another instance
+    // holds the program, nothing was shown.
+    StartResult Main();
+
+    // Unloads the windows (with the main window's shut-down steps) and runs the
+    // start procedure again, as after a change of adapter, port or language.
+    StartResult restart();
+    // Stores a new language and restarts the windows in it.
+    StartResult changeLanguage(int langIndex);
+
+    // Texts in the current language (identifier + Lang_Base, English fallback).
+    QString text(int id) const;
+    TextLookup texts() const;
+    void Set_Language_Texts(bool resetExit);
+
+    Flags& flags() { return m_flags; }
+    MainState& state() { return m_state; }
+    Dialogs& dialogs() { return m_dialogs; }
+    Tmex& tmex() { return m_tmex; }
+    const Clock& clock() const { return m_clock; }
+    Main_frm* mainForm() { return m_main.get(); }
+    // The per-user settings (the registry of the program's title).
+    QSettings& registry();
+
+    // The program ends: the event loop stops (or, before it runs, ended() says so).
+    void endProgram();
+    bool ended() const { return m_ended; }
+
+    // The owner code word that [FACTORY] Owner must start with.
+    QString ownerWord() const;
+
+private:
+    void failureExit(const QString& message);
+    void setUpGrid();
+    void unloadAll();
+
+    Dialogs& m_dialogs;
+    Tmex& m_tmex;
+    const Clock& m_clock;
+    QStringList m_arguments;
+    Flags m_flags;
+    MainState m_state;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QSettings> m_registry;
+    std::unique_ptr<Main_frm> m_main;
+    bool m_ended = false;
+    bool m_restarting = false;
+};
+
+} // namespace qv
