@@ -27,8 +27,6 @@ struct MainState {
     bool Data_Read_Failed = false;
 
     QString Collector_ROM2;
-    bool Mode_High = false;
-    bool New_Format = false;
 
     // From the ".def" file beside the flags.
     int Lang_Number = 5;
@@ -36,12 +34,6 @@ struct MainState {
     QString List_File;
     // The options window's language list is being filled.
     bool Lang_Loading = false;
-
-    // Register hand-over values the start procedure sets.
-    QString Entlist_File;
-    bool Entlist_Pending = false;
-    int Entlist_Hold = 1;
-    int Lista_Reload = 1;
 
     // Main window state the load handler resets.
     int Tabla_Sort_Col = 0;

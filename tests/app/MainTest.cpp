@@ -67,9 +67,16 @@ TEST_F(MainFixture, DefaultsWithNothingConfigured) {
     EXPECT_EQ(f.PortType, 7);
     EXPECT_FALSE(f.Owner_Mode || f.Testing_Mode || f.Factory_Test || f.Full_Log || f.Erase_Allowed);
     EXPECT_EQ(app->state().Lang_Number, 5);
-    EXPECT_EQ(app->state().Entlist_File, folder.filePath("lajstrom.dat"));
-    EXPECT_EQ(app->state().Entlist_Hold, 1);
-    EXPECT_EQ(app->state().Lista_Reload, 1);
+    EXPECT_EQ(app->registerState().Entlist_File, folder.filePath("lajstrom.dat"));
+    EXPECT_EQ(app->registerState().Entlist_Hold, 1);
+    EXPECT_EQ(app->registerState().Lista_Reload, 1);
+    EXPECT_FALSE(app->registerState().Entlist_Pending);
+    for (int n : {1, 2048, 4096}) {
+        const auto* r = app->rawRecords().record(n);
+        ASSERT_NE(r, nullptr);
+        for (auto b : r->bytes)
+            EXPECT_EQ(b, 0xAA);
+    }
 
     Main_frm& w = *app->mainForm();
     EXPECT_TRUE(w.isVisible());

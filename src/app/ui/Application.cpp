@@ -130,12 +130,12 @@ Application::StartResult Application::Main() {
     // 4-6.
     m_flags.HID_Connected = false;
     m_flags.HidReaderPresent = false;
-    m_state.New_Format = false;
+    m_collector.New_Format = false;
     m_state.TMLine_Buf = startup::tmLineBuffer();
-    m_state.Mode_High = false;
-    m_state.Entlist_Pending = false;
-    m_state.Lista_Reload = 1;
-    m_state.Entlist_File = ProgramFolder::file(QStringLiteral("lajstrom.dat"));
+    m_collector.Mode_High = false;
+    m_register.Entlist_Pending = false;
+    m_register.Lista_Reload = 1;
+    m_register.Entlist_File = ProgramFolder::file(QStringLiteral("lajstrom.dat"));
 
     // 7: settings files, then the language.
     const auto files = startup::readSettingsFiles(Read_Sec_Setting, Read_Def_Setting, ownerWord());
@@ -187,7 +187,7 @@ Application::StartResult Application::Main() {
     }
 
     // 12: the main window is loaded, and its status line written.
-    m_main = std::make_unique<Main_frm>(m_flags, m_state, m_dialogs);
+    m_main = std::make_unique<Main_frm>(m_flags, m_state, m_register, m_collector, m_dialogs);
     Main_frm& f = *m_main;
     f.text = texts();
     f.applicationTitle = startup::kApplicationTitle;
@@ -227,7 +227,8 @@ Application::StartResult Application::Main() {
     f.Text14->setText(QString());
 
     // 23-24.
-    if (hooks.clearRawRecords) hooks.clearRawRecords(*this);
+    for (int i = 0; i < Raw_Records::Capacity; ++i)
+        m_raw[std::size_t(i)].bytes.fill(0xAA);
     if (hooks.registerCheck) {
         if (auto failure = hooks.registerCheck(*this)) {
             failureExit(*failure);
@@ -239,7 +240,7 @@ Application::StartResult Application::Main() {
     f.menu_Adat_Save_CSV->setEnabled(false);
     f.menu_Adat_print->setEnabled(false);
     if (hooks.loadRegisterWindows) hooks.loadRegisterWindows(*this);
-    m_state.Entlist_Hold = 1;
+    m_register.Entlist_Hold = 1;
     return StartResult::Running;
 }
 

@@ -2,8 +2,13 @@
 
 #include "app/MainState.h"
 #include "app/ui/Main_frm.h"
+#include "core/CollectorValues.h"
+#include "core/EventRecord.h"
 #include "core/Flags.h"
+#include "core/MemoryImage.h"
+#include "core/RawRecord.h"
 #include "core/Texts.h"
+#include "register/RegisterState.h"
 
 #include <QObject>
 #include <QString>
@@ -39,8 +44,6 @@ public:
         std::function<void(Application&)> loadAbout;
         // Step 22: the service window is loaded (hidden) and its fields cleared.
         std::function<void(Application&)> loadService;
-        // Step 23: every raw record is set to 0xAA.
-        std::function<void(Application&)> clearRawRecords;
         // Step 24: loads and verifies the register; a text means the check
         // failed and the start ends with it.
         std::function<std::optional<QString>(Application&)> registerCheck;
@@ -77,6 +80,11 @@ public:
 
     Flags& flags() { return m_flags; }
     MainState& state() { return m_state; }
+    RegisterState& registerState() { return m_register; }
+    CollectorValues& collector() { return m_collector; }
+    Memory_Image& memoryImage() { return m_image; }
+    Raw_Records& rawRecords() { return m_raw; }
+    Events& events() { return m_events; }
     Dialogs& dialogs() { return m_dialogs; }
     Tmex& tmex() { return m_tmex; }
     const Clock& clock() const { return m_clock; }
@@ -102,6 +110,11 @@ private:
     QStringList m_arguments;
     Flags m_flags;
     MainState m_state;
+    RegisterState m_register;
+    CollectorValues m_collector;
+    Memory_Image m_image;
+    Raw_Records m_raw;
+    Events m_events;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<Main_frm> m_main;

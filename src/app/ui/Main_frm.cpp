@@ -32,8 +32,10 @@ constexpr int kMinOuterHeight = 3630; // twips
 constexpr int kGridTop = 3630;        // twips
 } // namespace
 
-Main_frm::Main_frm(Flags& flags, MainState& state, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), m_flags(flags), m_state(state), m_dialogs(dialogs) {
+Main_frm::Main_frm(Flags& flags, MainState& state, RegisterState& reg, CollectorValues& collector,
+                   Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_flags(flags), m_state(state), m_reg(reg), m_collector(collector),
+      m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Main_frm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     text = [](int) { return QString(); };
@@ -223,7 +225,7 @@ void Main_frm::Frm_Init() {
     }
     Text6->setReadOnly(false);
     Tabla->setEnabled(false);
-    m_state.Mode_High = false;
+    m_collector.Mode_High = false;
     Tabla->setColWidth(6, 1450);
     fr_logg->setTitle(text(133));
     Tabla->setForeColor(kSilver);
@@ -298,14 +300,14 @@ void Main_frm::menuService_Click() {
 }
 
 void Main_frm::menuLajstrom_Click() {
-    m_state.Entlist_Pending = false;
+    m_reg.Entlist_Pending = false;
     call(hooks.showLajstrom);
     call(hooks.unloadLista);
 }
 
 void Main_frm::menuLista_Click() {
     setEnabled(false);
-    m_state.Lista_Reload = 1;
+    m_reg.Lista_Reload = 1;
     call(hooks.showLista);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/MainState.h"
+#include "core/CollectorValues.h"
 #include "core/Flags.h"
 #include "core/Texts.h"
+#include "register/RegisterState.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -58,7 +60,8 @@ struct Main_frmHooks {
 class Main_frm : public QMainWindow {
     Q_OBJECT
 public:
-    Main_frm(Flags& flags, MainState& state, Dialogs& dialogs, QWidget* parent = nullptr);
+    Main_frm(Flags& flags, MainState& state, RegisterState& reg, CollectorValues& collector, Dialogs& dialogs,
+             QWidget* parent = nullptr);
     ~Main_frm() override;
 
     Main_frmHooks hooks;
@@ -154,6 +157,8 @@ private:
 
     Flags& m_flags;
     MainState& m_state;
+    RegisterState& m_reg;
+    CollectorValues& m_collector;
     Dialogs& m_dialogs;
     QWidget* m_top = nullptr; // the collector displays above the grid
     bool m_unloaded = false;
