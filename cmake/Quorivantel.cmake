@@ -6,6 +6,9 @@
 #   Widgets. A core file that reaches for a widget therefore fails to link.
 set(QV_WARNINGS -Wall -Wextra -Werror)
 if(QV_FUZZ)
+    # The regular (gcc) build is the warnings gate; clang's own extra warnings
+    # are shown here but must not stop the fuzz run.
+    set(QV_WARNINGS -Wall -Wextra)
     # Everything linked into a fuzz target carries the sanitizers' coverage.
     # Undefined behaviour aborts, so the fuzzer reports it as a finding.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g)
