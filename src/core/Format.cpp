@@ -360,27 +360,28 @@ qsizetype decimalPrefix(const QString& s, std::string* out, bool* negative) {
     *negative = false;
     if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) *negative = s[i++] == u'-';
     std::string num;
-    bool anyDigit = false;
-    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
-        num += char(s[i++].unicode()), anyDigit = true;
+    auto digitsFrom = [&](qsizetype& k) {
+        const std::size_t before = num.size();
+        while (k < s.size() && s[k] >= u'0' && s[k] <= u'9')
+            num += static_cast<char>(s[k++].unicode());
+        return num.size() > before;
+    };
+    bool anyDigit = digitsFrom(i);
     if (i < s.size() && s[i] == u'.') {
         num += '.';
         ++i;
-        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
-            num += char(s[i++].unicode()), anyDigit = true;
+        anyDigit = digitsFrom(i) || anyDigit;
     }
     if (!anyDigit) return 0;
     if (i < s.size() && QString("EeDd").contains(s[i])) {
         qsizetype j = i + 1;
-        std::string exp = "e";
-        if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) exp += char(s[j++].unicode());
-        const qsizetype digitsStart = j;
-        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
-            exp += char(s[j++].unicode());
-        if (j > digitsStart) {
-            num += exp;
+        const std::size_t mark = num.size();
+        num += 'e';
+        if (j < s.size() && (s[j] == u'-' || s[j] == u'+')) num += static_cast<char>(s[j++].unicode());
+        if (digitsFrom(j))
             i = j;
-        }
+        else
+            num.resize(mark); // "1e" reads as 1
     }
     if (num.front() == '.') num.insert(num.begin(), '0');
     *out = num;
