@@ -169,7 +169,7 @@ void Main_frm::buildControls() {
     fr_proccess->layout()->addWidget(Command10);
 
     cmd_Status = iconButton(m_top, "cmd_Status", QStyle::SP_FileDialogInfoView);
-    cmd_deletion = named(new QPushButton(m_top), "cmd_deletion");
+    cmd_deletion = named(new QPushButton(QStringLiteral(">>"), m_top), "cmd_deletion");
     cmd_deletion->setMinimumWidth(
         cmd_deletion->fontMetrics().horizontalAdvance(QStringLiteral(">> Data deletion  <<")) + 20);
     ExitButton = named(new QPushButton(m_top), "ExitButton");

@@ -1,0 +1,114 @@
+// Start-up of the whole program to a shown main window, and its peak memory.
+//
+// Each iteration runs this program again as a child process ("--child"), with
+// the offscreen platform and a fresh program folder and settings store. The
+// child starts the program as its main() does (start procedure, main window,
+// grid, texts), waits until the window is exposed, and reports the time since
+// its own process start and its peak resident memory. The parent's manual
+// time is the whole process: launch, start-up, shut-down.
+#include "app/ui/Application.h"
+#include "platform/Clock.h"
+#include "platform/tmex/Tmex.h"
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Milliseconds since this process was started (from /proc/self/stat).
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = content.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(content.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) {
+        rest >> field;
+        if (i == 22) break;
+    }
+    const double startTicks = std::stod(field);
+    std::ifstream up("/proc/uptime");
+    double uptime = 0;
+    up >> uptime;
+    return (uptime - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+int runChild(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qv::QtDialogs dialogs;
+    qv::NoAdapterTmex tmex;
+    qv::SystemClock clock;
+    qv::Application program(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
+    if (program.Main() != qv::Application::StartResult::Running) return 2;
+    QWindow* window = program.mainForm()->windowHandle();
+    while (!window || !window->isExposed()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        window = program.mainForm()->windowHandle();
+    }
+    QCoreApplication::processEvents();
+    const double shown = msSinceProcessStart();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %ld\n", shown, usage.ru_maxrss);
+    return 0;
+}
+
+void BM_StartupToShownWindow(benchmark::State& state) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        state.SkipWithError("cannot find this program");
+        return;
+    }
+    double shownTotal = 0, rssMax = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        QTemporaryDir home;
+        const std::string cmd = "QT_QPA_PLATFORM=offscreen QUORIVANTEL_HOME='" + home.path().toStdString() +
+                                "' XDG_CONFIG_HOME='" + home.path().toStdString() + "' '" + self +
+                                "' --child 2>/dev/null";
+        const auto t0 = std::chrono::steady_clock::now();
+        FILE* child = popen(cmd.c_str(), "r");
+        double shown = 0;
+        long rss = 0;
+        const int got = child ? std::fscanf(child, "%lf %ld", &shown, &rss) : 0;
+        const int rc = child ? pclose(child) : -1;
+        const auto t1 = std::chrono::steady_clock::now();
+        if (got != 2 || rc != 0) {
+            state.SkipWithError("the child did not start the program");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        shownTotal += shown;
+        rssMax = std::max(rssMax, double(rss));
+        ++runs;
+    }
+    state.counters["shown_ms"] = shownTotal / std::max(1, runs);
+    state.counters["peak_rss_MiB"] = rssMax / 1024.0;
+}
+BENCHMARK(BM_StartupToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return runChild(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
