@@ -31,6 +31,9 @@ QList<int> englishIds() {
     return ids;
 }
 
+// Texts of the program's own, beyond the groups above, in every language.
+const QList<int> kOwnIds = {750};
+
 TEST(LanguageTable, BuiltInFileReadsWithoutErrors) {
     (void)LanguageTable::builtIn(); // registers the resource
     QFile file(QStringLiteral(":/lang/texts.tsv"));
@@ -72,7 +75,7 @@ TEST(LanguageTable, EnglishBlockHoldsExactlyTheGroups) {
     QList<int> english;
     for (int id : table().ids())
         if (id < 1000) english.append(id);
-    EXPECT_EQ(english, expected);
+    EXPECT_EQ(english, expected + kOwnIds);
 }
 
 TEST(LanguageTable, EnglishTextsAsGiven) {
@@ -137,7 +140,7 @@ constexpr int kTranslated[] = {kHu, kSk, kRo, kNl};
 TEST(LanguageTable, EveryBlockHoldsTheEnglishIdentifiers) {
     for (int base : kTranslated) {
         QList<int> expected;
-        for (int id : englishIds())
+        for (int id : englishIds() + kOwnIds)
             if (!(base == kNl && id == 648)) expected.append(base + id);
         QList<int> block;
         for (int id : table().ids())
@@ -147,10 +150,10 @@ TEST(LanguageTable, EveryBlockHoldsTheEnglishIdentifiers) {
 }
 
 TEST(LanguageTable, HoldsAllTexts) {
-    // Five blocks of 222, the Dutch one without 648.
-    EXPECT_EQ(table().size(), 1109);
+    // Five blocks of 222, the Dutch one without 648, and the program's own texts.
+    EXPECT_EQ(table().size(), 1109 + 5 * kOwnIds.size());
     for (int id : table().ids())
-        EXPECT_TRUE(englishIds().contains(id % 1000) && id < 5000) << id;
+        EXPECT_TRUE((englishIds().contains(id % 1000) || kOwnIds.contains(id % 1000)) && id < 5000) << id;
 }
 
 TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
