@@ -76,17 +76,34 @@ public:
     const CollectorValues& v;
 };
 
+// A two-character pair of an ID read as a hex number the way Val("&H" & pair)
+// reads it: blanks skipped, reading stops at the first non-hex character.
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
+}
+
+std::uint8_t hexPair(const QString& id, int pos) {
+    int value = 0;
+    for (const QChar c : id.mid(pos - 1, 2)) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
+        const int digit = hexDigit(c);
+        if (digit < 0) break;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 // The ROM's own CRC: pairs 15, 13, ..., 3 of the ID (family code first)
-// against the pair at 1. Pairs that are not hex read as 0.
+// against the pair at 1.
 bool idCrcOk(const QString& id) {
-    auto pair = [&](int pos) {
-        return static_cast<std::uint8_t>(
-            static_cast<std::int64_t>(vb::Val(QStringLiteral("&H") + id.mid(pos - 1, 2))) & 0xFF);
-    };
     Crc8 crc;
     for (int pos = 15; pos >= 3; pos -= 2)
-        crc.Do_CRC8(pair(pos));
-    return crc.acc == pair(1);
+        crc.Do_CRC8(hexPair(id, pos));
+    return crc.acc == hexPair(id, 1);
 }
 
 void markWrongRecord(const RecordText& t, Event_Record& e) {

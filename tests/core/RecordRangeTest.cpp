@@ -77,6 +77,7 @@ protected:
 struct ImageCase {
     int pointer;
     int valid;
+    int count = 0; // record count; image rows do not depend on it
 };
 
 TEST_F(RecordRangeTest, ImageDecodesExactlyTheValidRecordsInTimeOrder) {
@@ -90,8 +91,10 @@ TEST_F(RecordRangeTest, ImageDecodesExactlyTheValidRecordsInTimeOrder) {
         {30, 4090},                                        // first 15, wraps
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "pointer " << c.pointer << ", valid " << c.valid);
+        SCOPED_TRACE(testing::Message()
+                     << "pointer " << c.pointer << ", valid " << c.valid << ", count " << c.count);
         values.Record_Pointer = c.pointer;
+        values.Record_Count = c.count;
         values.Valid_Records = c.valid;
         const int first = c.pointer % 16 + 1;
         RecordingProgress progress;
