@@ -282,24 +282,33 @@ QString MechShocks::heading() const {
 
 int recordRow(int i, int first, const RecordContext& ctx) {
     const auto& f = ctx.flags;
-    const auto& v = ctx.values;
-    if (f.Factory_Test) return i;
-    if (!f.New_Collector) return ((1023 - v.Record_Count + i) & 1023) + 1;
-    if (f.Image_Loaded) {
+    // Wide arithmetic: the ring values may come from a damaged collector.
+    const std::int64_t pointer = ctx.values.Record_Pointer;
+    const std::int64_t count = ctx.values.Record_Count;
+    const std::int64_t n = i;
+    std::int64_t row = 0;
+    if (f.Factory_Test) {
+        row = n;
+    } else if (!f.New_Collector) {
+        row = ((1023 - count + n) & 1023) + 1;
+    } else if (f.Image_Loaded) {
         // Image records run in time order from `first`; a range that wraps
         // past record 4096 continues at row 4097 - first.
-        const int row = i + 1 - first;
-        return row < 1 ? row + 4096 : row;
+        row = n + 1 - first;
+        if (row < 1) row += 4096;
+    } else if (pointer < count) {
+        row = n + 1 - first;
+    } else {
+        row = n - pointer;
+        if (row <= 0) row = 4096 - pointer + n;
     }
-    if (v.Record_Pointer < v.Record_Count) return i + 1 - first;
-    const int row = i - v.Record_Pointer;
-    return row > 0 ? row : 4096 - v.Record_Pointer + i;
+    return row >= 1 && row <= 4096 ? static_cast<int>(row) : 0;
 }
 
 DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx) {
     DecodedRecord out;
     const int row = recordRow(i, first, ctx);
-    out.row = row >= 1 && row <= 4096 ? row : 0;
+    out.row = row;
     out.crcOk = r.crcOk() || ctx.flags.Factory_Test;
     if (!out.crcOk) return out;
 
@@ -363,16 +372,18 @@ RecordRange recordRange(const RecordContext& ctx) {
         }
         return range;
     }
+    std::int64_t first = 1;
+    std::int64_t last = 4096;
     if (v.Record_Pointer < v.Record_Count) {
-        range.first = v.Record_Pointer + 1;
-        range.last = v.Record_Count + 1;
-    } else {
-        range.first = 1;
-        range.last = 4096;
+        // Held within a record or two of the ring so that a damaged value
+        // cannot overflow; record numbers outside the ring are never visited.
+        first = std::clamp<std::int64_t>(std::int64_t{v.Record_Pointer} + 1, -1, 4098);
+        last = std::clamp<std::int64_t>(std::int64_t{v.Record_Count} + 1, -1, 4098);
     }
-    // Record numbers outside the ring are never visited.
+    range.first = static_cast<int>(first);
+    range.last = static_cast<int>(last);
     p1 = {std::max(range.first, 1), std::min(range.last, 4096),
-          range.last > range.first ? range.last - range.first + 1 : 1};
+          static_cast<int>(std::clamp<std::int64_t>(last > first ? last - first + 1 : 1, 1, 4096))};
     return range;
 }
 
