@@ -1,4 +1,5 @@
 #include "app/ui/Application.h"
+#include "app/ui/DataFileLoad.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
+    program.hooks.mainFormCreated = [](qv::Application& app, qv::Main_frm& form) {
+        qv::DataFileLoad::install(app, form);
+    };
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/HeaderDecoder.h"
+
+#include <functional>
+
+namespace qv {
+
+class Main_frm;
+
+// Shows a decoded header page in the main window, as far as the decode got
+// (HeaderDecode::stage), and takes over its collector values. Every road that
+// decodes a header (data file, USB download, 1-Wire read) shows it this way.
+// The service window's fields follow through `serviceWindow` once that window
+// exists.
+struct CollectorHeaderView {
+    std::function<void(const HeaderDecode&)> serviceWindow;
+
+    void show(const HeaderDecode& d, Main_frm& form, CollectorValues& values) const;
+};
+
+} // namespace qv

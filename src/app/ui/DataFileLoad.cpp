@@ -1,0 +1,212 @@
+#include "app/ui/DataFileLoad.h"
+
+#include "app/MainState.h"
+#include "app/StartUp.h"
+#include "app/ui/Application.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/WinColors.h"
+#include "core/Colours.h"
+#include "core/Flags.h"
+#include "core/MemoryImage.h"
+#include "core/RawRecord.h"
+#include "core/TextRoutines.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+
+constexpr int kDamagedDataFile = 114;   // "Damaged data file!"
+constexpr int kDataFileError = 115;     // "Data file error"
+constexpr int kAgain = 112;             // "Again"
+constexpr int kLastClockSetting = 128;  // "Last Logger Clock Setting"
+constexpr int kDataFileKeyNotSet = 750; // "The data-file key is not set! ..."
+
+// Error numbers and descriptions of the trap message, as the platform's
+// run-time errors name them.
+constexpr int kFileNotFound = 53;
+constexpr int kPathFileAccess = 75;
+constexpr int kDeviceIo = 57;
+
+const QChar kLineBreak = QChar(13);
+
+} // namespace
+
+DataFileLoad::DataFileLoad(Context context) : m(std::move(context)) {}
+
+QString DataFileLoad::fileFilter() {
+    return QStringLiteral("VQ-21 data file (*vqf) (VQ21_*.vqf)");
+}
+
+void DataFileLoad::install(Application& app, Main_frm& form) {
+    auto load = std::make_shared<DataFileLoad>(
+        Context{form, app.flags(), app.state(), app.collector(), app.memoryImage(), app.rawRecords(),
+                app.dialogs(), [&app](int id) { return app.text(id); }, startup::kApplicationTitle,
+                dataFileKeyFromSettings, ProgramFolder::path});
+    form.hooks.menu_Data_File_Load_Click = [load] { load->menu_Data_File_Load_Click(); };
+    form.hooks.Data_file_Proccess = [load](const QString& name, long pagenum) {
+        load->Data_file_Proccess(name, pagenum);
+    };
+}
+
+void DataFileLoad::menu_Data_File_Load_Click() {
+    const QString start = m.programFolder() + QStringLiteral("/*.vqf");
+    const std::optional<QString> name = m.dialogs.openFile(QString(), fileFilter(), start);
+    if (!name) return; // cancelled: nothing changes, nothing is said
+    QCoreApplication::processEvents();
+    Data_file_Proccess(*name, 0);
+}
+
+void DataFileLoad::damagedMessage(const QString& file_name) {
+    m.dialogs.message(file_name + kLineBreak + m.text(kDamagedDataFile), MsgIcon::Exclamation, MsgButtons::Ok,
+                      m.text(kDataFileError));
+}
+
+void DataFileLoad::trapMessage(int number, const QString& description) {
+    m.dialogs.message(QStringLiteral(">>>  ") + QString::number(number) + QStringLiteral(" !") + kLineBreak +
+                          QStringLiteral(">>> ") + description,
+                      MsgIcon::Critical, MsgButtons::Ok, startup::kProjectName);
+}
+
+void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
+    const bool memoryMode = pagenum_ != 0;
+    QByteArray bytes;
+    DataFileCheck check;
+    if (memoryMode) {
+        check = checkMemoryImage(m.image.bytes(),
+                                 static_cast<int>(std::clamp<long>(pagenum_, -1, kMaxBlocks + 1)));
+    } else {
+        QFile file(file_name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const bool missing = !QFileInfo::exists(file_name);
+            trapMessage(
+                missing ? kFileNotFound : kPathFileAccess,
+                (missing ? QStringLiteral("File not found: ") : QStringLiteral("Path/File access error: ")) +
+                    file_name);
+            return;
+        }
+        // Refused by its length before a byte is read.
+        switch (lengthOutcome(file.size())) {
+        case DataFileOutcome::Empty:
+            m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
+                              MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
+            return;
+        case DataFileOutcome::SizeOutOfBounds:
+            damagedMessage(file_name);
+            return;
+        default:
+            break;
+        }
+        const qint64 size = file.size();
+        bytes = file.readAll();
+        if (bytes.size() != size) {
+            trapMessage(kDeviceIo, QStringLiteral("Device I/O error: ") + file_name);
+            return;
+        }
+        check = checkDataFile(bytes, m.key());
+    }
+
+    if (!check.ok()) {
+        if (check.outcome == DataFileOutcome::Empty) {
+            m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
+                              MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
+        } else if (check.outcome == DataFileOutcome::NoKey) {
+            m.dialogs.message(file_name + kLineBreak + m.text(kDataFileKeyNotSet), MsgIcon::Exclamation,
+                              MsgButtons::Ok, m.text(kDataFileError));
+        } else {
+            damagedMessage(file_name);
+        }
+        if (memoryMode) m.flags.Image_Loaded = false;
+        return;
+    }
+
+    // The header is decoded from the new page before anything is changed, so a
+    // header that fails leaves the window and the state as they were.
+    const auto page =
+        memoryMode ? std::span<const std::uint8_t>(m.image.Header_Block())
+                   : std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   Memory_Image::PageSize);
+    const HeaderDecode header = Show_Collector_Header(page, m.flags, m.values, m.text);
+    if (!header.result) {
+        damagedMessage(file_name);
+        if (memoryMode) m.flags.Image_Loaded = false;
+        return;
+    }
+    if (!memoryMode)
+        replaceImage(m.image,
+                     std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   check.imageLength));
+    commit(check, header);
+}
+
+void DataFileLoad::appendToNote(const QString& s) {
+    QLineEdit* box = m.form.Text6;
+    TextBoxState state{box->text(), box->cursorPosition(), 0};
+    QString piece = s;
+    TextBox_Append(state, piece);
+    box->setText(state.text); // raises the box's change event, one per character
+    box->setCursorPosition(state.selStart);
+}
+
+void DataFileLoad::showNote(const DataFileNote& note) {
+    QLineEdit* box = m.form.Text6;
+    setForeColor(box, Colour::GreyText);
+    box->clear();
+    for (QChar c : note.characters)
+        appendToNote(QString(c));
+    if (note.good) {
+        setForeColor(box, Colour::WindowText);
+        box->setCursorPosition(1);
+    }
+}
+
+void DataFileLoad::exitButtonStep() {
+    if (m.form.ExitButton->text() == m.text(kAgain)) {
+        m.form.ExitButton_Click();
+        QCoreApplication::processEvents();
+    } else {
+        m.form.ExitButton->setText(m.text(kAgain));
+    }
+}
+
+void DataFileLoad::commit(const DataFileCheck& check, const HeaderDecode& checked) {
+    Main_frm& f = m.form;
+    m.flags.New_Collector = true;
+    showNote(check.note);
+    exitButtonStep();
+    unpackRecords(m.records, m.image, check.pageNumber);
+
+    f.TMTimer->stop();
+    f.Command10->setEnabled(false);
+    m.flags.New_Collector = true;
+    f.fr_mode->setVisible(false);
+    f.fr_sample->setVisible(false);
+    f.fr_total->setVisible(true);
+
+    // Decoded again from the loaded image: events that ran at the exit button
+    // may have changed the values the decode starts from. The bytes are those
+    // that passed, so the result stays.
+    HeaderDecode header = Show_Collector_Header(m.image, m.flags, m.values, m.text);
+    if (!header.result) header = checked;
+    headerView.show(header, f, m.values);
+    if (header.RecordCount.value_or(0) > 0) f.Command2->setEnabled(true);
+    f.menuService->setEnabled(true);
+    f.Text6->setReadOnly(true);
+    m.flags.New_Collector = true;
+    f.fr_lastset->setTitle(m.text(kLastClockSetting));
+    m.flags.Collector_Found = -1;
+    m.flags.Image_Loaded = true;
+    f.New_TMTimer->start();
+}
+
+} // namespace qv

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "app/ui/CollectorHeaderView.h"
+#include "core/Texts.h"
+#include "datafile/DataFileLoader.h"
+
+#include <QString>
+#include <functional>
+
+namespace qv {
+
+class Application;
+class Dialogs;
+class Main_frm;
+class Memory_Image;
+class Raw_Records;
+struct CollectorValues;
+struct Flags;
+struct MainState;
+
+// The main window's data-file load: the menu entry and `Data_file_Proccess`
+// (a file, or an image a USB download left in memory), with their messages
+// and their effects on the window and the shared state.
+//
+//   file or memory image -> checkDataFile / checkMemoryImage (datafile/)
+//        -> header decoded from the new page -> only then: image, note,
+//           exit button, raw records, frames, timers, header view, flags
+//
+// A load that fails shows its message and changes nothing, except that a
+// failed check of a downloaded image clears Image_Loaded: that image already
+// replaced the one the shown records came from.
+class DataFileLoad {
+public:
+    struct Context {
+        Main_frm& form;
+        Flags& flags;
+        MainState& state;
+        CollectorValues& values;
+        Memory_Image& image;
+        Raw_Records& records;
+        Dialogs& dialogs;
+        TextLookup text;
+        QString programTitle;                   // title of the empty-file message
+        std::function<DataFileKey()> key;       // read at each load, so a changed setting applies
+        std::function<QString()> programFolder; // start folder of the open dialog
+    };
+
+    explicit DataFileLoad(Context context);
+
+    void menu_Data_File_Load_Click();
+    void Data_file_Proccess(const QString& file_name, long pagenum_);
+
+    // Fills the main window's load hooks for the program's state.
+    static void install(Application& app, Main_frm& form);
+
+    CollectorHeaderView headerView;
+
+    // The open dialog's filter: one entry for the collectors' file names.
+    static QString fileFilter();
+
+private:
+    void damagedMessage(const QString& file_name);
+    void trapMessage(int number, const QString& description);
+    void showNote(const DataFileNote& note);
+    void appendToNote(const QString& s);
+    void exitButtonStep();
+    void commit(const DataFileCheck& check, const HeaderDecode& header);
+
+    Context m;
+};
+
+} // namespace qv

@@ -1,0 +1,353 @@
+#include "app/ui/DataFileLoad.h"
+#include "app/ui/Application.h"
+#include "app/ui/WinColors.h"
+#include "datafile/DataFileLoaderFixtures.h"
+#include "platform/Clock.h"
+#include "platform/tmex/Tmex.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::plainFile;
+
+const QChar CR(13);
+
+QByteArray readSource(const QString& relative) {
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return f.readAll();
+}
+
+std::span<const std::uint8_t> bytesOf(const QByteArray& a) {
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+}
+
+// What a load may change: the shared state and the window's load effects.
+struct Shown {
+    Memory_Image image;
+    Raw_Records records;
+    bool Image_Loaded, New_Collector;
+    int Collector_Found;
+    QString Text5, Text6, ExitButton, fr_lastset;
+    std::uint32_t Text6Fore;
+    bool Text6Locked, Command2, Command10, menuService, fr_total, fr_mode, TMTimer, New_TMTimer;
+
+    static Shown of(Application& app) {
+        Main_frm& w = *app.mainForm();
+        const Flags& f = app.flags();
+        return {app.memoryImage(),
+                app.rawRecords(),
+                f.Image_Loaded,
+                f.New_Collector,
+                f.Collector_Found,
+                w.Text5->text(),
+                w.Text6->text(),
+                w.ExitButton->text(),
+                w.fr_lastset->title(),
+                foreColor(w.Text6),
+                w.Text6->isReadOnly(),
+                w.Command2->isEnabled(),
+                w.Command10->isEnabled(),
+                w.menuService->isEnabled(),
+                w.fr_total->isVisibleTo(&w),
+                w.fr_mode->isVisibleTo(&w),
+                w.TMTimer->isActive(),
+                w.New_TMTimer->isActive()};
+    }
+    void expectEqual(const Shown& o) const {
+        EXPECT_TRUE(image == o.image);
+        for (int n = 1; n <= Raw_Records::Capacity; ++n)
+            ASSERT_EQ(*records.record(n), *o.records.record(n)) << "record " << n;
+        EXPECT_EQ(Image_Loaded, o.Image_Loaded);
+        EXPECT_EQ(New_Collector, o.New_Collector);
+        EXPECT_EQ(Collector_Found, o.Collector_Found);
+        EXPECT_EQ(Text5, o.Text5);
+        EXPECT_EQ(Text6, o.Text6);
+        EXPECT_EQ(Text6Fore, o.Text6Fore);
+        EXPECT_EQ(Text6Locked, o.Text6Locked);
+        EXPECT_EQ(ExitButton, o.ExitButton);
+        EXPECT_EQ(fr_lastset, o.fr_lastset);
+        EXPECT_EQ(Command2, o.Command2);
+        EXPECT_EQ(Command10, o.Command10);
+        EXPECT_EQ(menuService, o.menuService);
+        EXPECT_EQ(fr_total, o.fr_total);
+        EXPECT_EQ(fr_mode, o.fr_mode);
+        EXPECT_EQ(TMTimer, o.TMTimer);
+        EXPECT_EQ(New_TMTimer, o.New_TMTimer);
+    }
+};
+
+// The program on a folder of its own, with the loader installed as the program does.
+struct DataFileLoadFixture : ::testing::Test {
+    QTemporaryDir folder, config;
+    test::ScriptedDialogs dialogs;
+    NoAdapterTmex tmex{42};
+    FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+    std::unique_ptr<Application> app;
+    Main_frm* w = nullptr;
+
+    void SetUp() override {
+        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        write("quorivantel.Sec", readSource("resources/demo/quorivantel.Sec"));
+        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
+        app->hooks.mainFormCreated = [](Application& a, Main_frm& f) { DataFileLoad::install(a, f); };
+        ASSERT_EQ(app->Main(), Application::StartResult::Running);
+        w = app->mainForm();
+        ASSERT_TRUE(dialogs.calls().empty());
+        dialogs.autoOk(true);
+    }
+    void TearDown() override {
+        app.reset();
+        qunsetenv("QUORIVANTEL_HOME");
+    }
+
+    QString write(const QString& name, const QByteArray& content) {
+        QFile f(folder.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    }
+    QString sample(const QString& name) {
+        return write(name, readSource(QStringLiteral("resources/samples/") + name));
+    }
+    // The single message a load showed.
+    test::ScriptedDialogs::Call onlyMessage() {
+        EXPECT_EQ(dialogs.calls().size(), 1u);
+        return dialogs.calls().empty() ? test::ScriptedDialogs::Call{} : dialogs.calls().back();
+    }
+};
+
+TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
+    const QString name = sample("VQ21_night_round.vqf");
+    const QByteArray plain = readSource("resources/samples/VQ21_night_round_plain.vqf");
+    w->Command2->setEnabled(false);
+    w->Text6->setText("old");
+    int noteChanges = 0;
+    w->hooks.Text6_Change = [&] { ++noteChanges; };
+    w->Data_file_Proccess(name, 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // The image is the deciphered file, and nothing after it.
+    Memory_Image expected;
+    expected.store(0, bytesOf(plain));
+    EXPECT_TRUE(app->memoryImage() == expected);
+    const int pages = static_cast<int>(plain.size() / 256) - 1;
+    for (int n = 1; n <= pages * 16; ++n)
+        ASSERT_EQ(app->rawRecords().record(n)->bytes[0], expected.record(n)[0]);
+    EXPECT_EQ(app->rawRecords().record(pages * 16 + 1)->bytes[0], 0xAA); // beyond: as it was
+
+    const QString note = QStringLiteral("Night shift, gate 2 - J. Novak");
+    EXPECT_EQ(w->Text6->text(), note);
+    EXPECT_EQ(foreColor(w->Text6), 0x80000008u);
+    EXPECT_EQ(w->Text6->cursorPosition(), 1);
+    EXPECT_TRUE(w->Text6->isReadOnly());
+    EXPECT_EQ(noteChanges, note.size() + 1); // emptied, then one change per character
+
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command10->isEnabled());
+    EXPECT_TRUE(w->menuService->isEnabled());
+    EXPECT_FALSE(w->fr_mode->isVisibleTo(w));
+    EXPECT_FALSE(w->fr_sample->isVisibleTo(w));
+    EXPECT_TRUE(w->fr_total->isVisibleTo(w));
+    EXPECT_EQ(w->fr_lastset->title(), "Last Logger Clock Setting");
+    EXPECT_FALSE(w->TMTimer->isActive());
+    EXPECT_TRUE(w->New_TMTimer->isActive());
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_NE(app->flags().Collector_Found, 0);
+    EXPECT_TRUE(app->flags().New_Collector);
+
+    // The header is shown: collector ID, counters, records frame.
+    EXPECT_EQ(w->Text5->text(),
+              CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x84, 0x215A17)));
+    EXPECT_TRUE(w->fr_logg->title().startsWith("Data records: 0229"));
+    EXPECT_EQ(app->collector().Valid_Records, 229);
+}
+
+TEST_F(DataFileLoadFixture, PlainSampleFromTheMenuAndACancelledDialog) {
+    const Shown before = Shown::of(*app);
+    dialogs.answer(std::optional<QString>());
+    w->menu_Data_File_Load->trigger();
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].kind, test::ScriptedDialogs::Call::OpenFile);
+    before.expectEqual(Shown::of(*app));
+
+    dialogs.clear();
+    dialogs.answer(std::optional<QString>(sample("VQ21_night_round_plain.vqf")));
+    w->menu_Data_File_Load->trigger();
+    EXPECT_EQ(dialogs.calls().size(), 1u); // the dialog, no message
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(w->Text6->text(), "Night shift, gate 2 - J. Novak");
+    EXPECT_EQ(DataFileLoad::fileFilter(), "VQ-21 data file (*vqf) (VQ21_*.vqf)");
+}
+
+// Every refused file shows its one message and leaves what the earlier load showed.
+TEST_F(DataFileLoadFixture, RefusedFilesLeaveTheLoadedRound) {
+    w->Data_file_Proccess(sample("VQ21_night_round.vqf"), 0);
+    ASSERT_TRUE(dialogs.calls().empty());
+    const Shown loaded = Shown::of(*app);
+
+    const QByteArray enc = readSource("resources/samples/VQ21_night_round.vqf");
+    const QByteArray plain = readSource("resources/samples/VQ21_night_round_plain.vqf");
+    auto edited = [](QByteArray a, const std::function<void(QByteArray&)>& f) {
+        f(a);
+        return a;
+    };
+    // A header whose collector-ID CRC fails: the image passes, its header does not.
+    auto badHeader = edited(plain, [](QByteArray& a) { a[0x0A] = static_cast<char>(a[0x0A] ^ 0x40); });
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* text; // after the file name and CR
+        MsgIcon icon;
+        const char* title;
+    };
+    const char* damaged = "Damaged data file!";
+    const Case cases[] = {
+        {"empty", QByteArray(), nullptr, MsgIcon::Critical, "VQ-21/TV"},
+        {"five bytes", QByteArray(5, 'x'), damaged, MsgIcon::Exclamation, "Data file error"},
+        {"larger than 257 pages", plainFile(256) + QByteArray(512, 0), damaged, MsgIcon::Exclamation,
+         "Data file error"},
+        {"truncated plain", plain.chopped(100), damaged, MsgIcon::Exclamation, "Data file error"},
+        {"truncated enciphered", enc.chopped(8), damaged, MsgIcon::Exclamation, "Data file error"},
+        {"bit flipped", edited(enc, [](QByteArray& a) { a[1000] = static_cast<char>(a[1000] ^ 4); }), damaged,
+         MsgIcon::Exclamation, "Data file error"},
+        {"wrong magic", edited(plain, [](QByteArray& a) { a[2] = 0; }), damaged, MsgIcon::Exclamation,
+         "Data file error"},
+        {"wrong check byte", edited(plain, [](QByteArray& a) { a[5] = a[4]; }), damaged, MsgIcon::Exclamation,
+         "Data file error"},
+        {"wrong page number", edited(plain, [](QByteArray& a) { a[6] = 3, a[7] = static_cast<char>(~3); }),
+         damaged, MsgIcon::Exclamation, "Data file error"},
+        {"header check fails", badHeader, damaged, MsgIcon::Exclamation, "Data file error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        const QString name = write("VQ21_bad.vqf", c.file);
+        w->Data_file_Proccess(name, 0);
+        const auto m = onlyMessage();
+        EXPECT_EQ(m.text, c.text ? name + CR + c.text : "File: " + name + CR + "Data file error");
+        EXPECT_EQ(m.icon, c.icon);
+        EXPECT_EQ(m.title, c.title);
+        loaded.expectEqual(Shown::of(*app));
+    }
+
+    // A wrong key in the settings: the digest does not hold.
+    dialogs.clear();
+    QSettings user(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV");
+    user.setValue("Security/DataKey", "NotOurs1");
+    user.sync();
+    w->Data_file_Proccess(folder.filePath("VQ21_night_round.vqf"), 0);
+    EXPECT_EQ(onlyMessage().text, folder.filePath("VQ21_night_round.vqf") + CR + damaged);
+    loaded.expectEqual(Shown::of(*app));
+
+    // A file that is not there: the open fails, the load ends.
+    dialogs.clear();
+    w->Data_file_Proccess(folder.filePath("VQ21_missing.vqf"), 0);
+    const auto m = onlyMessage();
+    EXPECT_EQ(m.icon, MsgIcon::Critical);
+    EXPECT_TRUE(m.text.startsWith(">>>  53 !" + QString(CR) + ">>> ")) << m.text.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath("VQ21_missing.vqf")));
+    loaded.expectEqual(Shown::of(*app));
+}
+
+TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) {
+    QFile::remove(folder.filePath("quorivantel.Sec"));
+    const Shown before = Shown::of(*app);
+    const QString name = sample("VQ21_night_round.vqf");
+    w->Data_file_Proccess(name, 0);
+    const auto m = onlyMessage();
+    EXPECT_EQ(m.text, name + CR +
+                          "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
+                          "the [SECURITY] section of the .Sec settings file.");
+    EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(m.title, "Data file error");
+    before.expectEqual(Shown::of(*app));
+
+    // The plain sample needs no key.
+    dialogs.clear();
+    w->Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_TRUE(app->flags().Image_Loaded);
+}
+
+TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst) {
+    w->Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
+    ASSERT_EQ(w->ExitButton->text(), "Again");
+    int resets = 0;
+    w->hooks.resetMechSchock = [&] { ++resets; }; // part of the window's new-round reset
+
+    const QByteArray small = plainFile(1, test::collectorWithRecords(16, QStringLiteral("Day")));
+    w->Data_file_Proccess(write("VQ21_small.vqf", small), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(resets, 1);
+    Memory_Image expected;
+    expected.store(0, bytesOf(small));
+    EXPECT_TRUE(app->memoryImage() == expected);
+    EXPECT_EQ(w->Text6->text(), "Day");
+    EXPECT_EQ(w->ExitButton->text(), "Exit"); // the new round's reset
+    EXPECT_TRUE(app->flags().Image_Loaded);
+}
+
+TEST_F(DataFileLoadFixture, ANoteThatFailsItsCrcStaysGrey) {
+    CollectorMemoryBuilder b = test::collectorWithRecords(16, QStringLiteral("Gate"));
+    Memory_Image image = b.build();
+    image.Header_Block()[0x60 + 5] ^= 0x01; // the note's CRC byte
+    const QByteArray file = tools::plainDataFile(image, 1);
+    w->Data_file_Proccess(write("VQ21_note.vqf", file), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->Text6->text(), "Gate");
+    EXPECT_EQ(foreColor(w->Text6), 0x80000011u);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+}
+
+TEST_F(DataFileLoadFixture, NoRecordsLeavesTheReadButtonAsItWas) {
+    w->Command2->setEnabled(false);
+    w->Data_file_Proccess(write("VQ21_none.vqf", plainFile(0, test::collectorWithRecords(0))), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_FALSE(w->Command2->isEnabled());
+}
+
+TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
+    const QString temp = folder.filePath("temp.vqf");
+    replaceImage(app->memoryImage(), bytesOf(plainFile(3)));
+    w->Data_file_Proccess(temp, 4);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_FALSE(QFile::exists(temp)); // no file is read or written
+    EXPECT_EQ(w->Text6->text(), "Night round");
+
+    // A download whose header page does not begin with the magic.
+    const Shown loaded = Shown::of(*app);
+    app->memoryImage().Header_Block()[0] = 0;
+    w->Data_file_Proccess(temp, 4);
+    const auto m = onlyMessage();
+    EXPECT_EQ(m.text, temp + CR + "Damaged data file!");
+    // The image is no longer the one the records came from.
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_EQ(w->Text6->text(), loaded.Text6);
+    EXPECT_EQ(w->ExitButton->text(), loaded.ExitButton);
+
+    // A block count that differs from the header's page number.
+    dialogs.clear();
+    replaceImage(app->memoryImage(), bytesOf(plainFile(3)));
+    w->Data_file_Proccess(temp, 3);
+    EXPECT_EQ(onlyMessage().text, temp + CR + "Damaged data file!");
+}
+
+} // namespace
+} // namespace qv
