@@ -65,9 +65,8 @@ struct Case {
     QString props;
 };
 
-void expectCases(RecordDecoderTest& t, const std::vector<Case>& cases,
+void expectCases(const std::vector<Case>& cases,
                  const std::function<DecodedRecord(std::uint8_t, const Data&)>& decode) {
-    (void)t;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedRecord d = decode(c.code, c.data);
@@ -128,7 +127,7 @@ TEST_F(RecordDecoderTest, EventCodes) {
         {"battery change", 0x80, {}, kind("KÜLSŐ"), "ELEM CSERE", ""},
         {"battery change 0xC0", 0xC0, {7}, kind("K. > 07"), "ELEM CSERE", ""},
     };
-    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+    expectCases(cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
 }
 
 TEST_F(RecordDecoderTest, TouchRecords) {
@@ -148,7 +147,7 @@ TEST_F(RecordDecoderTest, TouchRecords) {
         {"touch with 0xC0", 0xD0, touchData(checkpoint, 3), kind("K. > 03"), B::romId(checkpoint), ""},
         {"rom crc wrong", 0x10, touchData(broken(checkpoint), 0x85, 110), kind(""), "Wrong record", ""},
     };
-    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+    expectCases(cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
 }
 
 TEST_F(RecordDecoderTest, OlderFirmwareRecords) {
@@ -174,7 +173,7 @@ TEST_F(RecordDecoderTest, OlderFirmwareRecords) {
          "; 25.0 C°; 3.00V"},
         {"battery change comes first", 0x80, touchData(thermo28), kind("KÜLSŐ"), "ELEM CSERE", ""},
     };
-    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+    expectCases(cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
 }
 
 TEST_F(RecordDecoderTest, OlderFormatWithoutTemperatures) {
@@ -188,13 +187,12 @@ TEST_F(RecordDecoderTest, OlderFormatWithoutTemperatures) {
         {"event", 0x00, touchData(checkpoint), kind("BELSŐ"), "ELLENÖRZÉS", ""},
         {"event with 0x40", 0x40, {9, 0, 1}, kind("Ó. > 09"), "ELLENÖRZÉS", ""},
     };
-    expectCases(*this, cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
+    expectCases(cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
 
     // The older collector's records have the same variant.
     values.Record_Format = 1;
     flags.New_Collector = false;
     expectCases(
-        *this,
         {{"vq-16k checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), B::romId(checkpoint),
           ""},
          {"vq-16k shock bit", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), B::romId(checkpoint), ""}},
