@@ -287,12 +287,19 @@ TEST_F(MainFixture, SecondInstanceEndsAtOnceAndRestartKeepsTheLock) {
     EXPECT_EQ(second->mainForm(), nullptr);
     EXPECT_TRUE(dialogs.calls().empty());
 
-    // The options window runs the start again in the same process.
+    // The options window runs the start again in the same process; the parts
+    // fill every new main window's hooks.
+    int made = 0;
+    first->hooks.mainFormParts.push_back([&](Application&, Main_frm&) { ++made; });
+    first->hooks.mainFormParts.push_back(
+        [&](Application&, Main_frm& w) { w.hooks.Command2_Click = [&] { made += 10; }; });
     QPointer<Main_frm> before = first->mainForm();
     EXPECT_EQ(first->restart(), R::Running);
     ASSERT_NE(first->mainForm(), nullptr);
     EXPECT_TRUE(first->mainForm()->isVisible());
     EXPECT_TRUE(before.isNull()); // fresh windows
+    first->mainForm()->Command2->click();
+    EXPECT_EQ(made, 11);
     EXPECT_FALSE(first->ended());
 
     first.reset();
@@ -312,6 +319,7 @@ TEST_F(MainFixture, LanguageChangeRestartsTheWindows) {
     EXPECT_EQ(app->mainForm()->Tabla->TextMatrix(0, 1), "Datum:");
     EXPECT_EQ(app->mainForm()->ExitButton->text(), "Afsluiten");
     EXPECT_EQ(app->mainForm()->menuFile->title(), "&bestand");
+    EXPECT_EQ(app->text(648), "Repair"); // the Dutch block lacks it: English, no failure
 }
 
 TEST_F(MainFixture, LanguageTextsWithoutResetKeepTheExitCaption) {

@@ -198,6 +198,8 @@ Application::StartResult Application::Main() {
         if (!m_restarting) endProgram();
     };
     if (hooks.mainFormCreated) hooks.mainFormCreated(*this, f);
+    for (const auto& part : hooks.mainFormParts)
+        if (part) part(*this, f);
     f.Form_Load();
     f.fr_status->setTitle(startup::statusLine(f.text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
                                               m_flags.Factory_Test, startup::StatusLineKind::Start));
@@ -207,6 +209,11 @@ Application::StartResult Application::Main() {
     f.resize(f.px(12100) - 16, f.px(9000));
     f.move(f.px(100), f.px(50));
     f.show();
+    // Without a window manager nothing activates the window, and the data file
+    // named on the command line would never load: ask for the activation.
+    QTimer::singleShot(0, &f, [w = &f] {
+        if (!w->isActiveWindow()) w->activateWindow();
+    });
 
     // 15-16.
     m_state.Step1_Done = m_state.Step2_Done = m_state.Step3_Done = m_state.Step4_Done = 0;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLockFile;
 class QSettings;
@@ -52,7 +53,10 @@ public:
         // The texts of the other windows (register, service, options), after the main window's.
         std::function<void(Application&, bool resetExit)> setLanguageTexts;
         // A new main window was made: the later parts fill its hooks here.
+        // Several parts each add their own entry to mainFormParts; they run in
+        // the order added, after mainFormCreated.
         std::function<void(Application&, Main_frm&)> mainFormCreated;
+        std::vector<std::function<void(Application&, Main_frm&)>> mainFormParts;
         // The windows other than the main window are unloaded (restart, end).
         std::function<void(Application&)> unloadWindows;
     };
