@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace qv {
 namespace {
@@ -458,6 +459,17 @@ TEST_F(MainFixture, RegisterCheckFailureEndsTheStart) {
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].title, "Vq_21TV");
     EXPECT_EQ(dialogs.calls()[0].icon, MsgIcon::Critical);
+}
+
+TEST_F(MainFixture, AFailureInsideTheStartIsShownAndEndsIt) {
+    dialogs.autoOk(true);
+    auto app = make();
+    app->hooks.loadService = [](Application&) { throw std::runtime_error("service window"); };
+    EXPECT_EQ(app->Main(), R::Ended);
+    EXPECT_TRUE(app->ended());
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text, ">>> service window");
+    EXPECT_EQ(dialogs.calls()[0].title, "Vq_21TV");
 }
 
 TEST_F(MainFixture, ResizeLimits) {

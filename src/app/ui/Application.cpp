@@ -117,6 +117,18 @@ Application::StartResult Application::changeLanguage(int langIndex) {
 }
 
 Application::StartResult Application::Main() {
+    // The failure exit: whatever fails inside the start is shown and ends the program.
+    try {
+        return runMain();
+    } catch (const std::exception& e) {
+        failureExit(QStringLiteral(">>> ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        failureExit(QStringLiteral(">>> unknown failure"));
+    }
+    return StartResult::Ended;
+}
+
+Application::StartResult Application::runMain() {
     // 2-3: the title, and one instance per user and program folder. A second run
     // in this process (restart) already holds the lock.
     if (!m_lock) {

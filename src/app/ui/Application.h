@@ -104,6 +104,7 @@ public:
     QString ownerWord() const;
 
 private:
+    StartResult runMain();
     void failureExit(const QString& message);
     void setUpGrid();
     void unloadAll();
