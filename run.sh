@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Builds and starts Quorivantel. ./run.sh [FILE.vqf]
+# Builds and starts Quorivantel.
+#   ./run.sh            the demo: a night round from the sample data files, on a
+#                       program folder of its own (build/demo-home) that holds the
+#                       samples' test key, a register of their checkpoints and the
+#                       samples themselves
+#   ./run.sh FILE.vqf   opens that data file, with the normal program folder
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 cmake --build build --target quorivantel
+if [[ $# -eq 0 ]]; then
+    demo="$PWD/build/demo-home"
+    mkdir -p "$demo"
+    # Each file copied once: what the program changes there (the register)
+    # stays, and the repository stays clean.
+    for f in resources/demo/* resources/bitmaps/*.bmp resources/samples/*.vqf; do
+        [[ -e "$demo/$(basename "$f")" ]] || cp "$f" "$demo/"
+    done
+    export QUORIVANTEL_HOME="$demo"
+    exec build/src/app/quorivantel "$demo/VQ21_night_round.vqf"
+fi
 exec build/src/app/quorivantel "$@"

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
     b.setRecordCount(static_cast<std::uint16_t>(records));
     b.setCounters(static_cast<std::uint32_t>(5120 + records), 5120);
     b.setLastDeletion(at(12, 21, 55));
+    b.setShockTotal(18 + 9); // the two knocks of the round
+    b.setShockMaximum(18);
 
     const int pages = (records + 15) / 16;
     const QByteArray plain = tools::plainDataFile(b.build(), pages);

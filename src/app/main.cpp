@@ -15,9 +15,7 @@ int main(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
-    program.hooks.mainFormCreated = [](qv::Application& app, qv::Main_frm& form) {
-        qv::DataFileLoad::install(app, form);
-    };
+    program.hooks.mainFormParts.push_back(qv::DataFileLoad::install);
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

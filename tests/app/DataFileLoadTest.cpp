@@ -103,7 +103,7 @@ struct DataFileLoadFixture : ::testing::Test {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         write("quorivantel.Sec", readSource("resources/demo/quorivantel.Sec"));
         app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        app->hooks.mainFormCreated = [](Application& a, Main_frm& f) { DataFileLoad::install(a, f); };
+        app->hooks.mainFormParts.push_back(DataFileLoad::install);
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         ASSERT_TRUE(dialogs.calls().empty());

@@ -1,9 +1,14 @@
 #include "core/HeaderDecoder.h"
 #include "core/LanguageTable.h"
+#include "core/MemoryImage.h"
+#include "core/RawRecord.h"
 #include "core/Settings.h"
 #include "datafile/DataFileLoader.h"
+#include "register/RegisterCheck.h"
+#include "register/RegisterState.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -51,6 +56,47 @@ TEST(DataFileLoaderSamples, BothSamplesLoadTheSameRound) {
     ASSERT_TRUE(d.RecordCount.has_value());
     EXPECT_GE(*d.RecordCount, 200);
     EXPECT_LE(*d.RecordCount, p.lastRecord);
+}
+
+// The demo register passes the start check untouched and holds every button of
+// the round but the visitor's, with a round-start and a rest-start point.
+TEST(DataFileLoaderSamples, DemoRegisterHoldsTheRoundsCheckpoints) {
+    const QByteArray file = readSource(QStringLiteral("resources/demo/lajstrom.dat"));
+    RegisterState reg;
+    ASSERT_EQ(decodeRegister(reg, file, file.size()), 0);
+    ASSERT_EQ(reg.Entlist_Count, 12);
+    QSet<QString> registered;
+    int roundStarts = 0, restStarts = 0;
+    for (int i = 1; i <= reg.Entlist_Count; ++i) {
+        const Entlist_Item& e = reg.Entlist[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(crcMatches(e)) << i;
+        EXPECT_TRUE(idChecksumHolds(e.ID)) << i;
+        EXPECT_EQ(e.Number, i);
+        registered.insert(e.ID);
+        roundStarts += e.Notes.startsWith(QStringLiteral(">."));
+        restStarts += e.Notes.startsWith(QStringLiteral("<."));
+    }
+    EXPECT_EQ(roundStarts, 1);
+    EXPECT_EQ(restStarts, 1);
+
+    QByteArray plain = readSource(QStringLiteral("resources/samples/VQ21_night_round_plain.vqf"));
+    const DataFileCheck c = checkDataFile(plain, DataFileKey{});
+    ASSERT_TRUE(c.ok());
+    Memory_Image image;
+    replaceImage(image, {reinterpret_cast<const std::uint8_t*>(plain.constData()), c.imageLength});
+    QSet<QString> unregistered;
+    int touches = 0;
+    for (int n = 1; n <= c.lastRecord; ++n) {
+        const Raw_Record r = Raw_Record::fromBytes(image.record(n));
+        if (r.Code() != 0x10) continue;
+        ++touches;
+        QString id;
+        for (int k = 10; k >= 3; --k)
+            id += QStringLiteral("%1").arg(r.Data(k), 2, 16, QLatin1Char('0')).toUpper();
+        if (!registered.contains(id)) unregistered.insert(id);
+    }
+    EXPECT_GE(touches, 200);
+    EXPECT_EQ(unregistered.size(), 1); // the visitor's button
 }
 
 } // namespace
