@@ -89,6 +89,25 @@ bool isNumber(const QString& s) {
     return ok;
 }
 
+int sign(double d) {
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+// Negative: a before b; positive: a after b; 0: equal under this key. Even
+// modes are the descending forms of the odd ones before them.
+int compareSortKey(int mode, const QString& a, const QString& b) {
+    int r;
+    if (mode <= FlexGrid::GenericDescending) // numbers as numbers, other text without case
+        r = isNumber(a) && isNumber(b) ? sign(a.trimmed().toDouble() - b.trimmed().toDouble())
+                                       : QString::compare(a, b, Qt::CaseInsensitive);
+    else if (mode <= FlexGrid::NumericDescending)
+        r = sign(leadingNumber(a) - leadingNumber(b));
+    else
+        r = QString::compare(
+            a, b, mode <= FlexGrid::StringNoCaseDescending ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return mode % 2 == 0 ? -r : r;
+}
+
 } // namespace
 
 // Paints data cells through the grid's own cell painter, so colours and
@@ -118,19 +137,27 @@ private:
     FlexGrid* m_grid;
 };
 
-// One painter for heading and body cells.
-static void paintFlexCell(const FlexGrid* g, QPainter* p, const QRect& rect, int row, int col,
-                          const QString& text, const QPixmap& picture, int pictureAlign, int align,
-                          QColor back, QColor fore, bool fixed, bool focus) {
+// One painter for heading and body cells, so colours and pictures look the
+// same in both.
+void FlexGrid::paintCell(QPainter* p, const QRect& rect, int row, int col) const {
+    const Cell* c = cellAt(row, col);
+    if (!c) return;
+    const QPalette& pal = palette();
+    const bool fixed = row == 0, selected = inSelection(row, col);
+    const QColor back = selected
+                            ? pal.color(QPalette::Active, QPalette::Highlight)
+                            : toColor(c->hasBack ? c->back : (fixed ? m_backColorFixed : m_backColor), pal);
+    const QColor fore = selected
+                            ? pal.color(QPalette::Active, QPalette::HighlightedText)
+                            : toColor(c->hasFore ? c->fore : (fixed ? m_foreColorFixed : m_foreColor), pal);
     p->save();
     p->fillRect(rect, back);
-    const QPalette& pal = g->palette();
     QRect inner = rect.adjusted(2, 1, -3, -2);
-    if (!picture.isNull()) {
-        QPixmap pic = picture;
+    if (!c->picture.isNull()) {
+        QPixmap pic = c->picture;
         if (pic.height() > rect.height() - 2)
             pic = pic.scaledToHeight(std::max(1, rect.height() - 2), Qt::SmoothTransformation);
-        const Qt::Alignment a = qtAlign(pictureAlign, false);
+        const Qt::Alignment a = qtAlign(c->pictureAlign, false);
         int x = rect.left() + 1, y = rect.top() + 1;
         if (a & Qt::AlignHCenter) x = rect.left() + (rect.width() - pic.width()) / 2;
         if (a & Qt::AlignRight) x = rect.right() - pic.width();
@@ -142,56 +169,34 @@ static void paintFlexCell(const FlexGrid* g, QPainter* p, const QRect& rect, int
     }
     p->setPen(fore);
     p->setClipRect(rect.adjusted(0, 0, -1, -1));
-    p->drawText(inner, int(qtAlign(align, isNumber(text))) | Qt::TextSingleLine, text);
+    const int align = c->align >= 0 ? c->align : m_colAlign[col];
+    p->drawText(inner, int(qtAlign(align, isNumber(c->text))) | Qt::TextSingleLine, c->text);
     p->setClipping(false);
-    if (fixed) {
+    if (fixed) { // raised like a button
         p->setPen(pal.color(QPalette::Active, QPalette::Light));
         p->drawLine(rect.topLeft(), rect.topRight());
         p->drawLine(rect.topLeft(), rect.bottomLeft());
         p->setPen(pal.color(QPalette::Active, QPalette::Dark));
-        p->drawLine(rect.bottomLeft(), rect.bottomRight());
-        p->drawLine(rect.topRight(), rect.bottomRight());
     } else {
         p->setPen(QColor(0xC0, 0xC0, 0xC0));
-        p->drawLine(rect.bottomLeft(), rect.bottomRight());
-        p->drawLine(rect.topRight(), rect.bottomRight());
     }
-    if (focus) {
+    p->drawLine(rect.bottomLeft(), rect.bottomRight());
+    p->drawLine(rect.topRight(), rect.bottomRight());
+    if (!fixed && hasFocus() && row == m_row && col == m_col) {
         QPen pen(pal.color(QPalette::Active, QPalette::Text));
         pen.setStyle(Qt::DotLine);
         p->setPen(pen);
         p->drawRect(rect.adjusted(1, 1, -2, -2));
     }
-    (void)row;
-    (void)col;
     p->restore();
 }
 
 void FlexGridDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const {
-    const int row = index.row() + 1, col = index.column();
-    const auto* c = m_grid->cellAt(row, col);
-    if (!c) return;
-    const QPalette& pal = m_grid->palette();
-    const bool selected = m_grid->inSelection(row, col);
-    QColor back = selected ? pal.color(QPalette::Active, QPalette::Highlight)
-                           : FlexGrid::toColor(c->hasBack ? c->back : m_grid->m_backColor, pal);
-    QColor fore = selected ? pal.color(QPalette::Active, QPalette::HighlightedText)
-                           : FlexGrid::toColor(c->hasFore ? c->fore : m_grid->m_foreColor, pal);
-    const int align = c->align >= 0 ? c->align : m_grid->m_colAlign[col];
-    const bool focus = m_grid->hasFocus() && row == m_grid->m_row && col == m_grid->m_col;
-    paintFlexCell(m_grid, p, opt.rect, row, col, c->text, c->picture, c->pictureAlign, align, back, fore,
-                  false, focus);
+    m_grid->paintCell(p, opt.rect, index.row() + 1, index.column());
 }
 
 void FlexGridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
-    const auto* c = m_grid->cellAt(0, logicalIndex);
-    if (!c) return;
-    const QPalette& pal = m_grid->palette();
-    QColor back = FlexGrid::toColor(c->hasBack ? c->back : m_grid->m_backColorFixed, pal);
-    QColor fore = FlexGrid::toColor(c->hasFore ? c->fore : m_grid->m_foreColorFixed, pal);
-    const int align = c->align >= 0 ? c->align : m_grid->m_colAlign[logicalIndex];
-    paintFlexCell(m_grid, p, rect, 0, logicalIndex, c->text, c->picture, c->pictureAlign, align, back, fore,
-                  true, false);
+    m_grid->paintCell(p, rect, 0, logicalIndex);
 }
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridModel(this)) {
@@ -229,87 +234,25 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
 FlexGrid::~FlexGrid() = default;
 
 QColor FlexGrid::toColor(std::uint32_t value, const QPalette& pal) {
-    if (value & 0x80000000u) {
-        QPalette::ColorRole role = QPalette::Base;
-        switch (value & 0xFF) {
-        case 0:
-            role = QPalette::Mid;
-            break; // scroll bar
-        case 1:
-            role = QPalette::Dark;
-            break; // desktop
-        case 2:
-            role = QPalette::Highlight;
-            break; // active caption
-        case 3:
-            role = QPalette::Mid;
-            break; // inactive caption
-        case 4:
-            role = QPalette::Window;
-            break; // menu
-        case 5:
-            role = QPalette::Base;
-            break; // window
-        case 6:
-            role = QPalette::Shadow;
-            break; // window frame
-        case 7:
-            role = QPalette::WindowText;
-            break; // menu text
-        case 8:
-            role = QPalette::Text;
-            break; // window text
-        case 9:
-            role = QPalette::HighlightedText;
-            break; // caption text
-        case 10:
-        case 11:
-            role = QPalette::Mid;
-            break; // borders
-        case 12:
-            role = QPalette::Dark;
-            break; // application workspace
-        case 13:
-            role = QPalette::Highlight;
-            break; // highlight
-        case 14:
-            role = QPalette::HighlightedText;
-            break; // highlight text
-        case 15:
-            role = QPalette::Button;
-            break; // button face
-        case 16:
-            role = QPalette::Dark;
-            break; // button shadow
-        case 17:
-            return pal.color(QPalette::Disabled, QPalette::Text); // grey text
-        case 18:
-            role = QPalette::ButtonText;
-            break; // button text
-        case 19:
-            role = QPalette::WindowText;
-            break; // inactive caption text
-        case 20:
-            role = QPalette::Light;
-            break; // button highlight
-        case 21:
-            role = QPalette::Shadow;
-            break; // 3D dark shadow
-        case 22:
-            role = QPalette::Midlight;
-            break; // 3D light
-        case 23:
-            role = QPalette::ToolTipText;
-            break; // info text
-        case 24:
-            role = QPalette::ToolTipBase;
-            break; // info background
-        default:
-            break;
-        }
-        return pal.color(QPalette::Active, role);
-    }
-    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    if (!(value & 0x80000000u))
+        return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+    // System colour nn as the nearest palette role: 0 scroll bar, 1 desktop,
+    // 2 active caption, 3 inactive caption, 4 menu, 5 window, 6 window frame,
+    // 7 menu text, 8 window text, 9 caption text, 10-11 borders, 12 workspace,
+    // 13 highlight, 14 highlight text, 15 button face, 16 button shadow,
+    // 17 grey text, 18 button text, 19 inactive caption text, 20 button
+    // highlight, 21 dark shadow, 22 3D light, 23 info text, 24 info background.
+    using P = QPalette;
+    static const P::ColorRole roles[] = {
+        P::Mid,    P::Dark,   P::Highlight,  P::Mid,         P::Window,
+        P::Base,   P::Shadow, P::WindowText, P::Text,        P::HighlightedText,
+        P::Mid,    P::Mid,    P::Dark,       P::Highlight,   P::HighlightedText,
+        P::Button, P::Dark,   P::NoRole,     P::ButtonText,  P::WindowText,
+        P::Light,  P::Shadow, P::Midlight,   P::ToolTipText, P::ToolTipBase};
+    const std::size_t n = value & 0xFF;
+    if (n >= std::size(roles)) return pal.color(P::Active, P::Base);
+    if (roles[n] == P::NoRole) return pal.color(P::Disabled, P::Text);
+    return pal.color(P::Active, roles[n]);
 }
 
 int FlexGrid::twipsToPixels(int twips) const {
@@ -594,44 +537,11 @@ void FlexGrid::setSort(int mode) {
     if (first >= last) return;
     const int k1 = std::min(m_col, m_colSel), k2 = std::max(m_col, m_colSel);
 
-    // Negative: a before b; positive: a after b; 0: equal under this key.
-    auto compareKey = [&](const QString& a, const QString& b) -> int {
-        switch (mode) {
-        case GenericAscending:
-        case GenericDescending: {
-            int r;
-            if (isNumber(a) && isNumber(b)) {
-                const double x = a.trimmed().toDouble(), y = b.trimmed().toDouble();
-                r = x < y ? -1 : (x > y ? 1 : 0);
-            } else {
-                r = QString::compare(a, b, Qt::CaseInsensitive);
-            }
-            return mode == GenericAscending ? r : -r;
-        }
-        case NumericAscending:
-        case NumericDescending: {
-            const double x = leadingNumber(a), y = leadingNumber(b);
-            const int r = x < y ? -1 : (x > y ? 1 : 0);
-            return mode == NumericAscending ? r : -r;
-        }
-        case StringNoCaseAscending:
-            return QString::compare(a, b, Qt::CaseInsensitive);
-        case StringNoCaseDescending:
-            return -QString::compare(a, b, Qt::CaseInsensitive);
-        case StringAscending:
-            return QString::compare(a, b, Qt::CaseSensitive);
-        case StringDescending:
-            return -QString::compare(a, b, Qt::CaseSensitive);
-        default:
-            return 0;
-        }
-    };
-
     std::vector<int> order(std::size_t(last - first + 1));
     std::iota(order.begin(), order.end(), first);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int k = k1; k <= k2; ++k) {
-            const int r = compareKey(TextMatrix(a, k), TextMatrix(b, k));
+            const int r = compareSortKey(mode, TextMatrix(a, k), TextMatrix(b, k));
             if (r != 0) return r < 0;
         }
         return false;
@@ -708,16 +618,7 @@ double FlexGrid::logicalX(int x) const {
 }
 
 int FlexGrid::buttonOf(Qt::MouseButton b) {
-    switch (b) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
+    return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
 }
 
 int FlexGrid::shiftOf(Qt::KeyboardModifiers m) {
@@ -732,47 +633,15 @@ int FlexGrid::keyCodeOf(const QKeyEvent* e) {
     const int k = e->key();
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 112 + (k - Qt::Key_F1);
-    switch (k) {
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return k & 0xFF;
-    }
+    static const std::pair<int, int> codes[] = {
+        {Qt::Key_Space, 32},  {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},       {Qt::Key_Return, 13},
+        {Qt::Key_Enter, 13},  {Qt::Key_Shift, 16},    {Qt::Key_Control, 17},  {Qt::Key_Alt, 18},
+        {Qt::Key_Escape, 27}, {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+        {Qt::Key_Home, 36},   {Qt::Key_Left, 37},     {Qt::Key_Up, 38},       {Qt::Key_Right, 39},
+        {Qt::Key_Down, 40},   {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46}};
+    for (const auto& [key, code] : codes)
+        if (key == k) return code;
+    return k & 0xFF;
 }
 
 void FlexGrid::userPress(int row, int col, bool extend) {

@@ -179,6 +179,7 @@ private:
     void userPress(int row, int col, bool extend);
     void userExtend(int row, int col);
     bool inSelection(int row, int col) const;
+    void paintCell(QPainter* p, const QRect& rect, int row, int col) const;
     static int keyCodeOf(const QKeyEvent* e);
     static int shiftOf(Qt::KeyboardModifiers m);
     static int buttonOf(Qt::MouseButton b);
