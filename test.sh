@@ -13,12 +13,14 @@ if [[ "${QV_FUZZ:-OFF}" == ON ]]; then
         -DQV_FUZZ=ON -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
     cmake --build build-fuzz -j "$jobs"
     for f in build-fuzz/fuzz/fuzz_*; do
-        [[ -x "$f" ]] || continue
-        echo "fuzzing $(basename "$f") for ${QV_FUZZ_SECONDS:-20}s"
-        corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
-        mkdir -p "build-fuzz/corpus"
-        args=()
-        [[ -d "$corpus" ]] && args+=("$corpus")
+        [[ -f "$f" && -x "$f" ]] || continue
+        name=$(basename "$f" | sed 's/^fuzz_//')
+        echo "fuzzing $name for ${QV_FUZZ_SECONDS:-20}s"
+        # New inputs go to the build folder; the committed seeds are only read.
+        work="build-fuzz/corpus/$name"
+        mkdir -p "$work"
+        args=("$work")
+        [[ -d "fuzz/corpus/$name" ]] && args+=("fuzz/corpus/$name")
         QT_QPA_PLATFORM=offscreen "$f" -max_total_time="${QV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${args[@]}" 2>&1 | tail -3
     done
 fi
