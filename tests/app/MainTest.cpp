@@ -443,6 +443,23 @@ TEST_F(MainFixture, IdleStateAndMenusByMode) {
     EXPECT_EQ(w.Gauge1->maximum(), 1024);
     w.Form_Click();
     EXPECT_EQ(app->state().Step1_Done, 0);
+
+    // The list menu disables the main window until the list window closes.
+    w.menuLista->trigger();
+    EXPECT_TRUE(w.isEnabled()); // no list window: nothing to wait for
+    int shown = 0;
+    w.hooks.showLista = [&] { ++shown; };
+    app->registerState().Lista_Reload = 0;
+    w.menuLista->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_EQ(app->registerState().Lista_Reload, 1);
+    app->registerState().Entlist_Pending = true;
+    int unloaded = 0;
+    w.hooks.unloadLista = [&] { ++unloaded; };
+    w.menuLajstrom->trigger();
+    EXPECT_FALSE(app->registerState().Entlist_Pending);
+    EXPECT_EQ(unloaded, 1);
 }
 
 TEST_F(MainFixture, RegisterCheckFailureEndsTheStart) {

@@ -306,9 +306,12 @@ void Main_frm::menuLajstrom_Click() {
 }
 
 void Main_frm::menuLista_Click() {
+    // The list window enables this window again when it closes; without one
+    // the window must not stay disabled.
+    if (!hooks.showLista) return;
     setEnabled(false);
     m_reg.Lista_Reload = 1;
-    call(hooks.showLista);
+    hooks.showLista();
 }
 
 void Main_frm::menuExit_Click() {
