@@ -78,6 +78,46 @@ void DataFileLoad::trapMessage(int number, const QString& description) {
                       MsgIcon::Critical, MsgButtons::Ok, startup::kProjectName);
 }
 
+void DataFileLoad::refusedMessage(DataFileOutcome outcome, const QString& file_name) {
+    switch (outcome) {
+    case DataFileOutcome::Empty:
+        m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
+                          MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
+        break;
+    case DataFileOutcome::NoKey:
+        m.dialogs.message(file_name + kLineBreak + m.text(kDataFileKeyNotSet), MsgIcon::Exclamation,
+                          MsgButtons::Ok, m.text(kDataFileError));
+        break;
+    default: // damaged, or a size no data file has
+        damagedMessage(file_name);
+        break;
+    }
+}
+
+bool DataFileLoad::readFile(const QString& file_name, QByteArray& bytes) {
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const bool missing = !QFileInfo::exists(file_name);
+        trapMessage(
+            missing ? kFileNotFound : kPathFileAccess,
+            (missing ? QStringLiteral("File not found: ") : QStringLiteral("Path/File access error: ")) +
+                file_name);
+        return false;
+    }
+    // Refused by its length before a byte is read.
+    const qint64 size = file.size();
+    if (const DataFileOutcome o = lengthOutcome(size); o != DataFileOutcome::Ok) {
+        refusedMessage(o, file_name);
+        return false;
+    }
+    bytes = file.readAll();
+    if (bytes.size() != size) {
+        trapMessage(kDeviceIo, QStringLiteral("Device I/O error: ") + file_name);
+        return false;
+    }
+    return true;
+}
+
 void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
     const bool memoryMode = pagenum_ != 0;
     QByteArray bytes;
@@ -86,46 +126,11 @@ void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
         check = checkMemoryImage(m.image.bytes(),
                                  static_cast<int>(std::clamp<long>(pagenum_, -1, kMaxBlocks + 1)));
     } else {
-        QFile file(file_name);
-        if (!file.open(QIODevice::ReadOnly)) {
-            const bool missing = !QFileInfo::exists(file_name);
-            trapMessage(
-                missing ? kFileNotFound : kPathFileAccess,
-                (missing ? QStringLiteral("File not found: ") : QStringLiteral("Path/File access error: ")) +
-                    file_name);
-            return;
-        }
-        // Refused by its length before a byte is read.
-        switch (lengthOutcome(file.size())) {
-        case DataFileOutcome::Empty:
-            m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
-                              MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
-            return;
-        case DataFileOutcome::SizeOutOfBounds:
-            damagedMessage(file_name);
-            return;
-        default:
-            break;
-        }
-        const qint64 size = file.size();
-        bytes = file.readAll();
-        if (bytes.size() != size) {
-            trapMessage(kDeviceIo, QStringLiteral("Device I/O error: ") + file_name);
-            return;
-        }
+        if (!readFile(file_name, bytes)) return;
         check = checkDataFile(bytes, m.key());
     }
-
     if (!check.ok()) {
-        if (check.outcome == DataFileOutcome::Empty) {
-            m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
-                              MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
-        } else if (check.outcome == DataFileOutcome::NoKey) {
-            m.dialogs.message(file_name + kLineBreak + m.text(kDataFileKeyNotSet), MsgIcon::Exclamation,
-                              MsgButtons::Ok, m.text(kDataFileError));
-        } else {
-            damagedMessage(file_name);
-        }
+        refusedMessage(check.outcome, file_name);
         if (memoryMode) m.flags.Image_Loaded = false;
         return;
     }

@@ -60,6 +60,9 @@ public:
 
 private:
     void damagedMessage(const QString& file_name);
+    void refusedMessage(DataFileOutcome outcome, const QString& file_name);
+    // The whole file, or false after its message.
+    bool readFile(const QString& file_name, QByteArray& bytes);
     void trapMessage(int number, const QString& description);
     void showNote(const DataFileNote& note);
     void appendToNote(const QString& s);
