@@ -177,6 +177,24 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     EXPECT_EQ(app->collector().Valid_Records, 229);
 }
 
+TEST_F(DataFileLoadFixture, AFileNamedOnTheCommandLineLoadsAtActivation) {
+    app.reset();
+    const QString name = sample("VQ21_night_round.vqf");
+    app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel", name});
+    app->hooks.mainFormParts.push_back(DataFileLoad::install);
+    ASSERT_EQ(app->Main(), Application::StartResult::Running);
+    w = app->mainForm();
+    w->Form_Activate();
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(w->Text6->text(), "Night shift, gate 2 - J. Novak");
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    // Loaded once: a later activation does not load it again.
+    w->Text6->setReadOnly(false);
+    w->Form_Activate();
+    EXPECT_FALSE(w->Text6->isReadOnly());
+}
+
 TEST_F(DataFileLoadFixture, PlainSampleFromTheMenuAndACancelledDialog) {
     const Shown before = Shown::of(*app);
     dialogs.answer(std::optional<QString>());
