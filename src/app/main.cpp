@@ -1,5 +1,6 @@
 #include "app/ui/Application.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/RegisterParts.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     qv::SystemClock clock;
     qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
     program.hooks.mainFormParts.push_back(qv::DataFileLoad::install);
+    const auto registerParts = qv::RegisterParts::install(program);
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;
