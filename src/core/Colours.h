@@ -17,5 +17,8 @@ constexpr std::uint32_t Red = 0x000000FF;
 constexpr std::uint32_t Green = 0x0000C000;
 constexpr std::uint32_t LightRed = 0x008080FF;
 constexpr std::uint32_t Magenta = 0x00FF00FF;
+constexpr std::uint32_t LightYellow = 0x0080FFFF;
+constexpr std::uint32_t LightCyan = 0x00FFFF80;
+constexpr std::uint32_t PaleYellow = 0x00C0FFFF;
 
 } // namespace qv::Colour

@@ -533,4 +533,14 @@ bool IsNumeric(const QString& text) {
     return used > 0 && used == t.size();
 }
 
+QString Trim(const QString& text) {
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && text[e - 1] == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
 } // namespace qv::vb

@@ -56,6 +56,9 @@ QString GeneralDate(const QDateTime& dt);
 QString ShortDate(const QDate& d);
 QString LongTime(const QTime& t);
 
+// Trim: blanks only at both ends (tabs and other white space stay).
+QString Trim(const QString& text);
+
 // Like: '?' one character, '*' any run, '#' one digit, [charlist] and
 // [!charlist] with ranges such as [a-z]; case-sensitive.
 bool Like(const QString& text, const QString& pattern);

@@ -60,16 +60,6 @@ private:
     ByteReader m_reader;
 };
 
-// The runtime's Trim: blanks only.
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
 
 QString dateAndTime(const Date_Text& d) {
     return vb::ShortDate(d.date()) + QLatin1Char(' ') + vb::LongTime(d.time());
@@ -187,8 +177,8 @@ void decodeSettings(const Page& page, const Flags& flags, const TextLookup& text
     decodeShockMenu(page, texts, out);
 
     for (std::size_t row : {0u, 2u, 3u}) {
-        view.Box_Max_[row] = trimBlanks(page.text(LimitRows + 8 * row, 4));
-        view.Box_Min_[row] = trimBlanks(page.text(LimitRows + 8 * row + 4, 4));
+        view.Box_Max_[row] = vb::Trim(page.text(LimitRows + 8 * row, 4));
+        view.Box_Min_[row] = vb::Trim(page.text(LimitRows + 8 * row + 4, 4));
     }
     const Date_Text clock = Seconds_To_DateTime(page.time(0xE8));
     view.Text4 = vb::ShortDate(clock.date());

@@ -19,15 +19,6 @@ QString hex2(std::uint8_t b) {
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString trimBlanks(const QString& s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
 
 // Decoding of one record; the fields follow the record's byte names.
 class RecordText {
@@ -115,7 +106,7 @@ void markWrongRecord(const RecordText& t, Event_Record& e) {
 // The ID of a touch record and the check of its ROM.
 void touchId(const RecordText& t, Event_Record& e) {
     e.ID = t.romId();
-    if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = trimBlanks(t.ctx.Text5);
+    if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = vb::Trim(t.ctx.Text5);
     if (!t.ctx.flags.Factory_Test && !idCrcOk(e.ID)) markWrongRecord(t, e);
 }
 

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "core/Colours.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
 
 namespace qv {
 
-// Grid cell colours in the 0x00BBGGRR layout; 0x800000nn are system colours.
+// The colours a records row can take.
 namespace RowColour {
-constexpr std::uint32_t Window = 0x80000005;
-constexpr std::uint32_t LightRed = 0x008080FF;
-constexpr std::uint32_t LightYellow = 0x0080FFFF;
-constexpr std::uint32_t LightCyan = 0x00FFFF80;
-constexpr std::uint32_t PaleYellow = 0x00C0FFFF;
-constexpr std::uint32_t Magenta = 0x00FF00FF;
+constexpr std::uint32_t Window = Colour::WindowBackground;
+constexpr std::uint32_t LightRed = Colour::LightRed;
+constexpr std::uint32_t LightYellow = Colour::LightYellow;
+constexpr std::uint32_t LightCyan = Colour::LightCyan;
+constexpr std::uint32_t PaleYellow = Colour::PaleYellow;
+constexpr std::uint32_t Magenta = Colour::Magenta;
 } // namespace RowColour
 
 struct TimeLimits {
