@@ -49,7 +49,11 @@ MsgResult result(int button) {
 } // namespace
 
 MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
-    QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, text,
+    // Messages carry the line breaks of the collector's world (a lone CR, or
+    // CR LF); a Qt box breaks lines on LF only.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, shown,
                     standardButtons(buttons), m_parent);
     if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     return result(box.exec());
