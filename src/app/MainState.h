@@ -27,6 +27,8 @@ struct MainState {
     bool Data_Read_Failed = false;
 
     QString Collector_ROM2;
+    // 1: the last 1-Wire poll found the older collector's memory devices.
+    int Memory_Found = 0;
 
     // From the ".def" file beside the flags.
     int Lang_Number = 5;

@@ -1,9 +1,12 @@
 #include "app/ui/Application.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/RecordsGridEvents.h"
+#include "app/ui/RecordsReadOut.h"
 #include "app/ui/RegisterParts.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
+#include "register/ui/RegisterWindows.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -18,6 +21,14 @@ int main(int argc, char** argv) {
     qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
     program.hooks.mainFormParts.push_back(qv::DataFileLoad::install);
     const auto registerParts = qv::RegisterParts::install(program);
+    program.hooks.mainFormParts.push_back(
+        [](qv::Application& a, qv::Main_frm& f) { qv::RecordsReadOut::install(a, f); });
+    program.hooks.mainFormParts.push_back([registerParts](qv::Application& a, qv::Main_frm& f) {
+        qv::RecordsGridEvents::install(a, f, [registerParts]() -> qv::Lajstrom_frm* {
+            qv::RegisterWindows* w = registerParts->windows();
+            return w ? &w->lajstrom() : nullptr;
+        });
+    });
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

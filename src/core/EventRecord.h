@@ -39,6 +39,9 @@ public:
     void clear();
 
     int Event_Count = 0; // rows in use, set by the read-out driver
+    // Entry r (1 to 4096): the register entry that grid row r's record is
+    // linked to, 0 for none. Written by the read-out, read by the reports.
+    std::vector<int> Event_Entlist_Index = std::vector<int>(Capacity, 0);
 
 private:
     std::vector<Event_Record> m_rows;

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/CollectorValues.h"
+#include "core/EventRecord.h"
+#include "core/Flags.h"
+#include "core/RecordDecoder.h"
+#include "core/Texts.h"
+#include "core/TimeConv.h"
+#include "core/TimeLimitEvaluation.h"
+#include "register/RegisterState.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// Columns of the records grid. 5 and 8 repeat the record number (hidden),
+// 11 is the numeric sort key of 6 (hidden).
+namespace RecordsColumn {
+constexpr int Number = 0;
+constexpr int Date = 1;
+constexpr int RelativeTime = 2;
+constexpr int Kind = 3;
+constexpr int Name = 4;
+constexpr int NumberCopy1 = 5;
+constexpr int Props = 6;
+constexpr int Notes = 7;
+constexpr int NumberCopy2 = 8;
+constexpr int EntlistDate = 9;
+constexpr int EntlistNumber = 10;
+constexpr int PropsKey = 11;
+constexpr int Count = 12;
+} // namespace RecordsColumn
+
+// What the record evaluation writes to: the records grid, its gauge and the
+// status button. The window's adapter decides how often the gauge is drawn.
+class RecordsView {
+public:
+    virtual ~RecordsView() = default;
+    // The column a pass fills becomes the grid's current column.
+    virtual void setCurrentColumn(int col) = 0;
+    virtual void setCell(int row, int col, const QString& text) = 0;
+    // Every cell of the row gets this background; the current column stays.
+    virtual void paintRow(int row, std::uint32_t colour) = 0;
+    virtual void setGaugeMaximum(int maximum) = 0;
+    virtual void setGaugeValue(int value) = 0;
+    virtual void setGaugeColour(std::uint32_t colour) = 0;
+    virtual void setStatusCaption(const QString& caption) = 0; // Command9
+};
+
+// The rows a read-out shows: the VQ-21's valid records, never more than the
+// 4096 the record table holds (and none for a negative count); 1024 for the
+// older collector.
+int recordsRowCount(const Flags& flags, const CollectorValues& values);
+
+// Grid texts of the record evaluation.
+inline const QString kEmptyDate = QStringLiteral("    -  -     :  :  ");
+inline const QString kPropsPattern = QStringLiteral(" 00.0 C°;-00.0 C°;  0.0 C°;    ");
+// A date-time as the system writes one (short date, long time, no time at
+// midnight); empty when a field is not a whole number.
+QString dateTimeText(const Date_Text& d);
+// Column 1: the record's date, or the empty date pattern without year or hour.
+QString recordDateText(const Date_Text& d);
+// Column 6: a number in the temperature format, other texts as they are.
+QString propsText(const QString& props);
+// Column 11: the number column 6 sorts by.
+QString propsSortKey(const QString& props);
+// Standard-time seconds of a record's date and time.
+std::int64_t recordSeconds(const Date_Text& d);
+
+// Entry r (1..n): the first register entry within Entlist_Count whose
+// 16-character ID equals record r's ID exactly, or 0.
+void linkToRegister(Events& events, int n, const RegisterState& reg);
+
+// Decodes the raw records and fills the grid's columns pass by pass, with
+// the register links and the time-limit evaluation:
+//
+//   Fill_Data_Table -> links + column 4 -> column 1 -> column 2 and colours
+//   -> column 3 -> columns 6, 11 -> column 7 -> column 10 -> column 9
+class RecordsFill {
+public:
+    struct Input {
+        const Raw_Records& raw;
+        const RecordContext& context; // flags, collector values, Text5, texts
+        const RegisterState& reg;
+        MechShocks& shocks;
+        Events& events;
+    };
+
+    // Returns N, the rows filled (1..N). The grid must have N + 1 rows.
+    static int run(const Input& in, RecordsView& view);
+};
+
+} // namespace qv

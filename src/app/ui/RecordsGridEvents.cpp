@@ -1,0 +1,281 @@
+#include "app/ui/RecordsGridEvents.h"
+
+#include "app/MainState.h"
+#include "app/RecordsFill.h"
+#include "app/ui/Application.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/SortArrows.h"
+#include "app/ui/WinColors.h"
+#include "core/Flags.h"
+#include "core/Format.h"
+#include "platform/ui/FlexGrid.h"
+#include "register/Entlist_Item.h"
+#include "register/RegisterState.h"
+#include "register/ui/Lajstrom_frm.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace qv {
+
+namespace {
+
+constexpr int kNoteCaption = 126;    // "DataCollector note"
+constexpr int kNoteCharacters = 129; // " characters"
+constexpr int kRowsBriefPrinting = 163;
+constexpr std::uint32_t kHighlight = 0x8000000D;
+constexpr std::uint32_t kHighlightText = 0x8000000E;
+constexpr std::uint32_t kButtonFace = 0x8000000F;
+constexpr std::uint32_t kButtonText = 0x80000012;
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
+}
+
+// Ends a local event loop when a window is hidden or goes away.
+class HideWatcher final : public QObject {
+public:
+    HideWatcher(QWidget* window, QEventLoop& loop) : m_loop(loop) {
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) m_loop.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+// Shows the window modally and returns when it closes.
+void execModal(Lajstrom_frm* window) {
+    QPointer<Lajstrom_frm> guard(window);
+    QEventLoop loop;
+    HideWatcher watcher(window, loop);
+    window->showModal();
+    if (guard && guard->isVisible()) loop.exec();
+    if (guard) guard->removeEventFilter(&watcher);
+}
+
+} // namespace
+
+RecordsGridEvents::RecordsGridEvents(Context context) : m(std::move(context)) {}
+
+std::shared_ptr<RecordsGridEvents> RecordsGridEvents::install(Application& app, Main_frm& form,
+                                                              std::function<Lajstrom_frm*()> registerWindow) {
+    auto events = std::make_shared<RecordsGridEvents>(
+        Context{form, app.flags(), app.state(), app.registerState(), [&app](int id) { return app.text(id); },
+                std::move(registerWindow)});
+    auto& h = form.hooks;
+    h.Tabla_MouseDown = [events](int b, int s, float x, float y) { events->Tabla_MouseDown(b, s, x, y); };
+    h.Tabla_MouseUp = [events](int b, int s, float x, float y) { events->Tabla_MouseUp(b, s, x, y); };
+    h.Tabla_KeyUp = [events](int k, int s) { events->Tabla_KeyUp(k, s); };
+    h.Tabla_SelChange = [events] { events->Tabla_SelChange(); };
+    h.Tabla_DblClick = [events] { events->Tabla_DblClick(); };
+    h.Text6_Change = [events] { events->Text6_Change(); };
+    h.Text6_KeyUp = [events] { events->Text6_KeyUp(); };
+    return events;
+}
+
+void RecordsGridEvents::showPrintButton(int rows) {
+    m.form.cmd_print->setToolTip(QString::number(rows) + m.text(kRowsBriefPrinting));
+    m.form.cmd_print->setVisible(true);
+}
+
+void RecordsGridEvents::hidePrintButton() {
+    m.form.cmd_print->setVisible(false);
+    m.form.cmd_print->setToolTip(QString());
+}
+
+void RecordsGridEvents::selectAll() {
+    FlexGrid* g = m.form.Tabla;
+    g->setRow(1);
+    g->setCol(0);
+    g->setRowSel(g->Rows() - 1);
+    g->setColSel(g->Cols() - 1);
+    showPrintButton(g->Rows() - 1);
+}
+
+void RecordsGridEvents::Tabla_MouseDown(int button, int, float x, float y) {
+    FlexGrid* g = m.form.Tabla;
+    m.state.Tabla_Mouse_X = x;
+    m.state.Tabla_Mouse_Y = y;
+    const float header = static_cast<float>(g->RowHeight(0));
+    if (y < header) {
+        g->setRow(0);
+        g->setRowSel(0);
+    }
+    if ((button & 2) != 0 && y > header) selectAll();
+}
+
+void RecordsGridEvents::Tabla_KeyUp(int keyCode, int) {
+    FlexGrid* g = m.form.Tabla;
+    if (g->Rows() >= 2 && m.state.Tabla_Mouse_Y > static_cast<float>(g->RowHeight(0)) && keyCode == 32)
+        selectAll();
+}
+
+void RecordsGridEvents::Tabla_MouseUp(int, int, float, float) {
+    const FlexGrid* g = m.form.Tabla;
+    if ((g->RowSel() == 0 && g->Row() == 0) || g->Rows() < 2) hidePrintButton();
+}
+
+void RecordsGridEvents::Tabla_SelChange() {
+    FlexGrid* g = m.form.Tabla;
+    if (g->RowSel() == 0 && g->Row() == 0) {
+        hidePrintButton();
+        return;
+    }
+    const int s = g->RowSel();
+    if (g->Row() == 0) {
+        // Dragged down from the header: whole rows from the first.
+        g->setRow(1);
+        g->setCol(0);
+        g->setColSel(g->Cols() - 1);
+    }
+    g->setRowSel(s);
+    showPrintButton(std::abs(g->RowSel() - g->Row()) + 1);
+}
+
+void RecordsGridEvents::Tabla_DblClick() {
+    if (m.state.Tabla_Mouse_Y > static_cast<float>(m.form.Tabla->RowHeight(0)))
+        offerForEntlisting();
+    else
+        sortByHeader();
+}
+
+void RecordsGridEvents::sortByHeader() {
+    FlexGrid* g = m.form.Tabla;
+    g->setFocus();
+    // The column under the pointer; a double-click right of the last column
+    // names none and changes nothing.
+    int c = g->LeftCol();
+    double right = 0;
+    for (;;) {
+        right += g->ColWidth(c);
+        if (m.state.Tabla_Mouse_X <= right) break;
+        if (++c >= g->Cols()) return;
+    }
+    g->setCol(c);
+
+    namespace C = RecordsColumn;
+    bool up = true;
+    switch (c) {
+    case C::Number:
+    case C::EntlistNumber:
+        g->setSort(FlexGrid::NumericAscending);
+        break;
+    case C::Date:
+    case C::EntlistDate:
+        g->setSort(FlexGrid::StringAscending);
+        break;
+    case C::RelativeTime:
+        g->setSort(FlexGrid::StringDescending);
+        up = false;
+        break;
+    case C::Kind:
+        g->setColSel(C::NumberCopy1);
+        g->setSort(FlexGrid::StringAscending);
+        break;
+    case C::Name:
+        g->setColSel(C::NumberCopy1);
+        g->setSort(FlexGrid::GenericAscending);
+        break;
+    case C::Props:
+        g->setCol(C::PropsKey);
+        g->setColSel(C::PropsKey);
+        g->setSort(FlexGrid::NumericDescending);
+        g->setCol(C::Props);
+        up = false;
+        break;
+    case C::Notes:
+        g->setColSel(C::NumberCopy2);
+        g->setSort(FlexGrid::GenericAscending);
+        break;
+    default:
+        break; // the hidden number columns sort nothing
+    }
+
+    // The mark of the previous sort goes; pictures go from every other cell.
+    g->setRow(0);
+    for (int k = 0; k < g->Cols(); ++k) {
+        g->setCol(k);
+        if (g->CellBackColor() != kButtonFace) {
+            g->setCellBackColor(kButtonFace);
+            g->setCellForeColor(kButtonText);
+        }
+        g->setCellPicture(QPixmap());
+    }
+    g->setCol(c);
+    g->setCellBackColor(kHighlight);
+    g->setCellForeColor(kHighlightText);
+    m.state.Tabla_Sort_Col = c;
+    g->setRow(0);
+    g->setCellPictureAlignment(up ? FlexGrid::LeftTop : FlexGrid::LeftBottom);
+    g->setCellPicture(sortArrow(up));
+    g->setRowSel(0);
+    g->setColSel(g->Col());
+    hidePrintButton();
+}
+
+bool RecordsGridEvents::offerableId(const QString& id) {
+    if (id.isEmpty()) return false;
+    bool zero = true;
+    for (QChar ch : id) {
+        const int v = hexValue(ch);
+        if (v < 0) return false;
+        if (v != 0) zero = false;
+    }
+    if (zero) return false;
+    int family = 0;
+    for (QChar ch : id.mid(14, 2))
+        family = family * 16 + hexValue(ch);
+    if (family == 0x04 || family == 0x84) return false;
+    return idChecksumHolds(id);
+}
+
+void RecordsGridEvents::offerForEntlisting() {
+    const FlexGrid* g = m.form.Tabla;
+    RegisterState& reg = m.reg;
+    reg.Other_ROM = g->TextMatrix(g->Row(), RecordsColumn::Name).trimmed().left(16);
+    if (!offerableId(reg.Other_ROM)) {
+        reg.Other_ROM.clear();
+        return;
+    }
+    // Set before the register window is touched: its activation reads them.
+    reg.Entlist_Pending = true;
+    reg.Other_Found = 1;
+    reg.Entlist_Hold = 1;
+    Lajstrom_frm* window = m.registerWindow ? m.registerWindow() : nullptr;
+    if (!window) return;
+    // Without the reader the polling tick hands the button over while the
+    // window is open.
+    if (m.flags.HidReaderPresent) window->handOverFoundButton();
+    execModal(window);
+}
+
+void RecordsGridEvents::Text6_Change() {
+    const int limit = !m.flags.New_Collector && !m.flags.Image_Loaded ? 253
+                      : m.flags.HidReaderPresent                      ? 62
+                                                                      : 123;
+    const int length = static_cast<int>(m.form.Text6->text().size());
+    m.form.NoteFrame->setTitle(m.text(kNoteCaption) + QStringLiteral("  >> ") +
+                               vb::Format(length, QStringLiteral("  0")) + QStringLiteral("/") +
+                               vb::Format(limit, QStringLiteral("00 ")) + m.text(kNoteCharacters));
+}
+
+void RecordsGridEvents::Text6_KeyUp() {
+    if (!m.form.Text6->isReadOnly()) setForeColor(m.form.Text6, kHighlight);
+}
+
+} // namespace qv

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/Texts.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class Application;
+class Lajstrom_frm;
+class Main_frm;
+struct Flags;
+struct MainState;
+struct RegisterState;
+
+// The records grid's mouse and keyboard handlers and the note box's two:
+//
+//   header double-click -> sort by that column, highlight and arrow
+//   right button / Space -> select every data row for the brief report
+//   selection change    -> whole rows when dragged from the header;
+//                          cmd_print shown with "<n> rows brief printing"
+//   data-row double-click -> an unregistered button ID is offered to the
+//                          register window (modal)
+//   note box            -> character counter in NoteFrame, edited mark
+class RecordsGridEvents {
+public:
+    struct Context {
+        Main_frm& form;
+        Flags& flags;
+        MainState& state;
+        RegisterState& reg;
+        TextLookup text;
+        // The register window; null while none is loaded.
+        std::function<Lajstrom_frm*()> registerWindow;
+    };
+
+    explicit RecordsGridEvents(Context context);
+
+    void Tabla_MouseDown(int button, int shift, float x, float y);
+    void Tabla_MouseUp(int button, int shift, float x, float y);
+    void Tabla_KeyUp(int keyCode, int shift);
+    void Tabla_SelChange();
+    void Tabla_DblClick();
+    void Text6_Change();
+    void Text6_KeyUp();
+
+    // The checks a double-clicked ID must pass to be offered: hexadecimal and
+    // not zero, not a collector's own family (0x04, 0x84), its CRC sound.
+    static bool offerableId(const QString& id);
+
+    // Fills the main window's grid and note-box hooks.
+    static std::shared_ptr<RecordsGridEvents> install(Application& app, Main_frm& form,
+                                                      std::function<Lajstrom_frm*()> registerWindow);
+
+private:
+    void selectAll();
+    void showPrintButton(int rows);
+    void hidePrintButton();
+    void sortByHeader();
+    void offerForEntlisting();
+
+    Context m;
+};
+
+} // namespace qv

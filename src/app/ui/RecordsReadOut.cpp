@@ -1,0 +1,273 @@
+#include "app/ui/RecordsReadOut.h"
+
+#include "app/MainState.h"
+#include "app/RecordsFill.h"
+#include "app/ui/Application.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/SortArrows.h"
+#include "app/ui/WinColors.h"
+#include "core/Colours.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace qv {
+
+namespace {
+
+constexpr int kAgain = 112;
+constexpr int kDataReady = 117; // "Status: >> Data ready"
+constexpr int kReady = 141;
+constexpr std::uint32_t kHighlight = 0x8000000D;
+constexpr std::uint32_t kHighlightText = 0x8000000E;
+constexpr std::uint32_t kButtonFace = 0x8000000F;
+constexpr std::uint32_t kButtonText = 0x80000012;
+constexpr std::uint32_t kWindowText = 0x80000008;
+constexpr std::uint32_t kWindowBackground = 0x80000005;
+// The gauge is drawn at most this often during the passes: enough to show
+// progress, without a drawing per record.
+constexpr qint64 kGaugeIntervalMs = 30;
+
+// The records grid and the gauge of the main window as the evaluation sees them.
+class GridRecordsView final : public RecordsView {
+public:
+    explicit GridRecordsView(Main_frm& form)
+        : m_grid(*form.Tabla), m_gauge(*form.Gauge1), m_status(*form.Command9) {
+        m_sinceDrawn.start();
+    }
+    ~GridRecordsView() override { flushGauge(); }
+
+    void setCurrentColumn(int col) override { m_grid.setCol(col); }
+    void setCell(int row, int col, const QString& text) override { m_grid.setTextMatrix(row, col, text); }
+    void paintRow(int row, std::uint32_t colour) override {
+        const int col = m_grid.Col();
+        m_grid.setRow(row);
+        for (int c = 0; c < m_grid.Cols(); ++c) {
+            m_grid.setCol(c);
+            m_grid.setCellBackColor(colour);
+        }
+        m_grid.setCol(col);
+    }
+    void setGaugeMaximum(int maximum) override {
+        m_value = std::min(m_value, maximum);
+        m_gauge.setMaximum(maximum);
+        drawGauge();
+    }
+    void setGaugeValue(int value) override {
+        m_value = value;
+        if (m_sinceDrawn.elapsed() >= kGaugeIntervalMs) drawGauge();
+    }
+    void setGaugeColour(std::uint32_t colour) override {
+        // The decoder reports the colour per record: set only what changes.
+        if (colour == m_colour) return;
+        m_colour = colour;
+        setForeColor(&m_gauge, colour);
+    }
+    void setStatusCaption(const QString& caption) override { m_status.setText(caption); }
+
+private:
+    void drawGauge() {
+        m_gauge.setValue(m_value);
+        m_gauge.repaint();
+        m_sinceDrawn.restart();
+    }
+    void flushGauge() {
+        if (m_gauge.value() != m_value) m_gauge.setValue(m_value);
+    }
+
+    FlexGrid& m_grid;
+    QProgressBar& m_gauge;
+    QPushButton& m_status;
+    QElapsedTimer m_sinceDrawn;
+    int m_value = 0;
+    std::uint32_t m_colour = 0xFFFFFFFF;
+};
+
+// Grid drawing is held during the passes and given back on every way out.
+class RedrawHold {
+public:
+    explicit RedrawHold(FlexGrid& grid) : m_grid(grid) { m_grid.setRedraw(false); }
+    ~RedrawHold() { m_grid.setRedraw(true); }
+    RedrawHold(const RedrawHold&) = delete;
+    RedrawHold& operator=(const RedrawHold&) = delete;
+
+private:
+    FlexGrid& m_grid;
+};
+
+} // namespace
+
+RecordsReadOut::RecordsReadOut(Context context) : m(std::move(context)) {}
+
+std::shared_ptr<RecordsReadOut> RecordsReadOut::install(Application& app, Main_frm& form) {
+    auto readOut = std::make_shared<RecordsReadOut>(
+        Context{form, app.flags(), app.state(), app.collector(), app.registerState(), app.rawRecords(),
+                app.events(), [&app](int id) { return app.text(id); }});
+    form.hooks.Command2_Click = [readOut] { readOut->Command2_Click(); };
+    return readOut;
+}
+
+void RecordsReadOut::Command2_Click() {
+    // The yields below let a click through; a read-out never starts inside another.
+    if (m_running) return;
+    m_running = true;
+    run();
+    m_running = false;
+}
+
+void RecordsReadOut::run() {
+    Main_frm& f = m.form;
+    Flags& flags = m.flags;
+
+    // 1. Reset.
+    flags.Collector_Found = 0;
+    flags.Data_Read = false;
+    f.Command2->setEnabled(false);
+
+    // 2. Request or poll, by model.
+    if (flags.New_Collector) {
+        if (!flags.Image_Loaded && flags.HidReaderPresent) {
+            // The reader link carries the read-out on and calls back when done.
+            if (f.hooks.HID_Send_Command) f.hooks.HID_Send_Command(0x0F, flags.Full_Log ? 1 : 0);
+            return;
+        }
+        if (!flags.Image_Loaded && f.hooks.New_TMTimer_Timer) f.hooks.New_TMTimer_Timer();
+        const int n = recordsRowCount(flags, m.values);
+        if (n == 0) {
+            f.Command2->setEnabled(true);
+            return;
+        }
+        f.Command9->setText(QStringLiteral(">>>>"));
+        preFill(n, true);
+    } else {
+        if (f.hooks.TMTimer_Timer) f.hooks.TMTimer_Timer();
+        f.Command9->setText(QStringLiteral(">>>>"));
+        if (f.Tabla->Rows() != 1025) preFill(1024, false);
+    }
+
+    // 4. Collector check.
+    if (!flags.Image_Loaded) {
+        QCoreApplication::processEvents();
+        if (flags.Collector_Found == 0) {
+            f.ExitButton_Click();
+            return;
+        }
+    }
+    // 5. Adapter check.
+    if (!flags.Image_Loaded && !flags.Data_Read && adapterCheck) adapterCheck();
+    // 6.
+    setForeColor(f.Gauge1, Colour::Green);
+
+    // 7-8. Fetch decision and fetch.
+    const bool fetch = (flags.Collector_Found != 0 && m.state.Memory_Found != 0) || flags.Image_Loaded ||
+                       (flags.New_Collector && flags.Collector_Found != 0);
+    if (fetch) {
+        f.menu_Adat_Save_CSV->setEnabled(false);
+        f.menu_Adat_print->setEnabled(false);
+        f.Command10->setEnabled(false);
+        if (!flags.Image_Loaded) {
+            if (!fetchPages || !fetchPages()) {
+                m.state.Memory_Found = 0;
+                f.Gauge1->setValue(0);
+                f.Command2->setEnabled(true);
+                return;
+            }
+            f.Command9->setText(m.text(kReady));
+            f.Gauge1->setMaximum(1024);
+            f.Gauge1->setValue(0);
+            f.Gauge1->repaint();
+        }
+    }
+    // 9.
+    evaluate();
+}
+
+void RecordsReadOut::preFill(int n, bool yieldAfterRows) {
+    FlexGrid* g = m.form.Tabla;
+    g->setRows(n + 1);
+    if (yieldAfterRows) QCoreApplication::processEvents();
+    RedrawHold hold(*g);
+    const int col = g->Col();
+    for (int i = 1; i <= n; ++i) {
+        const QString number = QString::number(i);
+        g->setTextMatrix(i, RecordsColumn::Number, number);
+        g->setRow(i);
+        for (int c : {RecordsColumn::NumberCopy1, RecordsColumn::NumberCopy2}) {
+            g->setTextMatrix(i, c, number);
+            g->setCol(c);
+            g->setCellForeColor(kWindowBackground);
+        }
+    }
+    g->setCol(col);
+}
+
+void RecordsReadOut::evaluate() {
+    Main_frm& f = m.form;
+    int n = 0;
+    {
+        RedrawHold hold(*f.Tabla);
+        GridRecordsView view(f);
+        const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
+        n = RecordsFill::run({m.raw, context, m.reg, m_shocks, m.events}, view);
+    }
+    scrollToEnd(n);
+    headingAndOrder();
+    readyState();
+}
+
+void RecordsReadOut::scrollToEnd(int n) {
+    QWidget* client = m.form.centralWidget();
+    const int height = m.form.twips(client ? client->height() : m.form.height());
+    const int visible = static_cast<int>(std::floor((height - 3840) / 260.0));
+    if (n - visible > 1) m.form.Tabla->setTopRow(n - visible);
+}
+
+void RecordsReadOut::headingAndOrder() {
+    FlexGrid* g = m.form.Tabla;
+    g->setForeColor(kWindowText); // ends the grey of a new round
+    g->setRow(0);
+    g->setCol(RecordsColumn::Number);
+    g->setCellBackColor(kHighlight);
+    g->setCellForeColor(kHighlightText);
+    g->setCellPictureAlignment(FlexGrid::LeftTop);
+    g->setCellPicture(sortArrow(true));
+    g->setSort(FlexGrid::NumericAscending);
+    for (int c = 1; c < g->Cols(); ++c) {
+        g->setCol(c);
+        if (g->CellBackColor() != kButtonFace) {
+            g->setCellBackColor(kButtonFace);
+            g->setCellForeColor(kButtonText);
+        }
+        g->setCellPicture(QPixmap());
+    }
+}
+
+void RecordsReadOut::readyState() {
+    Main_frm& f = m.form;
+    QCoreApplication::processEvents();
+    f.Tabla->setEnabled(true);
+    f.Command9->setText(m.text(kReady));
+    f.fr_status->setTitle(m.text(kDataReady));
+    f.Gauge1->setValue(0);
+    f.Gauge1->repaint();
+    f.Gauge1->setMaximum(1024);
+    f.menu_Adat_Save_CSV->setEnabled(true);
+
+    // With a default CSV file every read-out saves its records unasked.
+    if (!m.state.Log_File.isEmpty() && f.hooks.menu_Adat_Save_CSV_Click) f.hooks.menu_Adat_Save_CSV_Click();
+
+    f.menu_Adat_print->setEnabled(true);
+    f.Command10->setEnabled(true);
+    f.Status->setText(QStringLiteral("OK!"));
+    m.state.Memory_Found = 0;
+    if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+}
+
+} // namespace qv

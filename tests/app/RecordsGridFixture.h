@@ -1,0 +1,145 @@
+#pragma once
+
+// The program with its data-file load, register, read button and grid events
+// installed as the program installs them, on a program folder of its own
+// that holds the demo settings and register.
+
+#include "app/ui/Application.h"
+#include "app/ui/DataFileLoad.h"
+#include "app/ui/RecordsGridEvents.h"
+#include "app/ui/RecordsReadOut.h"
+#include "app/ui/RegisterParts.h"
+#include "datafile/DataFileLoaderFixtures.h"
+#include "platform/Clock.h"
+#include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
+#include "register/ui/RegisterWindows.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+
+inline QByteArray sourceFile(const QString& relative) {
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return f.readAll();
+}
+
+struct RecordsGridFixture : ::testing::Test {
+    QTemporaryDir folder, config;
+    ScriptedDialogs dialogs;
+    NoAdapterTmex tmex{42};
+    FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+    std::unique_ptr<Application> app;
+    std::shared_ptr<RegisterParts> registerParts;
+    std::shared_ptr<RecordsReadOut> readOut;
+    std::shared_ptr<RecordsGridEvents> gridEvents;
+    Main_frm* w = nullptr;
+    FlexGrid* g = nullptr;
+    QLocale savedLocale;
+
+    // The demo register and settings; the arrows only when asked for.
+    virtual bool arrowsInFolder() const { return true; }
+
+    void SetUp() override {
+        // Fixed date and time forms, whatever the machine's locale.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        write("quorivantel.Sec", sourceFile("resources/demo/quorivantel.Sec"));
+        write("lajstrom.dat", sourceFile("resources/demo/lajstrom.dat"));
+        if (arrowsInFolder())
+            for (const char* bmp : {"felnyil.bmp", "lenyil.bmp"})
+                write(bmp, sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(bmp)));
+        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
+        registerParts = RegisterParts::install(*app);
+        app->hooks.mainFormParts.push_back(DataFileLoad::install);
+        app->hooks.mainFormParts.push_back([this](Application& a, Main_frm& f) {
+            readOut = RecordsReadOut::install(a, f);
+            gridEvents = RecordsGridEvents::install(a, f, [this]() -> Lajstrom_frm* {
+                RegisterWindows* windows = registerParts->windows();
+                return windows ? &windows->lajstrom() : nullptr;
+            });
+        });
+        ASSERT_EQ(app->Main(), Application::StartResult::Running);
+        w = app->mainForm();
+        g = w->Tabla;
+        ASSERT_TRUE(dialogs.calls().empty());
+        dialogs.autoOk(true);
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        gridEvents.reset();
+        readOut.reset();
+        app.reset();
+        registerParts.reset();
+        qunsetenv("QUORIVANTEL_HOME");
+        QLocale::setDefault(savedLocale);
+    }
+
+    QString write(const QString& name, const QByteArray& content) {
+        QFile f(folder.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    }
+
+    // Loads a data file through the main window and presses the read button.
+    void loadAndRead(const QString& path) {
+        w->Data_file_Proccess(path, 0);
+        ASSERT_TRUE(w->Command2->isEnabled()) << "the load did not enable the read button";
+        w->Command2->click();
+    }
+    void readSample() {
+        loadAndRead(write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")));
+    }
+    void readRecords(int records) {
+        loadAndRead(write("VQ21_short.vqf", plainFile((records + 15) / 16, collectorWithRecords(records))));
+    }
+
+    QString cell(int r, int c) const { return g->TextMatrix(r, c); }
+    std::uint32_t back(int r, int c) {
+        g->setRow(r);
+        g->setCol(c);
+        return g->CellBackColor();
+    }
+    QPixmap picture(int c) {
+        g->setRow(0);
+        g->setCol(c);
+        return g->CellPicture();
+    }
+
+    // Mouse on the grid, as the user gives it.
+    QPoint headerPoint(int col) const {
+        return {g->columnViewportPosition(col) + g->columnWidth(col) / 2,
+                g->horizontalHeader()->height() / 2};
+    }
+    QPoint cellPoint(int row, int col) const {
+        return {g->columnViewportPosition(col) + g->columnWidth(col) / 2,
+                g->rowViewportPosition(row - 1) + g->rowHeight(row - 1) / 2};
+    }
+    static void mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton b,
+                      Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), b, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    }
+    static void doubleClick(QWidget* target, QPoint p) {
+        mouse(target, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+        mouse(target, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+        mouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    }
+    void headerDoubleClick(int col) { doubleClick(g->horizontalHeader()->viewport(), headerPoint(col)); }
+    void rowDoubleClick(int row, int col = 4) { doubleClick(g->viewport(), cellPoint(row, col)); }
+};
+
+} // namespace qv::test
