@@ -26,6 +26,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Failures show texts, not bytes.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace qv::test {
 
 inline QByteArray sourceFile(const QString& relative) {
@@ -139,7 +144,10 @@ struct RecordsGridFixture : ::testing::Test {
         mouse(target, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     }
     void headerDoubleClick(int col) { doubleClick(g->horizontalHeader()->viewport(), headerPoint(col)); }
-    void rowDoubleClick(int row, int col = 4) { doubleClick(g->viewport(), cellPoint(row, col)); }
+    void rowDoubleClick(int row, int col = 4) {
+        g->setTopRow(row);
+        doubleClick(g->viewport(), cellPoint(row, col));
+    }
 };
 
 } // namespace qv::test
