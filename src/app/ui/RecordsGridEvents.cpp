@@ -13,7 +13,7 @@
 #include "register/RegisterState.h"
 #include "register/ui/Lajstrom_frm.h"
 
-#include <QEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -40,32 +40,14 @@ int hexValue(QChar c) {
     return -1;
 }
 
-// Ends a local event loop when a window is hidden or goes away.
-class HideWatcher final : public QObject {
-public:
-    HideWatcher(QWidget* window, QEventLoop& loop) : m_loop(loop) {
-        window->installEventFilter(this);
-        connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide) m_loop.quit();
-        return false;
-    }
-
-private:
-    QEventLoop& m_loop;
-};
-
-// Shows the window modally and returns when it closes.
+// Shows the window modally and returns when it closes. Events are run here
+// directly rather than in a nested QEventLoop, which returns at once once the
+// application has been asked to quit.
 void execModal(Lajstrom_frm* window) {
     QPointer<Lajstrom_frm> guard(window);
-    QEventLoop loop;
-    HideWatcher watcher(window, loop);
     window->showModal();
-    if (guard && guard->isVisible()) loop.exec();
-    if (guard) guard->removeEventFilter(&watcher);
+    while (guard && guard->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace
