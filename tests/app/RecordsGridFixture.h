@@ -17,6 +17,8 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStyleFactory>
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
@@ -58,6 +60,8 @@ struct RecordsGridFixture : ::testing::Test {
     void SetUp() override {
         // Fixed date and time forms, whatever the machine's locale.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); // as the program
+
         qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         write("quorivantel.Sec", sourceFile("resources/demo/quorivantel.Sec"));
@@ -109,6 +113,17 @@ struct RecordsGridFixture : ::testing::Test {
     }
     void readRecords(int records) {
         loadAndRead(write("VQ21_short.vqf", plainFile((records + 15) / 16, collectorWithRecords(records))));
+    }
+
+    // With QV_SCREENSHOT_DIR set, the main window is also saved as a picture to look at.
+    void saveScreenshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        g->setRow(0);
+        g->setCol(0);
+        QApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
     }
 
     QString cell(int r, int c) const { return g->TextMatrix(r, c); }

@@ -131,7 +131,10 @@ TEST_F(RecordsGridFixture, SampleFileReadsIntoTheGridLinkedAndColoured) {
     EXPECT_EQ(w->Gauge1->value(), 0);
     EXPECT_EQ(w->Gauge1->maximum(), 1024);
     EXPECT_EQ(foreColor(w->Gauge1), 0x0000C000u);
-    EXPECT_GT(g->TopRow(), 1); // scrolled towards the last records
+    // Scrolled to the end: the last record shows whole.
+    EXPECT_GT(g->TopRow(), 1);
+    EXPECT_GE(g->rowViewportPosition(228), 0);
+    EXPECT_LE(g->rowViewportPosition(228) + g->rowHeight(228), g->viewport()->height());
 
     // Heading: number column highlighted with the up arrow, the others plain.
     g->setRow(0);
@@ -144,6 +147,9 @@ TEST_F(RecordsGridFixture, SampleFileReadsIntoTheGridLinkedAndColoured) {
         EXPECT_EQ(back(0, c), kButtonFace) << c;
         EXPECT_TRUE(picture(c).isNull()) << c;
     }
+    saveScreenshot("records-grid");
+    g->setTopRow(129); // the slow round
+    saveScreenshot("records-grid-slow-round");
 }
 
 // Every row of the grid, keyed by its record number: texts and colour.

@@ -217,16 +217,20 @@ void RecordsReadOut::evaluate() {
         const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
         n = RecordsFill::run({m.raw, context, m.reg, m_shocks, m.events}, view);
     }
+    // The column widths suit the system's own small font: texts of a larger
+    // one would be cut.
+    f.Tabla->fitColumnsToText();
     scrollToEnd(n);
     headingAndOrder();
     readyState();
 }
 
 void RecordsReadOut::scrollToEnd(int n) {
-    QWidget* client = m.form.centralWidget();
-    const int height = m.form.twips(client ? client->height() : m.form.height());
-    const int visible = static_cast<int>(std::floor((height - 3840) / 260.0));
-    if (n - visible > 1) m.form.Tabla->setTopRow(n - visible);
+    // Counted from the grid itself: its rows are taller and begin lower than
+    // fixed window measures would assume, and the last record must show.
+    FlexGrid* g = m.form.Tabla;
+    const int visible = g->viewport()->height() / std::max(1, g->rowHeight(0));
+    if (n - visible + 1 > 1) g->setTopRow(n - visible + 1);
 }
 
 void RecordsReadOut::headingAndOrder() {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
@@ -331,6 +332,7 @@ void FlexGrid::setCols(int cols) {
     m_cols = cols;
     m_colWidth.resize(cols, 960);
     m_colAlign.resize(cols, General);
+    m_textPx.resize(cols, 0);
     m_model->setColCount(cols);
     for (int c = old; c < cols; ++c)
         applyColumnWidth(c);
@@ -404,8 +406,31 @@ void FlexGrid::applyColumnWidth(int col) {
     const Cell& head = m_cells[std::size_t(col)];
     int need = horizontalHeader()->fontMetrics().horizontalAdvance(head.text) + 8;
     if (!head.picture.isNull()) need += head.picture.width() + 2;
+    const int text = col < int(m_textPx.size()) ? m_textPx[col] : 0;
     setColumnHidden(col, false);
-    setColumnWidth(col, std::max({1, twipsToPixels(tw), head.text.trimmed().isEmpty() ? 0 : need}));
+    setColumnWidth(col, std::max({1, twipsToPixels(tw), head.text.trimmed().isEmpty() ? 0 : need, text}));
+}
+
+void FlexGrid::fitColumnsToText() {
+    m_textPx.assign(std::size_t(m_cols), 0);
+    const QFontMetrics fm = fontMetrics();
+    // Only the longest texts can be the widest; a few distinct ones of them
+    // are measured, not every cell.
+    constexpr qsizetype kSlack = 3;
+    constexpr qsizetype kMeasured = 16;
+    for (int c = 0; c < m_cols; ++c) {
+        if (m_colWidth[c] <= 0) continue;
+        auto text = [&](int r) -> const QString& { return m_cells[std::size_t(r) * m_cols + c].text; };
+        qsizetype longest = 0;
+        for (int r = 1; r < m_rows; ++r)
+            longest = std::max(longest, text(r).size());
+        QSet<QString> candidates;
+        for (int r = 1; r < m_rows && candidates.size() < kMeasured; ++r)
+            if (text(r).size() > 0 && text(r).size() >= longest - kSlack) candidates.insert(text(r));
+        for (const QString& t : candidates)
+            m_textPx[std::size_t(c)] = std::max(m_textPx[std::size_t(c)], fm.horizontalAdvance(t) + 8);
+        applyColumnWidth(c);
+    }
 }
 
 int FlexGrid::ColWidth(int col) const {

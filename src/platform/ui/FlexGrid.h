@@ -128,6 +128,9 @@ public:
     void Clear();
     // Redraw false holds repaints during long fills.
     void setRedraw(bool on);
+    // Widens columns on screen so that their longest data texts show whole;
+    // ColWidth and the mouse positions keep the widths as set.
+    void fitColumnsToText();
 
 signals:
     void Click();
@@ -190,6 +193,7 @@ private:
     std::vector<Cell> m_cells; // row-major, Rows x Cols
     std::vector<int> m_colWidth;
     std::vector<int> m_colAlign;
+    std::vector<int> m_textPx; // per column: pixels its data texts need, 0 = not measured
     int m_rows = 2;
     int m_cols = 2;
     int m_row = 1, m_col = 0, m_rowSel = 1, m_colSel = 0;
