@@ -13,11 +13,25 @@ namespace {
 
 namespace C = RecordsColumn;
 
-// A date field as a whole number; blank or other text fails.
+// A date field as a whole number (blanks around it allowed); blank or other
+// text fails. Read in place: every record has six of them.
 std::optional<int> field(const QString& text) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].isSpace())
+        ++b;
+    while (e > b && text[e - 1].isSpace())
+        --e;
+    bool negative = false;
+    if (b < e && (text[b] == QLatin1Char('-') || text[b] == QLatin1Char('+')))
+        negative = text[b++] == QLatin1Char('-');
+    if (b == e || e - b > 9) return std::nullopt;
+    int v = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c - u'0');
+    }
+    return negative ? -v : v;
 }
 
 // Year, month and day the way a date is built from numbers: two-digit years
@@ -218,12 +232,20 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         step(r);
     }
 
-    // 10. Column 9.
+    // 10. Column 9. Many records share an entry: each entry's date is
+    // written out once.
     if (in.context.texts) view.setStatusCaption(in.context.texts(145));
     view.setCurrentColumn(C::EntlistDate);
+    QHash<int, QString> entryDates;
     for (int r = 1; r <= n; ++r) {
-        const Entlist_Item* e = entry(r);
-        view.setCell(r, C::EntlistDate, e ? dateTimeText(e->Date) : QString());
+        const int i = index[static_cast<std::size_t>(r)];
+        QString text;
+        if (i > 0) {
+            auto known = entryDates.constFind(i);
+            if (known == entryDates.cend()) known = entryDates.insert(i, dateTimeText(entry(r)->Date));
+            text = *known;
+        }
+        view.setCell(r, C::EntlistDate, text);
         step(r);
     }
 

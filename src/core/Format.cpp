@@ -1,12 +1,16 @@
 #include "core/Format.h"
 
+#include <QHash>
 #include <QList>
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qv::vb {
 namespace {
@@ -113,32 +117,51 @@ bool isDigit(const Token& t) {
     return t.kind == Token::Zero || t.kind == Token::Hash;
 }
 
-QString formatSection(double magnitude, const QString& section, const QLocale& locale) {
-    const QList<Token> tokens = tokenize(section);
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < tokens.size(); ++i)
-        if (tokens[i].kind == Token::Point) point = i;
-    const qsizetype intEnd = point < 0 ? tokens.size() : point;
-
+// A section's tokens and what the formatting needs of them, worked out once
+// per pattern.
+struct Section {
+    QList<Token> tokens;
+    qsizetype intEnd = 0;
     QList<qsizetype> intPlaces;
     QList<qsizetype> fracPlaces;
     bool grouping = false;
     int scaleThousands = 0;
     double scale = 1;
+};
+
+Section analyse(const QString& section) {
+    Section a;
+    a.tokens = tokenize(section);
+    const QList<Token>& tokens = a.tokens;
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        if (tokens[i].kind == Token::Point) point = i;
+    a.intEnd = point < 0 ? tokens.size() : point;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token& t = tokens[i];
-        if (isDigit(t)) (i < intEnd ? intPlaces : fracPlaces).append(i);
-        if (t.kind == Token::Percent) scale *= 100;
-        if (t.kind == Token::Comma && i < intEnd) {
+        if (isDigit(t)) (i < a.intEnd ? a.intPlaces : a.fracPlaces).append(i);
+        if (t.kind == Token::Percent) a.scale *= 100;
+        if (t.kind == Token::Comma && i < a.intEnd) {
             bool digitAfter = false;
-            for (qsizetype j = i + 1; j < intEnd; ++j)
+            for (qsizetype j = i + 1; j < a.intEnd; ++j)
                 digitAfter = digitAfter || isDigit(tokens[j]);
-            if (digitAfter && !intPlaces.isEmpty())
-                grouping = true;
-            else if (!digitAfter && !intPlaces.isEmpty())
-                ++scaleThousands;
+            if (digitAfter && !a.intPlaces.isEmpty())
+                a.grouping = true;
+            else if (!digitAfter && !a.intPlaces.isEmpty())
+                ++a.scaleThousands;
         }
     }
+    return a;
+}
+
+QString formatSection(double magnitude, const Section& a, const QLocale& locale) {
+    const QList<Token>& tokens = a.tokens;
+    const qsizetype intEnd = a.intEnd;
+    const QList<qsizetype>& intPlaces = a.intPlaces;
+    const QList<qsizetype>& fracPlaces = a.fracPlaces;
+    const bool grouping = a.grouping;
+    const int scaleThousands = a.scaleThousands;
+    const double scale = a.scale;
     double v = magnitude * scale;
     for (int i = 0; i < scaleThousands; ++i)
         v /= 1000;
@@ -394,8 +417,29 @@ QString Format(double value, const QString& pattern) {
     return Format(value, pattern, QLocale());
 }
 
+namespace {
+
+struct Pattern {
+    QList<Section> sections;
+};
+
+// Windows format the same few patterns over and over: each is split and
+// analysed once (per thread), the cache emptied should it ever grow large.
+const Pattern& parsedPattern(const QString& pattern) {
+    thread_local QHash<QString, Pattern> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.cend()) return *it;
+    if (cache.size() >= 256) cache.clear();
+    Pattern p;
+    for (const QString& section : splitSections(pattern))
+        p.sections.append(analyse(section));
+    return *cache.insert(pattern, std::move(p));
+}
+
+} // namespace
+
 QString Format(double value, const QString& pattern, const QLocale& locale) {
-    const QList<QString> sections = splitSections(pattern);
+    const QList<Section>& sections = parsedPattern(pattern).sections;
     if (!std::isfinite(value))
         return sections.size() >= 4 ? formatSection(0, sections[3], locale) : QString();
     if (sections.size() == 1 || value > 0) {
@@ -403,10 +447,11 @@ QString Format(double value, const QString& pattern, const QLocale& locale) {
         return value < 0 ? QStringLiteral("-") + body : body;
     }
     if (value < 0) {
-        if (sections[1].isEmpty()) return QStringLiteral("-") + formatSection(-value, sections[0], locale);
+        if (sections[1].tokens.isEmpty())
+            return QStringLiteral("-") + formatSection(-value, sections[0], locale);
         return formatSection(-value, sections[1], locale);
     }
-    if (sections.size() >= 3 && !sections[2].isEmpty()) return formatSection(0, sections[2], locale);
+    if (sections.size() >= 3 && !sections[2].tokens.isEmpty()) return formatSection(0, sections[2], locale);
     return formatSection(0, sections[0], locale);
 }
 
@@ -480,24 +525,127 @@ QString Hex(std::int64_t value) {
     return QString::number(u, 16).toUpper();
 }
 
-QString ShortDate(const QDate& d) {
-    QString fmt = QLocale().dateFormat(QLocale::ShortFormat);
-    // A lone two-digit year becomes four digits, as desktop short dates show.
-    if (!fmt.contains(QLatin1String("yyyy"))) fmt.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return QLocale().toString(d, fmt);
+namespace {
+
+// The short-date and long-time forms of the default locale, worked out again
+// only when the default locale changes.
+// A date or time form made only of numeric fields (d, dd, M, MM, yy, yyyy or
+// H, HH, h, hh, m, mm, s, ss) and literal text is written without the
+// locale's format parser, which costs more than the writing itself.
+struct NumericPart {
+    char16_t field = 0; // 0: literal
+    int width = 0;
+    QString literal;
+};
+using NumericForm = std::optional<std::vector<NumericPart>>;
+
+NumericForm compileNumeric(const QString& fmt, std::u16string_view fields) {
+    std::vector<NumericPart> parts;
+    for (qsizetype i = 0; i < fmt.size();) {
+        const QChar c = fmt[i];
+        if (c.isLetter() || c == u'\'' || !c.isPrint()) {
+            if (fields.find(c.unicode()) == std::u16string_view::npos) return std::nullopt;
+            qsizetype j = i;
+            while (j < fmt.size() && fmt[j] == c)
+                ++j;
+            const int n = static_cast<int>(j - i);
+            if (c == u'y' ? n != 2 && n != 4 : n > 2) return std::nullopt;
+            parts.push_back({c.unicode(), n, {}});
+            i = j;
+        } else {
+            if (parts.empty() || parts.back().field != 0) parts.push_back({});
+            parts.back().literal += c;
+            ++i;
+        }
+    }
+    return parts;
 }
 
-QString LongTime(const QTime& t) {
-    QString fmt = QLocale().timeFormat(QLocale::LongFormat);
+void appendNumber(QString& out, int v, int width) {
+    if (v < 10 && width >= 2) out += u'0';
+    out += QString::number(v);
+}
+
+struct DateForms {
+    QLocale locale;
+    QString shortDate;
+    QString longTime;
+    NumericForm numericDate;
+    NumericForm numericTime;
+};
+
+const DateForms& dateForms() {
+    thread_local std::optional<DateForms> forms;
+    const QLocale now;
+    if (forms && forms->locale == now) return *forms;
+    QString date = now.dateFormat(QLocale::ShortFormat);
+    // A lone two-digit year becomes four digits, as desktop short dates show.
+    if (!date.contains(QLatin1String("yyyy"))) date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     // The long time of the desktop has no time-zone name; drop Qt's 't' runs.
-    QString cleaned;
+    const QString fmt = now.timeFormat(QLocale::LongFormat);
+    QString time;
     bool quoted = false;
     for (QChar c : fmt) {
         if (c == u'\'') quoted = !quoted;
         if (!quoted && c == u't') continue;
-        cleaned += c;
+        time += c;
     }
-    return QLocale().toString(t, cleaned.trimmed());
+    time = time.trimmed();
+    const bool asciiDigits = now.zeroDigit() == QStringLiteral("0");
+    forms = DateForms{now, date, time, asciiDigits ? compileNumeric(date, u"dMy") : std::nullopt,
+                      asciiDigits ? compileNumeric(time, u"Hhms") : std::nullopt};
+    return *forms;
+}
+
+} // namespace
+
+QString ShortDate(const QDate& d) {
+    const DateForms& f = dateForms();
+    if (!f.numericDate || !d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return f.locale.toString(d, f.shortDate);
+    QString out;
+    out.reserve(12);
+    for (const NumericPart& p : *f.numericDate) {
+        switch (p.field) {
+        case 0:
+            out += p.literal;
+            break;
+        case u'd':
+            appendNumber(out, d.day(), p.width);
+            break;
+        case u'M':
+            appendNumber(out, d.month(), p.width);
+            break;
+        default: // y
+            appendNumber(out, p.width == 2 ? d.year() % 100 : d.year(), p.width);
+            break;
+        }
+    }
+    return out;
+}
+
+QString LongTime(const QTime& t) {
+    const DateForms& f = dateForms();
+    if (!f.numericTime || !t.isValid()) return f.locale.toString(t, f.longTime);
+    QString out;
+    out.reserve(10);
+    for (const NumericPart& p : *f.numericTime) {
+        switch (p.field) {
+        case 0:
+            out += p.literal;
+            break;
+        case u'm':
+            appendNumber(out, t.minute(), p.width);
+            break;
+        case u's':
+            appendNumber(out, t.second(), p.width);
+            break;
+        default: // H, h: no AM/PM in the form, so 0 to 23
+            appendNumber(out, t.hour(), p.width);
+            break;
+        }
+    }
+    return out;
 }
 
 QString GeneralDate(const QDateTime& dt) {

@@ -226,6 +226,34 @@ TEST(Dates, GeneralShortAndLongForms) {
     }
 }
 
+// Dates and times are written without the locale's format parser where the
+// forms allow; the texts must be the locale's own, in every locale.
+TEST(Dates, SameTextsAsTheLocaleItselfInEveryLocale) {
+    const QDate dates[] = {QDate(2024, 3, 9), QDate(2005, 12, 31), QDate(1999, 1, 1)};
+    const QTime times[] = {QTime(7, 5, 9), QTime(14, 0, 0), QTime(0, 0, 1), QTime(23, 59, 59)};
+    int locales = 0;
+    for (const QLocale& l :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        LocaleGuard g(l);
+        QString date = l.dateFormat(QLocale::ShortFormat);
+        if (!date.contains(QLatin1String("yyyy"))) date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        QString time;
+        bool quoted = false;
+        for (QChar c : l.timeFormat(QLocale::LongFormat)) {
+            if (c == u'\'') quoted = !quoted;
+            if (!quoted && c == u't') continue;
+            time += c;
+        }
+        time = time.trimmed();
+        for (const QDate& d : dates)
+            ASSERT_EQ(ShortDate(d), l.toString(d, date)) << l.name().toStdString();
+        for (const QTime& t : times)
+            ASSERT_EQ(LongTime(t), l.toString(t, time)) << l.name().toStdString();
+        ++locales;
+    }
+    EXPECT_GT(locales, 100);
+}
+
 TEST(Like, PatternMatching) {
     const struct {
         const char* text;

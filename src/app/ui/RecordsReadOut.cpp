@@ -33,7 +33,7 @@ constexpr std::uint32_t kWindowText = 0x80000008;
 constexpr std::uint32_t kWindowBackground = 0x80000005;
 // The gauge is drawn at most this often during the passes: enough to show
 // progress, without a drawing per record.
-constexpr qint64 kGaugeIntervalMs = 30;
+constexpr qint64 kGaugeIntervalMs = 50;
 
 // The records grid and the gauge of the main window as the evaluation sees them.
 class GridRecordsView final : public RecordsView {
@@ -58,7 +58,6 @@ public:
     void setGaugeMaximum(int maximum) override {
         m_value = std::min(m_value, maximum);
         m_gauge.setMaximum(maximum);
-        drawGauge();
     }
     void setGaugeValue(int value) override {
         m_value = value;
@@ -89,6 +88,17 @@ private:
     int m_value = 0;
     std::uint32_t m_colour = 0xFFFFFFFF;
 };
+
+bool inRecordOrder(const FlexGrid& g) {
+    double previous = -1;
+    for (int r = 1; r < g.Rows(); ++r) {
+        bool ok = false;
+        const double n = g.TextMatrix(r, RecordsColumn::Number).toDouble(&ok);
+        if (!ok || n < previous) return false;
+        previous = n;
+    }
+    return true;
+}
 
 // Grid drawing is held during the passes and given back on every way out.
 class RedrawHold {
@@ -242,7 +252,9 @@ void RecordsReadOut::headingAndOrder() {
     g->setCellForeColor(kHighlightText);
     g->setCellPictureAlignment(FlexGrid::LeftTop);
     g->setCellPicture(sortArrow(true));
-    g->setSort(FlexGrid::NumericAscending);
+    // The passes wrote the rows in record order; only a grid that is not
+    // (there is none today) needs the sort's time.
+    if (!inRecordOrder(*g)) g->setSort(FlexGrid::NumericAscending);
     for (int c = 1; c < g->Cols(); ++c) {
         g->setCol(c);
         if (g->CellBackColor() != kButtonFace) {

@@ -285,6 +285,8 @@ void FlexGrid::refresh(int row, int col) {
         horizontalHeader()->viewport()->update();
         return;
     }
+    // Held or hidden: no cell position to work out (fills set thousands).
+    if (!viewport()->updatesEnabled() || !isVisible()) return;
     viewport()->update(visualRect(m_model->index(row - 1, col)));
 }
 

@@ -1,0 +1,184 @@
+// The whole road of a full data file, offscreen: a 4096-record enciphered
+// file is opened through the main window (read, deciphered, checked, header
+// shown) and the read button fills the records grid (decode, register links,
+// every column, relative times and row colours, heading and order).
+//
+// The program runs as main() installs it, on a program folder of its own
+// with the demo key and a register of 250 checkpoints; the window is shown
+// (offscreen), so the gauge is really drawn. Dates are written in the British
+// forms (dd/MM/yyyy HH:mm:ss).
+#include "../tools/DataFileWriter.h"
+#include "app/ui/Application.h"
+#include "app/ui/DataFileLoad.h"
+#include "app/ui/RecordsReadOut.h"
+#include "app/ui/RegisterParts.h"
+#include "datafile/DataFileLoader.h"
+#include "emulator/CollectorMemoryBuilder.h"
+#include "platform/Clock.h"
+#include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
+#include "platform/ui/QtDialogs.h"
+#include "register/Entlist_Item.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using namespace qv;
+using B = CollectorMemoryBuilder;
+
+constexpr int kCheckpoints = 250;
+
+Rom checkpointRom(int k) {
+    return B::makeRom(0x01, 0x0000'1A2B'0000ULL + static_cast<std::uint64_t>(k));
+}
+
+// 4096 records, the ring full: touches of the registered checkpoints (the
+// first of every 25 a round start, the last a rest start), a few unknown
+// buttons, knocks and temperature events.
+QByteArray fullFile() {
+    B b;
+    b.setFirmware(90);
+    b.setRom(B::makeRom(0x84, 0x0000'0021'5A17));
+    b.setLimitTexts(0, QStringLiteral("10"), QStringLiteral("0"));
+    b.setLimitTexts(2, QStringLiteral("45"), QStringLiteral("20"));
+    b.setLimitTexts(3, QStringLiteral("30"), QStringLiteral("0"));
+    b.setCursor(1);
+    std::uint32_t t = 880'000'000;
+    for (int n = 0; n < 4096; ++n) {
+        t += 60 + static_cast<std::uint32_t>((n * 37) % 400);
+        if (n % 97 == 0)
+            b.addShock(static_cast<std::uint8_t>(n % 30), t);
+        else if (n % 131 == 0)
+            b.addTemperatureEvent(2, t, 0x70, 94);
+        else if (n % 53 == 0)
+            b.addTouch(B::makeRom(0x01, 0xF000'0000ULL + static_cast<std::uint64_t>(n)), t, 0x10, 0x80, 94);
+        else
+            b.addTouch(checkpointRom(n % kCheckpoints), t, 0x10, static_cast<std::uint8_t>(0x70 + n % 20),
+                       94);
+    }
+    b.setRecordPointer(0).setRecordCount(0).setCounters(20'000, 10'000);
+    const QByteArray plain = tools::plainDataFile(b.build(), 256);
+    const DataFileKey key = parseDataFileKey(QStringLiteral("QvDemo21"), QStringLiteral("1032547698BADCFE"));
+    return tools::encipheredDataFile(plain, key.key, key.chainingValue);
+}
+
+QByteArray registerFile() {
+    QByteArray file;
+    for (int k = 0; k < kCheckpoints; ++k) {
+        Entlist_Item e;
+        e.Number = static_cast<std::int16_t>(k + 1);
+        e.ID = fixedText(B::romId(checkpointRom(k)), Entlist_Item::kIdLength);
+        e.Designation =
+            fixedText(QStringLiteral("Checkpoint %1").arg(k + 1), Entlist_Item::kDesignationLength);
+        const char* notes = k % 25 == 0 ? ">. round start" : k % 25 == 24 ? "<. rest start" : "look around";
+        e.Notes = fixedText(QString::fromLatin1(notes), Entlist_Item::kNotesLength);
+        e.Date = Date_Text::fromDateTime(QDateTime(QDate(2026, 10, 1), QTime(9, k % 60, 0)));
+        e.Crc = entryCrc(e);
+        file += encodeRecord(e);
+    }
+    return file;
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+}
+
+// The program with the parts the road uses, started once.
+struct Road {
+    QTemporaryDir folder, config;
+    QtDialogs dialogs;
+    NoAdapterTmex tmex{42};
+    SystemClock clock;
+    std::unique_ptr<Application> app;
+    std::shared_ptr<RegisterParts> registerParts;
+    QString file;
+
+    Road() {
+        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        // The demo's test key, as resources/demo/quorivantel.Sec holds it.
+        write(folder.filePath("quorivantel.Sec"), "[SECURITY]\nDataKey=QvDemo21\nDataIV=1032547698BADCFE\n");
+        write(folder.filePath("lajstrom.dat"), registerFile());
+        file = folder.filePath("VQ21_full.vqf");
+        write(file, fullFile());
+        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
+        registerParts = RegisterParts::install(*app);
+        app->hooks.mainFormParts.push_back(DataFileLoad::install);
+        app->hooks.mainFormParts.push_back(
+            [](Application& a, Main_frm& f) { RecordsReadOut::install(a, f); });
+        if (app->Main() != Application::StartResult::Running) app.reset();
+        QCoreApplication::processEvents();
+    }
+    Main_frm* form() { return app ? app->mainForm() : nullptr; }
+    bool load() {
+        form()->Data_file_Proccess(file, 0);
+        return form()->Command2->isEnabled();
+    }
+    bool read() {
+        form()->Command2_Click();
+        return form()->Tabla->Rows() == 4097 && form()->Command9->text() == app->text(141);
+    }
+};
+
+// Made and ended inside main(), while the application object lives.
+Road* theRoad = nullptr;
+Road& road() {
+    return *theRoad;
+}
+
+void BM_WholeRoad(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form()) return state.SkipWithError("the program did not start");
+    for (auto _ : state) {
+        if (!r.load() || !r.read()) return state.SkipWithError("the file did not reach the grid");
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_WholeRoad)->Unit(benchmark::kMillisecond);
+
+// The two halves apart.
+void BM_OpenFile(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form()) return state.SkipWithError("the program did not start");
+    for (auto _ : state)
+        if (!r.load()) return state.SkipWithError("the file was refused");
+}
+BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadButton(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load()) return state.SkipWithError("the file was refused");
+    for (auto _ : state)
+        if (!r.read()) return state.SkipWithError("the grid was not filled");
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A desktop's own date and time forms (the bare C locale writes month names).
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    auto r = std::make_unique<Road>();
+    theRoad = r.get();
+    benchmark::RunSpecifiedBenchmarks();
+    theRoad = nullptr;
+    r.reset();
+    benchmark::Shutdown();
+    return 0;
+}
