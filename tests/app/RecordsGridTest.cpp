@@ -322,6 +322,10 @@ TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
     EXPECT_EQ(app->events().Event_Count, 4097);
     EXPECT_EQ(cell(1, 4), pad("Guard house", 16));
     EXPECT_EQ(cell(4096, 0), "4096");
+    // Records the file does not hold fail their check: no date, no time.
+    EXPECT_EQ(cell(4096, 1), "    -  -     :  :  ");
+    EXPECT_EQ(cell(4096, 2), "");
+    EXPECT_EQ(back(4096, 2), kWindow);
     EXPECT_EQ(w->Command9->text(), "Ready!");
 
     // A count below zero reads as no records: nothing to show, the button back.
@@ -331,6 +335,62 @@ TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
     w->Command2->click();
     EXPECT_TRUE(w->Command2->isEnabled());
     EXPECT_EQ(g->Rows(), 4097);
+}
+
+TEST_F(RecordsGridFixture, AnEmptyRegisterLinksNothing) {
+    w->Data_file_Proccess(write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")),
+                          0);
+    app->registerState().Entlist_Count = 0;
+    w->Command2->click();
+    EXPECT_EQ(cell(1, 4), CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x01, 0x1A2B3C01)));
+    EXPECT_EQ(cell(1, 2), QString(12, ' ')); // no round opens without the register's marks
+    EXPECT_EQ(cell(14, 2), "     0:03:09");
+    for (int r : {1, 14, 78})
+        for (int c : {7, 9, 10})
+            EXPECT_EQ(cell(r, c), "") << r << "," << c;
+}
+
+TEST_F(RecordsGridFixture, ReadButtonWithoutALoadedImage) {
+    std::vector<std::pair<int, int>> sent;
+    int polls = 0, ticks = 0;
+    w->hooks.HID_Send_Command = [&](int cmd, int sub) { sent.emplace_back(cmd, sub); };
+    w->hooks.New_TMTimer_Timer = [&] { ++polls; };
+    w->hooks.TMTimer_Timer = [&] { ++ticks; };
+
+    // A VQ-21 behind the reader: the read request goes out, and nothing else.
+    app->flags().New_Collector = true;
+    app->flags().HidReaderPresent = true;
+    for (bool fullLog : {true, false}) {
+        app->flags().Full_Log = fullLog;
+        w->Command2->setEnabled(true);
+        w->Command2->click();
+        EXPECT_FALSE(w->Command2->isEnabled());
+    }
+    EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{0x0F, 1}, {0x0F, 0}}));
+    EXPECT_EQ(polls, 0);
+
+    // A VQ-21 on the bus that reports no records: polled once, button back.
+    app->flags().HidReaderPresent = false;
+    app->collector().Valid_Records = 0;
+    w->Command2->setEnabled(true);
+    w->Command2->click();
+    EXPECT_EQ(polls, 1);
+    EXPECT_TRUE(w->Command2->isEnabled());
+
+    // The older collector: the grid gets its 1024 rows; with no collector
+    // found the exit button's action starts a new round.
+    app->flags().New_Collector = false;
+    g->setRows(5);
+    w->ExitButton->setText("Again");
+    app->state().Memory_Found = 1;
+    w->Command2->setEnabled(true);
+    w->Command2->click();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(g->Rows(), 1025);
+    EXPECT_EQ(cell(1024, 0), "1024");
+    EXPECT_EQ(w->Command9->text(), ">>>>");
+    EXPECT_TRUE(w->Command2->isEnabled()); // the new round enables it again
+    EXPECT_FALSE(w->isUnloaded());
 }
 
 TEST_F(RecordsGridFixture, DefaultCsvFileSavesAfterEveryReadOut) {
