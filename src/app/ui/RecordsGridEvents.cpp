@@ -40,13 +40,14 @@ int hexValue(QChar c) {
     return -1;
 }
 
-// Shows the window modally and returns when it closes. Events are run here
-// directly rather than in a nested QEventLoop, which returns at once once the
-// application has been asked to quit.
-void execModal(Lajstrom_frm* window) {
+// Shows the window modally and returns when it closes, or when the main
+// window goes because the program ends. Events are run here directly rather
+// than in a nested QEventLoop, which returns at once once the application has
+// been asked to quit.
+void execModal(Lajstrom_frm* window, const QWidget& owner) {
     QPointer<Lajstrom_frm> guard(window);
     window->showModal();
-    while (guard && guard->isVisible())
+    while (guard && guard->isVisible() && owner.isVisible())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -243,7 +244,7 @@ void RecordsGridEvents::offerForEntlisting() {
     // Without the reader the polling tick hands the button over while the
     // window is open.
     if (m.flags.HidReaderPresent) window->handOverFoundButton();
-    execModal(window);
+    execModal(window, m.form);
 }
 
 void RecordsGridEvents::Text6_Change() {
