@@ -18,13 +18,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStyleFactory>
 #include <QFile>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
