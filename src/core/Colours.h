@@ -9,6 +9,8 @@ namespace qv::Colour {
 constexpr std::uint32_t WindowBackground = 0x80000005;
 constexpr std::uint32_t WindowText = 0x80000008;
 constexpr std::uint32_t Highlight = 0x8000000D;
+constexpr std::uint32_t HighlightText = 0x8000000E;
+constexpr std::uint32_t ButtonFace = 0x8000000F;
 constexpr std::uint32_t ButtonShadow = 0x80000010;
 constexpr std::uint32_t GreyText = 0x80000011;
 constexpr std::uint32_t ButtonText = 0x80000012;

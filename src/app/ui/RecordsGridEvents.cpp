@@ -6,6 +6,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/SortArrows.h"
 #include "app/ui/WinColors.h"
+#include "core/Colours.h"
 #include "core/Flags.h"
 #include "core/Format.h"
 #include "platform/ui/FlexGrid.h"
@@ -27,10 +28,6 @@ namespace {
 constexpr int kNoteCaption = 126;    // "DataCollector note"
 constexpr int kNoteCharacters = 129; // " characters"
 constexpr int kRowsBriefPrinting = 163;
-constexpr std::uint32_t kHighlight = 0x8000000D;
-constexpr std::uint32_t kHighlightText = 0x8000000E;
-constexpr std::uint32_t kButtonFace = 0x8000000F;
-constexpr std::uint32_t kButtonText = 0x80000012;
 
 int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -193,15 +190,15 @@ void RecordsGridEvents::sortByHeader() {
     g->setRow(0);
     for (int k = 0; k < g->Cols(); ++k) {
         g->setCol(k);
-        if (g->CellBackColor() != kButtonFace) {
-            g->setCellBackColor(kButtonFace);
-            g->setCellForeColor(kButtonText);
+        if (g->CellBackColor() != Colour::ButtonFace) {
+            g->setCellBackColor(Colour::ButtonFace);
+            g->setCellForeColor(Colour::ButtonText);
         }
         g->setCellPicture(QPixmap());
     }
     g->setCol(c);
-    g->setCellBackColor(kHighlight);
-    g->setCellForeColor(kHighlightText);
+    g->setCellBackColor(Colour::Highlight);
+    g->setCellForeColor(Colour::HighlightText);
     m.state.Tabla_Sort_Col = c;
     g->setRow(0);
     g->setCellPictureAlignment(up ? FlexGrid::LeftTop : FlexGrid::LeftBottom);
@@ -258,7 +255,7 @@ void RecordsGridEvents::Text6_Change() {
 }
 
 void RecordsGridEvents::Text6_KeyUp() {
-    if (!m.form.Text6->isReadOnly()) setForeColor(m.form.Text6, kHighlight);
+    if (!m.form.Text6->isReadOnly()) setForeColor(m.form.Text6, Colour::Highlight);
 }
 
 } // namespace qv

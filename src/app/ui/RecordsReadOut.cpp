@@ -25,12 +25,6 @@ namespace {
 constexpr int kAgain = 112;
 constexpr int kDataReady = 117; // "Status: >> Data ready"
 constexpr int kReady = 141;
-constexpr std::uint32_t kHighlight = 0x8000000D;
-constexpr std::uint32_t kHighlightText = 0x8000000E;
-constexpr std::uint32_t kButtonFace = 0x8000000F;
-constexpr std::uint32_t kButtonText = 0x80000012;
-constexpr std::uint32_t kWindowText = 0x80000008;
-constexpr std::uint32_t kWindowBackground = 0x80000005;
 // The gauge is drawn at most this often during the passes: enough to show
 // progress, without a drawing per record.
 constexpr qint64 kGaugeIntervalMs = 50;
@@ -212,7 +206,7 @@ void RecordsReadOut::preFill(int n, bool yieldAfterRows) {
         for (int c : {RecordsColumn::NumberCopy1, RecordsColumn::NumberCopy2}) {
             g->setTextMatrix(i, c, number);
             g->setCol(c);
-            g->setCellForeColor(kWindowBackground);
+            g->setCellForeColor(Colour::WindowBackground);
         }
     }
     g->setCol(col);
@@ -245,11 +239,11 @@ void RecordsReadOut::scrollToEnd(int n) {
 
 void RecordsReadOut::headingAndOrder() {
     FlexGrid* g = m.form.Tabla;
-    g->setForeColor(kWindowText); // ends the grey of a new round
+    g->setForeColor(Colour::WindowText); // ends the grey of a new round
     g->setRow(0);
     g->setCol(RecordsColumn::Number);
-    g->setCellBackColor(kHighlight);
-    g->setCellForeColor(kHighlightText);
+    g->setCellBackColor(Colour::Highlight);
+    g->setCellForeColor(Colour::HighlightText);
     g->setCellPictureAlignment(FlexGrid::LeftTop);
     g->setCellPicture(sortArrow(true));
     // The passes wrote the rows in record order; only a grid that is not
@@ -257,9 +251,9 @@ void RecordsReadOut::headingAndOrder() {
     if (!inRecordOrder(*g)) g->setSort(FlexGrid::NumericAscending);
     for (int c = 1; c < g->Cols(); ++c) {
         g->setCol(c);
-        if (g->CellBackColor() != kButtonFace) {
-            g->setCellBackColor(kButtonFace);
-            g->setCellForeColor(kButtonText);
+        if (g->CellBackColor() != Colour::ButtonFace) {
+            g->setCellBackColor(Colour::ButtonFace);
+            g->setCellForeColor(Colour::ButtonText);
         }
         g->setCellPicture(QPixmap());
     }
