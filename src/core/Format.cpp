@@ -350,13 +350,6 @@ bool isSkippedBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-int digitValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    return -1;
-}
 
 // Reads a &H / &O number from s at i (just past the '&'); -1 digits when none.
 double radixValue(const QString& s, qsizetype i, qsizetype* digits) {
@@ -365,7 +358,7 @@ double radixValue(const QString& s, qsizetype i, qsizetype* digits) {
     std::uint64_t acc = 0;
     qsizetype n = 0;
     for (qsizetype j = i + 1; j < s.size(); ++j, ++n) {
-        const int dv = digitValue(s[j]);
+        const int dv = HexDigitValue(s[j]);
         if (dv < 0 || dv >= base) break;
         acc = (acc * base + static_cast<unsigned>(dv)) & 0xFFFFFFFFu;
     }
@@ -689,6 +682,14 @@ QString Trim(const QString& text) {
     while (e > b && text[e - 1] == QLatin1Char(' '))
         --e;
     return text.mid(b, e - b);
+}
+
+int HexDigitValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    return -1;
 }
 
 } // namespace qv::vb

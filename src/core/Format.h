@@ -56,6 +56,9 @@ QString GeneralDate(const QDateTime& dt);
 QString ShortDate(const QDate& d);
 QString LongTime(const QTime& t);
 
+// The value of one hex digit (either case), -1 for any other character.
+int HexDigitValue(QChar c);
+
 // Trim: blanks only at both ends (tabs and other white space stay).
 QString Trim(const QString& text);
 

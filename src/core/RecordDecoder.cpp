@@ -3,6 +3,7 @@
 #include "core/Colours.h"
 #include "core/Crc.h"
 #include "core/Format.h"
+#include "core/RomId.h"
 #include "platform/AnsiCodec.h"
 
 #include <algorithm>
@@ -67,36 +68,6 @@ public:
     const CollectorValues& v;
 };
 
-// A two-character pair of an ID read as a hex number the way Val("&H" & pair)
-// reads it: blanks skipped, reading stops at the first non-hex character.
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    return -1;
-}
-
-std::uint8_t hexPair(const QString& id, int pos) {
-    int value = 0;
-    for (const QChar c : id.mid(pos - 1, 2)) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
-        const int digit = hexDigit(c);
-        if (digit < 0) break;
-        value = value * 16 + digit;
-    }
-    return static_cast<std::uint8_t>(value);
-}
-
-// The ROM's own CRC: pairs 15, 13, ..., 3 of the ID (family code first)
-// against the pair at 1.
-bool idCrcOk(const QString& id) {
-    Crc8 crc;
-    for (int pos = 15; pos >= 3; pos -= 2)
-        crc.Do_CRC8(hexPair(id, pos));
-    return crc.acc == hexPair(id, 1);
-}
-
 void markWrongRecord(const RecordText& t, Event_Record& e) {
     e.ID = t.text(139);
     e.Props.clear();
@@ -107,7 +78,7 @@ void markWrongRecord(const RecordText& t, Event_Record& e) {
 void touchId(const RecordText& t, Event_Record& e) {
     e.ID = t.romId();
     if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = vb::Trim(t.ctx.Text5);
-    if (!t.ctx.flags.Factory_Test && !idCrcOk(e.ID)) markWrongRecord(t, e);
+    if (!t.ctx.flags.Factory_Test && !romIdCrcOk(e.ID)) markWrongRecord(t, e);
 }
 
 void eventRecord(const RecordText& t, Event_Record& e) {
@@ -201,7 +172,7 @@ void olderRecord(const RecordText& t, Event_Record& e) {
         e.Props = t.thermoTemperature();
         e.ID = t.romId();
         // Temperature buttons are checked even in factory test.
-        if (!idCrcOk(e.ID)) markWrongRecord(t, e);
+        if (!romIdCrcOk(e.ID)) markWrongRecord(t, e);
     } else if (t.v.Record_Format == 2 || !t.ctx.flags.New_Collector) {
         e.ID = QStringLiteral("ELLENÖRZÉS");
         e.Props.clear();

@@ -1,6 +1,7 @@
 #include "register/Entlist_Item.h"
 
 #include "core/Crc.h"
+#include "core/RomId.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
 
@@ -23,22 +24,6 @@ QString textAt(std::span<const std::uint8_t> record, int offset, int length) {
 
 void putText(QByteArray& out, const QString& text, int length) {
     out.append(ansi::fromUnicode(fixedText(text, length)));
-}
-
-// The value of a hex digit pair as the runtime's Val("&H" + pair) reads it:
-// blanks are skipped, and the first character that is no hex digit ends it.
-std::uint8_t hexPair(const QString& id, int pos) {
-    int value = 0;
-    for (QChar c : id.mid(pos, 2)) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
-        const int digit = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0'
-                          : (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'))
-                              ? c.toUpper().unicode() - 'A' + 10
-                              : -1;
-        if (digit < 0) break;
-        value = value * 16 + digit;
-    }
-    return static_cast<std::uint8_t>(value);
 }
 
 } // namespace
@@ -67,12 +52,7 @@ std::uint8_t entryCrc(const Entlist_Item& item) {
     return crc8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
 }
 
-bool idChecksumHolds(const QString& id) {
-    Crc8 c;
-    for (int p = 15; p >= 3; p -= 2)
-        c.Do_CRC8(hexPair(id, p - 1));
-    return c.acc == hexPair(id, 0);
-}
+bool idChecksumHolds(const QString& id) { return romIdCrcOk(id); }
 
 bool isDeletedId(const QString& id) {
     // Text 409 of the Slovak, Romanian and Dutch tables, which the list window

@@ -1,5 +1,7 @@
 #include "app/ui/Main_frm.h"
 
+#include "core/Colours.h"
+
 #include "app/StartUp.h"
 #include "app/ui/WinColors.h"
 #include "platform/Dialogs.h"
@@ -23,10 +25,7 @@
 namespace qv {
 
 namespace {
-constexpr std::uint32_t kButtonFace = 0x8000000F;
-constexpr std::uint32_t kButtonText = 0x80000012;
 constexpr std::uint32_t kSilver = 0xC0C0C0;
-constexpr std::uint32_t kWindowText = 0x80000008;
 constexpr int kMaxOuterWidth = 12100; // twips
 constexpr int kMinOuterHeight = 3630; // twips
 constexpr int kGridTop = 3630;        // twips
@@ -202,9 +201,9 @@ void Main_frm::resetHeadingColours(FlexGrid* grid) {
     grid->setRow(0);
     for (int c = 0; c < grid->Cols(); ++c) {
         grid->setCol(c);
-        if (grid->CellBackColor() != kButtonFace || grid->CellForeColor() != kButtonText) {
-            grid->setCellBackColor(kButtonFace);
-            grid->setCellForeColor(kButtonText);
+        if (grid->CellBackColor() != Colour::ButtonFace || grid->CellForeColor() != Colour::ButtonText) {
+            grid->setCellBackColor(Colour::ButtonFace);
+            grid->setCellForeColor(Colour::ButtonText);
         }
     }
 }

@@ -29,13 +29,6 @@ constexpr int kNoteCaption = 126;    // "DataCollector note"
 constexpr int kNoteCharacters = 129; // " characters"
 constexpr int kRowsBriefPrinting = 163;
 
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    return -1;
-}
 
 // Shows the window modally and returns when it closes, or when the main
 // window goes because the program ends. Events are run here directly rather
@@ -212,14 +205,14 @@ bool RecordsGridEvents::offerableId(const QString& id) {
     if (id.isEmpty()) return false;
     bool zero = true;
     for (QChar ch : id) {
-        const int v = hexValue(ch);
+        const int v = vb::HexDigitValue(ch);
         if (v < 0) return false;
         if (v != 0) zero = false;
     }
     if (zero) return false;
     int family = 0;
     for (QChar ch : id.mid(14, 2))
-        family = family * 16 + hexValue(ch);
+        family = family * 16 + vb::HexDigitValue(ch);
     if (family == 0x04 || family == 0x84) return false;
     return idChecksumHolds(id);
 }

@@ -1,0 +1,26 @@
+#include "core/RomId.h"
+
+#include "core/Crc.h"
+#include "core/Format.h"
+
+namespace qv {
+
+std::uint8_t romIdPair(const QString& id, int pos) {
+    int value = 0;
+    for (const QChar c : id.mid(pos - 1, 2)) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
+        const int digit = vb::HexDigitValue(c);
+        if (digit < 0) break;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+bool romIdCrcOk(const QString& id) {
+    Crc8 crc;
+    for (int pos = 15; pos >= 3; pos -= 2)
+        crc.Do_CRC8(romIdPair(id, pos));
+    return crc.acc == romIdPair(id, 1);
+}
+
+} // namespace qv
