@@ -4,12 +4,17 @@
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
+#include "platform/ui/TextBoxAdapter.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -23,6 +28,11 @@ namespace {
 using test::plainFile;
 
 const QChar CR(13);
+
+// The note box's text as the note is stored: line breaks as CR LF.
+QString noteText(const Main_frm& w) {
+    return TextBoxAdapter::read(*w.Text6).text;
+}
 
 QByteArray readSource(const QString& relative) {
     QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
@@ -53,7 +63,7 @@ struct Shown {
                 f.New_Collector,
                 f.Collector_Found,
                 w.Text5->text(),
-                w.Text6->text(),
+                noteText(w),
                 w.ExitButton->text(),
                 w.fr_lastset->title(),
                 foreColor(w.Text6),
@@ -134,7 +144,7 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     const QString name = sample("VQ21_night_round.vqf");
     const QByteArray plain = readSource("resources/samples/VQ21_night_round_plain.vqf");
     w->Command2->setEnabled(false);
-    w->Text6->setText("old");
+    w->Text6->setPlainText("old");
     int noteChanges = 0;
     w->hooks.Text6_Change = [&] { ++noteChanges; };
     w->Data_file_Proccess(name, 0);
@@ -150,9 +160,9 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     EXPECT_EQ(app->rawRecords().record(pages * 16 + 1)->bytes[0], 0xAA); // beyond: as it was
 
     const QString note = QStringLiteral("Night shift, gate 2 - J. Novak");
-    EXPECT_EQ(w->Text6->text(), note);
+    EXPECT_EQ(noteText(*w), note);
     EXPECT_EQ(foreColor(w->Text6), 0x80000008u);
-    EXPECT_EQ(w->Text6->cursorPosition(), 1);
+    EXPECT_EQ(w->Text6->textCursor().position(), 1);
     EXPECT_TRUE(w->Text6->isReadOnly());
     EXPECT_EQ(noteChanges, note.size() + 1); // emptied, then one change per character
 
@@ -187,7 +197,7 @@ TEST_F(DataFileLoadFixture, AFileNamedOnTheCommandLineLoadsAtActivation) {
     w->Form_Activate();
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
-    EXPECT_EQ(w->Text6->text(), "Night shift, gate 2 - J. Novak");
+    EXPECT_EQ(noteText(*w), "Night shift, gate 2 - J. Novak");
     EXPECT_EQ(w->ExitButton->text(), "Again");
     // Loaded once: a later activation does not load it again.
     w->Text6->setReadOnly(false);
@@ -208,7 +218,7 @@ TEST_F(DataFileLoadFixture, PlainSampleFromTheMenuAndACancelledDialog) {
     w->menu_Data_File_Load->trigger();
     EXPECT_EQ(dialogs.calls().size(), 1u); // the dialog, no message
     EXPECT_TRUE(app->flags().Image_Loaded);
-    EXPECT_EQ(w->Text6->text(), "Night shift, gate 2 - J. Novak");
+    EXPECT_EQ(noteText(*w), "Night shift, gate 2 - J. Novak");
     EXPECT_EQ(DataFileLoad::fileFilter(), "VQ-21 data file (*vqf) (VQ21_*.vqf)");
 }
 
@@ -315,7 +325,7 @@ TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst
     Memory_Image expected;
     expected.store(0, bytesOf(small));
     EXPECT_TRUE(app->memoryImage() == expected);
-    EXPECT_EQ(w->Text6->text(), "Day");
+    EXPECT_EQ(noteText(*w), "Day");
     EXPECT_EQ(w->ExitButton->text(), "Exit"); // the new round's reset
     EXPECT_TRUE(app->flags().Image_Loaded);
 }
@@ -327,9 +337,21 @@ TEST_F(DataFileLoadFixture, ANoteThatFailsItsCrcStaysGrey) {
     const QByteArray file = tools::plainDataFile(image, 1);
     w->Data_file_Proccess(write("VQ21_note.vqf", file), 0);
     EXPECT_TRUE(dialogs.calls().empty());
-    EXPECT_EQ(w->Text6->text(), "Gate");
+    EXPECT_EQ(noteText(*w), "Gate");
     EXPECT_EQ(foreColor(w->Text6), 0x80000011u);
     EXPECT_TRUE(app->flags().Image_Loaded);
+
+    // The box draws it in that grey: anti-aliased text is never darker than its colour.
+    const QColor grey = FlexGrid::toColor(0x80000011u, QPalette());
+    w->show();
+    QApplication::processEvents();
+    const QImage shown = w->Text6->viewport()->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            darkest = std::min(darkest, QColor(shown.pixel(x, y)).lightness());
+    EXPECT_LT(darkest, QColor(shown.pixel(0, 0)).lightness()); // there is text
+    EXPECT_GE(darkest, grey.lightness() - 8);
 }
 
 TEST_F(DataFileLoadFixture, NoRecordsLeavesTheReadButtonAsItWas) {
@@ -347,7 +369,7 @@ TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
     EXPECT_FALSE(QFile::exists(temp)); // no file is read or written
-    EXPECT_EQ(w->Text6->text(), "Night round");
+    EXPECT_EQ(noteText(*w), "Night round");
 
     // A download whose header page does not begin with the magic.
     const Shown loaded = Shown::of(*app);
@@ -357,7 +379,7 @@ TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
     EXPECT_EQ(m.text, temp + CR + "Damaged data file!");
     // The image is no longer the one the records came from.
     EXPECT_FALSE(app->flags().Image_Loaded);
-    EXPECT_EQ(w->Text6->text(), loaded.Text6);
+    EXPECT_EQ(noteText(*w), loaded.Text6);
     EXPECT_EQ(w->ExitButton->text(), loaded.ExitButton);
 
     // A block count that differs from the header's page number.

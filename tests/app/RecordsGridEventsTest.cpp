@@ -5,11 +5,15 @@
 #include "app/MainState.h"
 #include "app/ui/WinColors.h"
 #include "emulator/CollectorMemoryBuilder.h"
+#include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace qv::test {
@@ -266,10 +270,36 @@ TEST_F(GridEvents, NoteCounterCountsAgainstTheLimitOfTheRoad) {
         app->flags().New_Collector = c.newCollector;
         app->flags().Image_Loaded = c.imageLoaded;
         app->flags().HidReaderPresent = c.reader;
-        w->Text6->setText(QString(c.length + 1, QLatin1Char('n')));
-        w->Text6->setText(QString(c.length, QLatin1Char('n')));
+        w->Text6->setPlainText(QString(c.length + 1, QLatin1Char('n')));
+        w->Text6->setPlainText(QString(c.length, QLatin1Char('n')));
         EXPECT_EQ(w->NoteFrame->title(), c.caption);
     }
+    // A line break typed into the box is written as CR LF: two characters.
+    w->Text6->setPlainText(QStringLiteral("Gate 2\nJ. Novak"));
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   16/62  characters");
+}
+
+TEST_F(GridEvents, ANoteWithLineBreaksShowsItsLinesAndCountsAsStored) {
+    const QString stored = QStringLiteral("Gate 2\r\nJ. Novak");
+    w->Data_file_Proccess(write("VQ21_lines.vqf", plainFile(1, collectorWithRecords(16, stored))), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    ASSERT_TRUE(app->flags().Image_Loaded);
+
+    EXPECT_EQ(w->Text6->toPlainText(), "Gate 2\nJ. Novak");
+    EXPECT_EQ(w->Text6->document()->blockCount(), 2);
+    EXPECT_EQ(TextBoxAdapter::read(*w->Text6).text, stored);
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   16/123  characters");
+    EXPECT_EQ(foreColor(w->Text6), 0x80000008u); // the CRC over CR and LF holds
+    EXPECT_EQ(w->Text6->textCursor().position(), 1);
+    EXPECT_TRUE(w->Text6->isReadOnly());
+
+    // Both lines are in sight without scrolling.
+    w->show();
+    QApplication::processEvents();
+    QTextCursor last = w->Text6->textCursor();
+    last.movePosition(QTextCursor::End);
+    EXPECT_EQ(w->Text6->verticalScrollBar()->value(), 0);
+    EXPECT_LE(w->Text6->cursorRect(last).bottom(), w->Text6->viewport()->height());
 }
 
 TEST_F(GridEvents, TypingMarksTheNoteUnlessALoadedNoteLocksIt) {

@@ -12,15 +12,19 @@
 #include "core/TextRoutines.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ui/TextBoxAdapter.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 namespace qv {
 
@@ -155,23 +159,25 @@ void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
 }
 
 void DataFileLoad::appendToNote(const QString& s) {
-    QLineEdit* box = m.form.Text6;
-    TextBoxState state{box->text(), box->cursorPosition(), 0};
     QString piece = s;
-    TextBox_Append(state, piece);
-    box->setText(state.text); // raises the box's change event, one per character
-    box->setCursorPosition(state.selStart);
+    // Raises the box's change event, one per character.
+    TextBoxAdapter::edit(*m.form.Text6, [&](TextBoxState& b) { TextBox_Append(b, piece); });
 }
 
 void DataFileLoad::showNote(const DataFileNote& note) {
-    QLineEdit* box = m.form.Text6;
+    QPlainTextEdit* box = m.form.Text6;
     setForeColor(box, Colour::GreyText);
     box->clear();
     for (QChar c : note.characters)
         appendToNote(QString(c));
     if (note.good) {
         setForeColor(box, Colour::WindowText);
-        box->setCursorPosition(1);
+        // The caret behind the first character (behind the break when the
+        // note starts with CR LF); moving it does not change the text, so no
+        // further change event.
+        QTextCursor caret = box->textCursor();
+        caret.setPosition(std::min(1, box->document()->characterCount() - 1));
+        box->setTextCursor(caret);
     }
 }
 

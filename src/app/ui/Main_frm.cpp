@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -119,8 +120,8 @@ void Main_frm::connectControls() {
     });
     connect(Tabla, &FlexGrid::DblClick, this, [this] { call(hooks.Tabla_DblClick); });
     connect(Tabla, &FlexGrid::SelChange, this, [this] { call(hooks.Tabla_SelChange); });
-    connect(Text6, &QLineEdit::textChanged, this, [this] { call(hooks.Text6_Change); });
-    connect(Text6, &QLineEdit::textEdited, this, [this] { call(hooks.Text6_KeyUp); });
+    connect(Text6, &QPlainTextEdit::textChanged, this, [this] { call(hooks.Text6_Change); });
+    Text6->installEventFilter(this); // its key-up event
 }
 
 QString Main_frm::titleLine() const {
@@ -325,6 +326,11 @@ void Main_frm::menuExit_Click() {
 void Main_frm::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow() && !m_unloaded) Form_Activate();
+}
+
+bool Main_frm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Text6 && e->type() == QEvent::KeyRelease) call(hooks.Text6_KeyUp);
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void Main_frm::mousePressEvent(QMouseEvent* e) {

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -115,8 +116,11 @@ public:
     QLineEdit *Text8 = nullptr, *Text9 = nullptr;
     QGroupBox *NoteFrame = nullptr, *fr_total = nullptr, *fr_mode = nullptr, *fr_sample = nullptr,
               *fr_thermo = nullptr;
-    QLineEdit *Text6 = nullptr, *Text7 = nullptr, *Text10 = nullptr, *Text11 = nullptr, *Text12 = nullptr,
-              *Text13 = nullptr, *Text14 = nullptr, *Text15 = nullptr;
+    // The collector note: a multi-line box (read and write it through
+    // TextBoxAdapter, which keeps its line breaks as CR LF).
+    QPlainTextEdit* Text6 = nullptr;
+    QLineEdit *Text7 = nullptr, *Text10 = nullptr, *Text11 = nullptr, *Text12 = nullptr, *Text13 = nullptr,
+              *Text14 = nullptr, *Text15 = nullptr;
     QGroupBox* fr_proccess = nullptr;
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr,
                 *Command9 = nullptr, *Command10 = nullptr;
@@ -141,6 +145,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildControls();

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace qv {
@@ -39,6 +41,21 @@ QLineEdit* box(QWidget* parent, const char* name, const QString& sample, bool re
     e->setReadOnly(readOnly);
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(sample) + 14);
     e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+// The note box: a few lines high, wrapped at its width, so a note with line
+// breaks shows them and a long one never scrolls sideways.
+QPlainTextEdit* noteBox(QWidget* parent, const char* name) {
+    auto* e = named(new QPlainTextEdit(parent), name);
+    e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    e->setTabChangesFocus(true);
+    // Three lines, and a little slack: without it the box counts the third
+    // line as cut and shows a scroll bar for it.
+    const int margins = 2 * (e->frameWidth() + static_cast<int>(e->document()->documentMargin()));
+    e->setFixedHeight(e->fontMetrics().lineSpacing() * 3 + margins + 4);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 14);
     return e;
 }
 
@@ -115,8 +132,7 @@ void Main_frm::buildControls() {
     grid->addLayout(clocks, 1, 0, 1, 4);
 
     NoteFrame = frame(m_top, "NoteFrame");
-    Text6 = box(NoteFrame, "Text6", QStringLiteral("0000000000"), false);
-    Text6->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Text6 = noteBox(NoteFrame, "Text6");
     Command3 = iconButton(NoteFrame, "Command3", QStyle::SP_DialogSaveButton);
     NoteFrame->layout()->addWidget(Text6);
     NoteFrame->layout()->addWidget(Command3);

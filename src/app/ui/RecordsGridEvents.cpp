@@ -10,6 +10,7 @@
 #include "core/Flags.h"
 #include "core/Format.h"
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/TextBoxAdapter.h"
 #include "register/Entlist_Item.h"
 #include "register/RegisterState.h"
 #include "register/ui/Lajstrom_frm.h"
@@ -18,6 +19,7 @@
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -28,7 +30,6 @@ namespace {
 constexpr int kNoteCaption = 126;    // "DataCollector note"
 constexpr int kNoteCharacters = 129; // " characters"
 constexpr int kRowsBriefPrinting = 163;
-
 
 // Shows the window modally and returns when it closes, or when the main
 // window goes because the program ends. Events are run here directly rather
@@ -241,7 +242,8 @@ void RecordsGridEvents::Text6_Change() {
     const int limit = !m.flags.New_Collector && !m.flags.Image_Loaded ? 253
                       : m.flags.HidReaderPresent                      ? 62
                                                                       : 123;
-    const int length = static_cast<int>(m.form.Text6->text().size());
+    // The note as it is stored and written: each line break is CR LF, two characters.
+    const int length = static_cast<int>(TextBoxAdapter::read(*m.form.Text6).text.size());
     m.form.NoteFrame->setTitle(m.text(kNoteCaption) + QStringLiteral("  >> ") +
                                vb::Format(length, QStringLiteral("  0")) + QStringLiteral("/") +
                                vb::Format(limit, QStringLiteral("00 ")) + m.text(kNoteCharacters));
