@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv {
 namespace {
@@ -216,6 +219,45 @@ TEST_F(GridFixture, SortOnARangeAndOnSeveralKeyColumns) {
     grid.setCol(1);
     grid.setSort(FlexGrid::NumericDescending);
     EXPECT_EQ(column(1), (QStringList{"1", "2", "2", "1", "3"}));
+}
+
+// Numbers written by the program carry the system's decimal separator; the
+// numeric and generic sorts must read its fraction, not stop at it.
+TEST_F(GridFixture, SortsReadTheSystemDecimalSeparator) {
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        QStringList keys, ascending;
+    } cases[] = {
+        {QLocale(QLocale::Hungarian, QLocale::Hungary),
+         {"23,5", "23,1", "3", "-0,5", "23,25"},
+         {"-0,5", "3", "23,1", "23,25", "23,5"}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"1,75", "1.5", "1,25", "10", "2"},
+         {"1,25", "1.5", "1,75", "2", "10"}},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom),
+         {"23.5", "23.1", "3", "-0.5", "23.25"},
+         {"-0.5", "3", "23.1", "23.25", "23.5"}},
+    };
+    fill(6, 2);
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        for (int mode : {int(FlexGrid::NumericAscending), int(FlexGrid::GenericAscending)}) {
+            for (int r = 1; r <= 5; ++r)
+                grid.setTextMatrix(r, 1, c.keys[r - 1]);
+            grid.setRow(0);
+            grid.setCol(1);
+            grid.setSort(mode);
+            EXPECT_EQ(column(1), c.ascending) << c.locale.name().toStdString() << " mode " << mode;
+        }
+        grid.setRow(0);
+        grid.setCol(1);
+        grid.setSort(FlexGrid::NumericDescending);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(column(1), descending) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(GridFixture, MouseSelectionRaisesSelChangeAndReportsTwips) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -75,19 +76,31 @@ Qt::Alignment qtAlign(int code, bool numeric) {
     return h[code / 3] | v[code % 3];
 }
 
+// Numbers in the cells are written with the system's decimal separator; the
+// sorts read them with either that one or a point.
+QString withPoint(const QString& s, QChar decimalPoint) {
+    if (decimalPoint == QLatin1Char('.') || !s.contains(decimalPoint)) return s;
+    QString t = s;
+    return t.replace(decimalPoint, QLatin1Char('.'));
+}
+
 // The number at the start of a text, as the numeric sorts read it: blanks
 // skipped, no number gives 0.
-double leadingNumber(const QString& s) {
+double leadingNumber(const QString& s, QChar decimalPoint) {
     static const QRegularExpression re(QStringLiteral("^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?)"));
-    const auto m = re.match(s);
+    const auto m = re.match(withPoint(s, decimalPoint));
     if (!m.hasMatch()) return 0.0;
     return m.captured(1).toDouble();
 }
 
-bool isNumber(const QString& s) {
+bool isNumber(const QString& s, QChar decimalPoint = QLatin1Char('.')) {
     bool ok = false;
-    s.trimmed().toDouble(&ok);
+    withPoint(s, decimalPoint).trimmed().toDouble(&ok);
     return ok;
+}
+
+double numberOf(const QString& s, QChar decimalPoint) {
+    return withPoint(s, decimalPoint).trimmed().toDouble();
 }
 
 int sign(double d) {
@@ -96,13 +109,14 @@ int sign(double d) {
 
 // Negative: a before b; positive: a after b; 0: equal under this key. Even
 // modes are the descending forms of the odd ones before them.
-int compareSortKey(int mode, const QString& a, const QString& b) {
+int compareSortKey(int mode, const QString& a, const QString& b, QChar decimalPoint) {
     int r;
     if (mode <= FlexGrid::GenericDescending) // numbers as numbers, other text without case
-        r = isNumber(a) && isNumber(b) ? sign(a.trimmed().toDouble() - b.trimmed().toDouble())
-                                       : QString::compare(a, b, Qt::CaseInsensitive);
+        r = isNumber(a, decimalPoint) && isNumber(b, decimalPoint)
+                ? sign(numberOf(a, decimalPoint) - numberOf(b, decimalPoint))
+                : QString::compare(a, b, Qt::CaseInsensitive);
     else if (mode <= FlexGrid::NumericDescending)
-        r = sign(leadingNumber(a) - leadingNumber(b));
+        r = sign(leadingNumber(a, decimalPoint) - leadingNumber(b, decimalPoint));
     else
         r = QString::compare(
             a, b, mode <= FlexGrid::StringNoCaseDescending ? Qt::CaseInsensitive : Qt::CaseSensitive);
@@ -566,9 +580,11 @@ void FlexGrid::setSort(int mode) {
 
     std::vector<int> order(std::size_t(last - first + 1));
     std::iota(order.begin(), order.end(), first);
+    const QString localePoint = QLocale().decimalPoint();
+    const QChar decimalPoint = localePoint.isEmpty() ? QLatin1Char('.') : localePoint.front();
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (int k = k1; k <= k2; ++k) {
-            const int r = compareSortKey(mode, TextMatrix(a, k), TextMatrix(b, k));
+            const int r = compareSortKey(mode, TextMatrix(a, k), TextMatrix(b, k), decimalPoint);
             if (r != 0) return r < 0;
         }
         return false;
