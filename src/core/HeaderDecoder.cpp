@@ -71,7 +71,10 @@ std::int64_t limitSeconds(std::optional<QString>& box, int defaultMinutes) {
     QString text = box.value_or(QString());
     if (vb::IsNumeric(text)) {
         const float v = Val_Decimal(text);
-        const double secs = std::floor(static_cast<double>(v) * 60.0);
+        // The product stays single precision, like the value: widened first,
+        // 0.7 minutes (0.69999999 as a float) would floor to 41 seconds.
+        const float product = v * 60.0F;
+        const double secs = std::floor(static_cast<double>(product));
         if (std::isfinite(secs) && std::fabs(secs) < 9.0e14) return static_cast<std::int64_t>(secs);
     }
     box = QString::number(defaultMinutes);

@@ -330,7 +330,10 @@ RecordRange recordRange(const RecordContext& ctx) {
             p1.gaugeMaximum = 4096 - range.first + 1;
             p2.gaugeMaximum = std::max(1, range.last);
         } else {
-            p1.gaugeMaximum = range.last > range.first ? range.last - range.first + 1 : 1;
+            // A range that ends exactly at record 4096 has last = 0; its gauge
+            // still spans the pass rather than showing full from the start.
+            p1.gaugeMaximum =
+                range.last > range.first ? range.last - range.first + 1 : 4096 - range.first + 1;
         }
         return range;
     }

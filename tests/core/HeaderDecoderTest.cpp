@@ -380,8 +380,18 @@ struct LimitCase {
 
 TEST_F(HeaderDecoderTest, LimitBoxes) {
     const LimitCase cases[] = {
-        {"45", "45", 2700},    {" 45 ", "45", 2700}, {"", "60", 3600},     {"ab", "60", 3600},
-        {"12,5", "12,5", 750}, {"0.5", "0.5", 30},   {"9e30", "60", 3600}, {"-5", "-5", -300},
+        {"45", "45", 2700},
+        {" 45 ", "45", 2700},
+        {"", "60", 3600},
+        {"ab", "60", 3600},
+        {"12,5", "12,5", 750},
+        {"0.5", "0.5", 30},
+        {"9e30", "60", 3600},
+        {"-5", "-5", -300},
+        // Decimal minutes are whole seconds where they should be, not one below.
+        {"0.7", "0.7", 42},
+        {"1,3", "1,3", 78},
+        {"2.35", "2.35", 141},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

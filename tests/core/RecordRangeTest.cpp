@@ -41,6 +41,7 @@ public:
     void setMaximum(int maximum) override {
         EXPECT_GE(maximum, 1);
         m_maximum = maximum;
+        maxima.push_back(maximum);
     }
     void setValue(int value) override {
         EXPECT_GE(value, 0);
@@ -52,6 +53,7 @@ public:
     }
     int values = 0;
     int reds = 0;
+    std::vector<int> maxima;
 
 private:
     int m_maximum = 0;
@@ -101,6 +103,10 @@ TEST_F(RecordRangeTest, ImageDecodesExactlyTheValidRecordsInTimeOrder) {
         const FillResult r = fill(ring(first, c.valid), &progress);
         EXPECT_EQ(r.range.first, first);
         EXPECT_EQ(r.decoded, c.valid);
+        // The first pass's gauge spans its records (one step per four), so it
+        // does not stand full from the first record on.
+        ASSERT_FALSE(progress.maxima.empty());
+        EXPECT_GE(progress.maxima.front(), (std::min(c.valid, 4097 - first) - 1) / 4);
         for (int row = 1; row <= 4096; ++row) {
             const int expected = row <= c.valid ? row : 0;
             if (sequenceOf(events[static_cast<std::size_t>(row - 1)]) != expected) {
