@@ -295,6 +295,28 @@ TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {
         EXPECT_EQ(back(0, c), kButtonFace) << c;
 }
 
+// The older collector's read-out keeps a grid of 1025 rows; one left sorted
+// by another column is numbered again, so each row shows its own record.
+TEST_F(RecordsGridFixture, AnOlderCollectorReadIntoASortedGridKeepsRecordsBesideTheirNumbers) {
+    readSample();
+    w->hooks.TMTimer_Timer = [this] { app->flags().Collector_Found = 1; };
+    app->flags().New_Collector = false;
+    for (bool sortedBefore : {false, true}) {
+        g->setRows(1025);
+        for (int r = 1; r <= 1024; ++r)
+            g->setTextMatrix(r, 0, QString::number(sortedBefore ? 1025 - r : r));
+        w->Command2->setEnabled(true);
+        w->Command2->click();
+        ASSERT_EQ(g->Rows(), 1025);
+        for (int r = 1; r <= 1024; ++r) {
+            ASSERT_EQ(cell(r, 0), QString::number(r)) << "sorted before: " << sortedBefore;
+            ASSERT_EQ(cell(r, 3), app->events().row(r)->Kind)
+                << "row " << r << ", sorted before: " << sortedBefore;
+        }
+        EXPECT_EQ(w->Command9->text(), "Ready!");
+    }
+}
+
 struct RecordsWithoutArrowFiles : RecordsGridFixture {
     bool arrowsInFolder() const override { return false; }
 };

@@ -94,6 +94,14 @@ bool inRecordOrder(const FlexGrid& g) {
     return true;
 }
 
+// Row r shows record number r: the passes write record r into row r.
+bool numberedRows(const FlexGrid& g, int n) {
+    if (g.Rows() != n + 1) return false;
+    for (int r = 1; r <= n; ++r)
+        if (g.TextMatrix(r, RecordsColumn::Number) != QString::number(r)) return false;
+    return true;
+}
+
 // Grid drawing is held during the passes and given back on every way out.
 class RedrawHold {
 public:
@@ -153,7 +161,9 @@ void RecordsReadOut::run() {
     } else {
         if (f.hooks.TMTimer_Timer) f.hooks.TMTimer_Timer();
         f.Command9->setText(QStringLiteral(">>>>"));
-        if (f.Tabla->Rows() != 1025) preFill(1024, false);
+        // A grid left sorted by another column is numbered again: otherwise
+        // the records would be written beside other records' numbers.
+        if (!numberedRows(*f.Tabla, 1024)) preFill(1024, false);
     }
 
     // 4. Collector check.
