@@ -49,9 +49,11 @@ public:
             crc.Do_CRC8(u8(lowest + k));
         return crc.acc == 0;
     }
+    // A text field as a text box takes it: up to its first NUL, so a limit
+    // padded with NULs instead of blanks still reads as its number.
     QString text(std::size_t o, std::size_t count) const {
         QByteArray raw;
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count && u8(o + k) != 0; ++k)
             raw.append(static_cast<char>(u8(o + k)));
         return ansi::toUnicode(raw);
     }

@@ -400,6 +400,17 @@ TEST_F(HeaderDecoderTest, LimitBoxes) {
         EXPECT_EQ(d.values.Limit_Check_Max, c.seconds);
         EXPECT_EQ(d.values.Limit_Check_Min, 420);
     }
+    // A field padded with NULs reads up to the first one; an all-NUL field is empty.
+    {
+        Memory_Image image = soundHeader().build();
+        const std::uint8_t padded[8] = {'4', '5', 0, 0, 0, 0, 0, 0};
+        std::copy(std::begin(padded), std::end(padded), image.Header_Block().begin() + 0xE0);
+        const HeaderDecode d = decode(image);
+        EXPECT_EQ(d.settings.Box_Max_[0], QStringLiteral("45"));
+        EXPECT_EQ(d.values.Limit_Check_Max, 2700);
+        EXPECT_EQ(d.settings.Box_Min_[0], QStringLiteral("0"));
+        EXPECT_EQ(d.values.Limit_Check_Min, 0);
+    }
     // Each box falls back to its own default.
     auto b = soundHeader();
     for (int row : {0, 2, 3})
