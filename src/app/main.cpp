@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
+    // Message boxes show over the current main window; a restart makes a new one.
+    program.hooks.mainFormParts.push_back(
+        [&dialogs](qv::Application&, qv::Main_frm& f) { dialogs.setParent(&f); });
     program.hooks.mainFormParts.push_back(qv::DataFileLoad::install);
     const auto registerParts = qv::RegisterParts::install(program);
     program.hooks.mainFormParts.push_back(
@@ -32,6 +35,5 @@ int main(int argc, char** argv) {
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;
-    dialogs.setParent(program.mainForm());
     return app.exec();
 }

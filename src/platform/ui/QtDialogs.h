@@ -2,7 +2,9 @@
 
 #include "platform/Dialogs.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
+
 class QPrinter;
 
 namespace qv {
@@ -14,13 +16,18 @@ public:
     void setPrinter(QPrinter* printer) { m_printer = printer; }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
-    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
-    std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
-    std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
     bool choosePrinter() override;
 
 private:
-    QWidget* m_parent;
+    // Guarded: the windows are made anew when the program restarts them, and a
+    // box must not be shown over one that is gone.
+    QPointer<QWidget> m_parent;
     QPrinter* m_printer = nullptr;
 };
 
