@@ -324,6 +324,34 @@ TEST_F(MainFixture, LanguageChangeRestartsTheWindows) {
     EXPECT_EQ(app->text(648), "Repair"); // the Dutch block lacks it: English, no failure
 }
 
+TEST_F(MainFixture, LanguageChangeNeverEndsTheProgramWhateverTheAdapter) {
+    // A 1-Wire adapter that answered at start and is gone (or busy) by the time
+    // the language changes: the windows come back in the new language.
+    setRegistry("AdapterPort/AdapterType", "3");
+    auto app = make();
+    ASSERT_EQ(app->Main(), R::Running);
+    ASSERT_EQ(tmex.sessionsStarted(), 1);
+    for (long r : {0L, -200L, -201L, -5L}) {
+        tmex.setStartResult(r);
+        EXPECT_EQ(app->changeLanguage(1), R::Running) << r;
+        EXPECT_FALSE(app->ended()) << r;
+        ASSERT_NE(app->mainForm(), nullptr);
+        EXPECT_EQ(app->flags().Lang_Base, 1000);
+        EXPECT_EQ(app->flags().PortType, 3);
+        EXPECT_EQ(app->mainForm()->ExitButton->text(), QString::fromUtf8("Kilép"));
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(tmex.sessionsStarted(), 1);
+    EXPECT_EQ(registry().value("AdapterPort/AdapterType").toString(), "3");
+
+    // A new adapter or port is tested again.
+    dialogs.autoOk(true);
+    tmex.setStartResult(0);
+    EXPECT_EQ(app->restart(), R::Ended);
+    ASSERT_EQ(dialogs.calls().size(), 1u);
+    EXPECT_EQ(dialogs.calls()[0].text, QString::fromUtf8("A kiválasztott port érvénytelen vagy foglalt!"));
+}
+
 TEST_F(MainFixture, LanguageTextsWithoutResetKeepTheExitCaption) {
     auto app = make();
     ASSERT_EQ(app->Main(), R::Running);

@@ -114,7 +114,10 @@ Application::StartResult Application::restart() {
 Application::StartResult Application::changeLanguage(int langIndex) {
     registry().setValue(QStringLiteral("Language/Type"), QString::number(langIndex));
     registry().sync();
-    return restart();
+    m_keepAdapter = true;
+    const StartResult r = restart();
+    m_keepAdapter = false;
+    return r;
 }
 
 Application::StartResult Application::Main() {
@@ -182,8 +185,8 @@ Application::StartResult Application::runMain() {
     // 10: the options window shows the adapter.
     if (hooks.loadAbout) hooks.loadAbout(*this);
 
-    // 11: the adapter test.
-    if (startup::adapterTestNeeded(m_state.Start_File, m_flags.PortType)) {
+    // 11: the adapter test (not on a language change: the adapter is the one in use).
+    if (!m_keepAdapter && startup::adapterTestNeeded(m_state.Start_File, m_flags.PortType)) {
         const long r =
             m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
         m_tmex.TMEndSession(r);

@@ -125,6 +125,9 @@ private:
     std::unique_ptr<Main_frm> m_main;
     bool m_ended = false;
     bool m_restarting = false;
+    // A language change restarts the windows on the adapter already in use:
+    // it is not tested again, so the change can't end the program.
+    bool m_keepAdapter = false;
 };
 
 } // namespace qv
