@@ -20,6 +20,7 @@ constexpr std::size_t kPageSize = 256;
 constexpr std::size_t kNoteOffset = 0x60;
 constexpr int kNoteMaxCount = 123; // a longer note is taken as damaged: 16 characters after a "?"
 constexpr int kNoteCutCount = 16;
+constexpr std::uint8_t kNotReadFill = 0xAA; // what the start puts into records not read yet
 
 // Per-user settings share the program's title with the rest of the program.
 const QString kSettingsName = QStringLiteral("VQ-21/TV");
@@ -192,6 +193,8 @@ void unpackRecords(Raw_Records& records, const Memory_Image& image, int pageNumb
     const int pages = std::clamp(pageNumber, 0, static_cast<int>(Memory_Image::PageCount) - 1);
     for (int p = 0; p < pages; ++p)
         records.storePage(p, image.page(static_cast<std::size_t>(p) + 1));
+    for (int n = pages * 16 + 1; n <= Raw_Records::Capacity; ++n)
+        records.record(n)->bytes.fill(kNotReadFill);
 }
 
 } // namespace qv

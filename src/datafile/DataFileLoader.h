@@ -113,7 +113,9 @@ DataFileNote readNote(std::span<const std::uint8_t> header);
 void replaceImage(Memory_Image& image, std::span<const std::uint8_t> bytes);
 
 // Record page p + 1 of the image fills records 16p + 1 to 16p + 16, for p
-// below pageNumber; records beyond keep their contents.
+// below pageNumber. Records beyond get the not-read fill (0xAA, as at
+// program start): they fail their CRC, so a header that counts more records
+// than the file holds never shows an earlier collector's records.
 void unpackRecords(Raw_Records& records, const Memory_Image& image, int pageNumber);
 
 } // namespace qv

@@ -328,6 +328,27 @@ TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst
     EXPECT_EQ(noteText(*w), "Day");
     EXPECT_EQ(w->ExitButton->text(), "Exit"); // the new round's reset
     EXPECT_TRUE(app->flags().Image_Loaded);
+
+    // A one-page file whose header counts 40 records: the records past its
+    // page are the not-read fill, never the night round's sound records.
+    const Raw_Records night = [&] {
+        Raw_Records r;
+        Memory_Image m;
+        replaceImage(m, bytesOf(readSource("resources/samples/VQ21_night_round_plain.vqf")));
+        unpackRecords(r, m, 15);
+        return r;
+    }();
+    const QByteArray counted = plainFile(1, test::collectorWithRecords(40, QStringLiteral("Short")));
+    w->Data_file_Proccess(write("VQ21_short.vqf", counted), 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+    Raw_Record notRead;
+    notRead.bytes.fill(0xAA);
+    for (int n = 17; n <= 4096; ++n) {
+        ASSERT_EQ(*app->rawRecords().record(n), notRead) << n;
+        if (n <= 229) {
+            ASSERT_NE(*night.record(n), notRead) << n;
+        }
+    }
 }
 
 TEST_F(DataFileLoadFixture, ANoteThatFailsItsCrcStaysGrey) {

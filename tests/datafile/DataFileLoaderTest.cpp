@@ -289,13 +289,17 @@ TEST(DataFileLoader, ReplaceImageLeavesNothingOfTheEarlierOne) {
     EXPECT_EQ(image, expected);
 }
 
-TEST(DataFileLoader, UnpackFillsOnlyTheLoadedPages) {
+TEST(DataFileLoader, UnpackFillsTheLoadedPagesAndLeavesNothingOfAnEarlierCollector) {
+    // An earlier, larger image's records, sound ones.
     Raw_Records records;
-    Raw_Record marker;
-    marker.bytes.fill(0xAA);
-    for (int n = 1; n <= 4096; ++n)
-        *records.record(n) = marker;
+    Memory_Image earlier;
+    replaceImage(earlier, bytesOf(plainFile(256)));
+    unpackRecords(records, earlier, 256);
+    ASSERT_TRUE(records.record(33)->crcOk());
+    ASSERT_TRUE(records.record(4096)->crcOk());
 
+    Raw_Record notRead;
+    notRead.bytes.fill(0xAA); // as the program start leaves them
     Memory_Image image;
     replaceImage(image, bytesOf(plainFile(2)));
     unpackRecords(records, image, 2);
@@ -303,11 +307,13 @@ TEST(DataFileLoader, UnpackFillsOnlyTheLoadedPages) {
         const auto slot = image.record(n);
         ASSERT_TRUE(std::equal(slot.begin(), slot.end(), records.record(n)->bytes.begin())) << n;
     }
-    EXPECT_EQ(*records.record(33), marker);
-    EXPECT_EQ(*records.record(4096), marker);
+    for (int n = 33; n <= 4096; ++n)
+        ASSERT_EQ(*records.record(n), notRead) << n;
+    EXPECT_FALSE(notRead.crcOk());
 
     unpackRecords(records, image, 999); // never past the table
     unpackRecords(records, image, -1);
+    EXPECT_EQ(*records.record(1), notRead);
 }
 
 TEST(DataFileLoader, KeyFromSettingsTexts) {
