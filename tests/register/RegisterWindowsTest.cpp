@@ -133,6 +133,21 @@ TEST_F(RegisterWindowsTest, ARegisteredIdIsFoundBeforeADeletedEntry) {
     expectUntouchedExcept({1});
 }
 
+TEST_F(RegisterWindowsTest, PreparingDropsOnlyThePaddingBlanks) {
+    // No-break spaces (0xA0) and tabs are text of the entry, kept through a re-store.
+    const QString designation = QStringLiteral("\u00A0Kapu\t");
+    const QString notes = QStringLiteral(" \tfelső\u00A0");
+    QByteArray file = sampleRecords(3);
+    file.replace(80, 80, encodeRecord(entry(2, romId(0x01, 1002), designation, notes)));
+    load(file);
+    offer(reg.Entlist[2].ID);
+    EXPECT_EQ(entlisting().Megnevezes->text(), designation);
+    EXPECT_EQ(entlisting().Notesz->text(), QStringLiteral("\tfelső\u00A0"));
+    entlisting().Command1_Click();
+    EXPECT_EQ(fromFile(2).Designation, fixedText(designation, Entlist_Item::kDesignationLength));
+    EXPECT_EQ(fromFile(2).Notes, fixedText(QStringLiteral("\tfelső\u00A0"), Entlist_Item::kNotesLength));
+}
+
 TEST_F(RegisterWindowsTest, FullRegisterOffersNothing) {
     for (int n = 1; n <= RegisterState::kMaxEntries; ++n)
         reg.Entlist[n] = entry(n, romId(2, n));

@@ -147,8 +147,8 @@ void Lajstrom_frm::Prepare_Entlisting(const QString& id) {
     if (i <= m_reg.Entlist_Count) {
         const Entlist_Item& e = m_reg.Entlist[i];
         Sorszam->setText(spaced000(e.Number));
-        Megnevezes->setText(e.Designation.trimmed());
-        Notesz->setText(e.Notes.trimmed());
+        Megnevezes->setText(vb::Trim(e.Designation));
+        Notesz->setText(vb::Trim(e.Notes));
         Init_datum->setText(entryDateText(e));
     } else {
         // A new entry shows nothing of the button shown before it.
