@@ -7,6 +7,7 @@
 // its own process start and its peak resident memory. The parent's manual
 // time is the whole process: launch, start-up, shut-down.
 #include "app/ui/Application.h"
+#include "app/ui/ProgramParts.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
@@ -53,6 +54,7 @@ int runChild(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Application program(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
+    qv::installProgramParts(program, dialogs);
     if (program.Main() != qv::Application::StartResult::Running) return 2;
     QWindow* window = program.mainForm()->windowHandle();
     while (!window || !window->isExposed()) {
