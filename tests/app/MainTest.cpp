@@ -299,7 +299,12 @@ TEST_F(MainFixture, SecondInstanceEndsAtOnceAndRestartKeepsTheLock) {
     EXPECT_EQ(first->restart(), R::Running);
     ASSERT_NE(first->mainForm(), nullptr);
     EXPECT_TRUE(first->mainForm()->isVisible());
-    EXPECT_TRUE(before.isNull()); // fresh windows
+    // Fresh windows; the old one is hidden at once and deleted when the event
+    // loop runs again, so a restart from its own handler is safe.
+    EXPECT_NE(first->mainForm(), before.data());
+    EXPECT_TRUE(before.isNull() || !before->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before.isNull());
     first->mainForm()->Command2->click();
     EXPECT_EQ(made, 11);
     EXPECT_FALSE(first->ended());
@@ -307,6 +312,23 @@ TEST_F(MainFixture, SecondInstanceEndsAtOnceAndRestartKeepsTheLock) {
     first.reset();
     auto third = make();
     EXPECT_EQ(third->Main(), R::Running); // the lock went with the first program
+}
+
+TEST_F(MainFixture, RestartFromTheWindowsOwnHandlerLeavesItIntact) {
+    auto app = make();
+    app->hooks.mainFormParts.push_back([&](Application& a, Main_frm& w) {
+        w.hooks.Command2_Click = [&a] { a.restart(); };
+    });
+    ASSERT_EQ(app->Main(), R::Running);
+    QPointer<Main_frm> old = app->mainForm();
+    // The click handler restarts; the button and its window must outlive it.
+    old->Command2->click();
+    ASSERT_FALSE(old.isNull());
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_NE(app->mainForm(), old.data());
+    EXPECT_TRUE(app->mainForm()->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
 }
 
 TEST_F(MainFixture, LanguageChangeRestartsTheWindows) {

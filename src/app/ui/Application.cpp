@@ -98,7 +98,10 @@ void Application::endProgram() {
 void Application::unloadAll() {
     if (m_main) {
         m_main->unload(false);
-        m_main.reset();
+        // Deleted once control is back in the event loop: a restart asked for
+        // from inside one of the window's own handlers must not pull the
+        // window out from under that handler.
+        m_main.release()->deleteLater();
     }
     if (hooks.unloadWindows) hooks.unloadWindows(*this);
 }
