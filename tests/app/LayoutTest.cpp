@@ -4,6 +4,7 @@
 #include "platform/ui/FlexGrid.h"
 #include "support/ScriptedDialogs.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -37,8 +38,12 @@ protected:
 
     static void checkReadable(Main_frm& w, const std::string& what) {
         w.collectorDisplays()->layout()->activate();
-        QApplication::processEvents();
-        EXPECT_LE(w.width(), w.px(12100)) << what;
+        // Size limits follow a layout change one event turn later, and the
+        // window's new geometry arrives one turn after that.
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        // Never wider than 12100 twips, unless a caption needs the room.
+        EXPECT_LE(w.width(), std::max(w.px(12100), w.minimumWidth())) << what;
         EXPECT_LE(w.menuBar()->sizeHint().width(), w.width()) << what << ": menu bar overflows";
         for (auto* g : w.collectorDisplays()->findChildren<QGroupBox*>()) {
             if (!g->isVisible()) continue;
@@ -113,6 +118,8 @@ TEST_P(LayoutTest, NothingIsCutOrOverlaps) {
     w.Text13->setText("3.61 V");
     w.Text15->setText("23 C°");
     w.Text5->setText("5A0000000012AB84");
+    w.fr_deviceid->setTitle(w.text(132) + " / SW ver: 90"); // as a decoded header captions it
+    QApplication::processEvents(); // the window follows the grown caption
     checkReadable(w, "collector " + std::to_string(lang));
     save(w, QString("main-collector-%1").arg(lang));
 }

@@ -122,6 +122,9 @@ void Main_frm::connectControls() {
     connect(Tabla, &FlexGrid::SelChange, this, [this] { call(hooks.Tabla_SelChange); });
     connect(Text6, &QPlainTextEdit::textChanged, this, [this] { call(hooks.Text6_Change); });
     Text6->installEventFilter(this); // its key-up event
+    // A caption that grows (a collector's ID frame, another language) must
+    // widen the window rather than be cut.
+    m_top->installEventFilter(this);
 }
 
 QString Main_frm::titleLine() const {
@@ -330,6 +333,8 @@ void Main_frm::changeEvent(QEvent* e) {
 
 bool Main_frm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == Text6 && e->type() == QEvent::KeyRelease) call(hooks.Text6_KeyUp);
+    if (watched == m_top && e->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { updateSizeLimits(); });
     return QMainWindow::eventFilter(watched, e);
 }
 
