@@ -164,6 +164,25 @@ void BM_ReadButton(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);
 
+// A header double-click's sort of 4096 rows: numeric on the properties key
+// (column 11, descending) and text on the date (column 1).
+void BM_SortRows(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    FlexGrid* g = r.form()->Tabla;
+    const int column = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        g->setRow(0);
+        g->setRowSel(0);
+        g->setCol(column);
+        g->setColSel(column);
+        g->setSort(mode);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_SortRows)->Args({11, 4})->Args({1, 7})->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -107,19 +107,41 @@ int sign(double d) {
     return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
+// One cell as a sort reads it, worked out once per cell rather than once
+// per comparison.
+struct SortKey {
+    bool number = false; // generic sorts: the whole text is a number
+    double value = 0.0;  // numeric sorts: the leading number; generic: the number
+    QString text;
+};
+
+SortKey sortKeyOf(int mode, const QString& text, QChar decimalPoint) {
+    SortKey k;
+    if (mode <= FlexGrid::GenericDescending) {
+        k.number = isNumber(text, decimalPoint);
+        if (k.number) k.value = numberOf(text, decimalPoint);
+        k.text = text;
+    } else if (mode <= FlexGrid::NumericDescending) {
+        k.value = leadingNumber(text, decimalPoint);
+    } else {
+        k.text = text;
+    }
+    return k;
+}
+
 // Negative: a before b; positive: a after b; 0: equal under this key. Even
 // modes are the descending forms of the odd ones before them.
-int compareSortKey(int mode, const QString& a, const QString& b, QChar decimalPoint) {
+int compareSortKey(int mode, const SortKey& a, const SortKey& b) {
     int r;
     if (mode <= FlexGrid::GenericDescending) // numbers as numbers, other text without case
-        r = isNumber(a, decimalPoint) && isNumber(b, decimalPoint)
-                ? sign(numberOf(a, decimalPoint) - numberOf(b, decimalPoint))
-                : QString::compare(a, b, Qt::CaseInsensitive);
+        r = a.number && b.number ? sign(a.value - b.value)
+                                 : QString::compare(a.text, b.text, Qt::CaseInsensitive);
     else if (mode <= FlexGrid::NumericDescending)
-        r = sign(leadingNumber(a, decimalPoint) - leadingNumber(b, decimalPoint));
+        r = sign(a.value - b.value);
     else
-        r = QString::compare(
-            a, b, mode <= FlexGrid::StringNoCaseDescending ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        r = QString::compare(a.text, b.text,
+                             mode <= FlexGrid::StringNoCaseDescending ? Qt::CaseInsensitive
+                                                                      : Qt::CaseSensitive);
     return mode % 2 == 0 ? -r : r;
 }
 
@@ -582,9 +604,17 @@ void FlexGrid::setSort(int mode) {
     std::iota(order.begin(), order.end(), first);
     const QString localePoint = QLocale().decimalPoint();
     const QChar decimalPoint = localePoint.isEmpty() ? QLatin1Char('.') : localePoint.front();
+    const int width = k2 - k1 + 1;
+    std::vector<SortKey> keys(order.size() * std::size_t(width));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        for (int k = k1; k <= k2; ++k)
+            keys[i * width + std::size_t(k - k1)] = sortKeyOf(mode, TextMatrix(order[i], k), decimalPoint);
+    auto keyOf = [&](int row, int k) -> const SortKey& {
+        return keys[std::size_t(row - first) * width + std::size_t(k)];
+    };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (int k = k1; k <= k2; ++k) {
-            const int r = compareSortKey(mode, TextMatrix(a, k), TextMatrix(b, k), decimalPoint);
+        for (int k = 0; k < width; ++k) {
+            const int r = compareSortKey(mode, keyOf(a, k), keyOf(b, k));
             if (r != 0) return r < 0;
         }
         return false;
