@@ -1,9 +1,8 @@
 #include "app/ui/Main_frm.h"
 
-#include "core/Colours.h"
-
 #include "app/StartUp.h"
 #include "app/ui/WinColors.h"
+#include "core/Colours.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"

@@ -181,15 +181,7 @@ void RecordsGridEvents::sortByHeader() {
     }
 
     // The mark of the previous sort goes; pictures go from every other cell.
-    g->setRow(0);
-    for (int k = 0; k < g->Cols(); ++k) {
-        g->setCol(k);
-        if (g->CellBackColor() != Colour::ButtonFace) {
-            g->setCellBackColor(Colour::ButtonFace);
-            g->setCellForeColor(Colour::ButtonText);
-        }
-        g->setCellPicture(QPixmap());
-    }
+    clearHeadingMarks(*g, 0);
     g->setCol(c);
     g->setCellBackColor(Colour::Highlight);
     g->setCellForeColor(Colour::HighlightText);

@@ -259,14 +259,7 @@ void RecordsReadOut::headingAndOrder() {
     // The passes wrote the rows in record order; only a grid that is not
     // (there is none today) needs the sort's time.
     if (!inRecordOrder(*g)) g->setSort(FlexGrid::NumericAscending);
-    for (int c = 1; c < g->Cols(); ++c) {
-        g->setCol(c);
-        if (g->CellBackColor() != Colour::ButtonFace) {
-            g->setCellBackColor(Colour::ButtonFace);
-            g->setCellForeColor(Colour::ButtonText);
-        }
-        g->setCellPicture(QPixmap());
-    }
+    clearHeadingMarks(*g, 1);
 }
 
 void RecordsReadOut::readyState() {

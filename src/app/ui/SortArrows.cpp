@@ -1,6 +1,8 @@
 #include "app/ui/SortArrows.h"
 
+#include "core/Colours.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ui/FlexGrid.h"
 
 #include <QFile>
 
@@ -18,6 +20,18 @@ QPixmap sortArrow(bool up) {
     initArrowResources();
     picture.load(QStringLiteral(":/bitmaps/") + name);
     return picture;
+}
+
+void clearHeadingMarks(FlexGrid& grid, int from) {
+    grid.setRow(0);
+    for (int c = from; c < grid.Cols(); ++c) {
+        grid.setCol(c);
+        if (grid.CellBackColor() != Colour::ButtonFace) {
+            grid.setCellBackColor(Colour::ButtonFace);
+            grid.setCellForeColor(Colour::ButtonText);
+        }
+        grid.setCellPicture(QPixmap());
+    }
 }
 
 } // namespace qv
