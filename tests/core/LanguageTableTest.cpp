@@ -220,6 +220,12 @@ TEST(LanguageTable, TailsKeepTheirLeadingBlank) {
             const QString s = t(base + id);
             EXPECT_TRUE(s.startsWith(u' ') || s.startsWith(QStringLiteral("'s"))) << base + id;
         }
+    // The cable message goes on from the port label ("COM", "USB", "HID"), so
+    // it does not start a new sentence there.
+    for (int base : kTranslated) {
+        const QString tail = t(base + 706).mid(1);
+        EXPECT_FALSE(tail.isEmpty() || tail[0].isUpper()) << base + 706;
+    }
 }
 
 TEST(LanguageTable, StatusLineTexts) {
@@ -243,8 +249,13 @@ TEST(LanguageTable, TextsThatOtherTextsOrUsersRelyOn) {
     for (int base : kBases) {
         // The deletion prompt names the word that the answer is compared with.
         EXPECT_TRUE(t(base + 138).contains(u'\'' + t(base + 136) + u'\'')) << base;
-        // The register window's Yes/No buttons read as the answers do.
-        EXPECT_EQ(t(base + 314), t(base + 136)) << base;
+        // The register window's Yes/No buttons read as the answers do. Only the
+        // typed Slovak answer goes without its accent; the button is spelt right.
+        if (base == kSk) {
+            EXPECT_EQ(t(base + 314), QString::fromUtf8("Áno"));
+        } else {
+            EXPECT_EQ(t(base + 314), t(base + 136)) << base;
+        }
         EXPECT_EQ(t(base + 315), t(base + 137)) << base;
         // The register CSV heading takes the first 11 characters of 125 ...
         EXPECT_EQ(t(base + 125).left(11), QStringLiteral("ThermoPoint")) << base;
@@ -302,8 +313,8 @@ TEST(LanguageTable, TranslationsDifferFromEnglish) {
         kHu + 150, kHu + 285, kHu + 409, kHu + 614, kHu + 615, // given, "Program", "maximum", "minimum"
         kSk + 125, kSk + 142, kSk + 182, kSk + 183, kSk + 285, kSk + 614, kSk + 615, kSk + 616, kSk + 648,
         kRo + 125, kRo + 182, kRo + 183, kRo + 189, kRo + 285, kRo + 616, kRo + 648, // "Nr.", "Program"
-        kNl + 104, kNl + 125, kNl + 142, kNl + 182, kNl + 183, kNl + 189, kNl + 192, kNl + 614, kNl + 615,
-        kNl + 616,
+        kNl + 104, kNl + 142, kNl + 182, kNl + 183, kNl + 188, kNl + 189, kNl + 192, kNl + 614, kNl + 615,
+        kNl + 616, // "Records >>>" as everywhere else in Dutch
     };
     for (int base : kTranslated)
         for (int id : englishIds()) {
