@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/ui/Application.h"
+#include "app/ui/RecordsReadOut.h"
+
+#include <QList>
+#include <QPointer>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+class DataFileLoad;
+class RecordsGridEvents;
+class RegisterWindows;
+
+// The program: the start procedure with every window's parts, and the one
+// place where each control is connected to the method that handles it
+// (wireMainWindow in Program.cpp). main(), the tests and the benchmarks all
+// run this one object.
+//
+//   Program (Application: start procedure, shared state)
+//    |- WindowParts, made with each main window and deleted with it:
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
+//    '- RegisterWindows, made at the end of each start, unloaded at a restart
+//
+// A new part: its object in WindowParts (acts on one main window) or as a
+// member here (outlives a restart), made in mainWindowMade() or at its start
+// step below; its controls connected in wireMainWindow(); its controls taken
+// out of notBuiltControls(); what other parts ask of it answered through its
+// own methods (the read-out's ReadOutLinks below, for the collector links and
+// the CSV export).
+class Program final : public Application, private ReadOutLinks {
+    Q_OBJECT
+public:
+    Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments);
+    ~Program() override;
+
+    // The current main window's parts; only while a main window is up.
+    DataFileLoad& dataFileLoad();
+    RecordsReadOut& readOut();
+    RecordsGridEvents& gridEvents();
+    // The register windows; null before a start has made them.
+    RegisterWindows* registerWindows() { return m_registerWindows.get(); }
+
+    // The register menus of the main window.
+    void menuLajstrom_Click();
+    void menuLista_Click();
+
+    // The main window's controls whose behaviour is not built yet: they stay
+    // disabled whatever the window's own procedures enable.
+    static QList<QObject*> notBuiltControls(const Main_frm& f);
+
+signals:
+    // A new main window is up, before its load: message boxes belong over it.
+    void mainWindowChanged(QWidget* window);
+
+protected:
+    void mainWindowMade(Main_frm& f) override;
+    std::optional<QString> checkRegister() override;
+    void loadRegisterWindows() override;
+    void setOtherLanguageTexts(bool resetExit) override;
+    void unloadOtherWindows() override;
+
+private:
+    struct WindowParts;
+
+    void wireMainWindow(Main_frm& f, WindowParts& parts);
+    TextLookup liveTexts();
+    static void keepDisabled(const QList<QObject*>& controls);
+
+    // The read-out's collector links and CSV export. None of them is built:
+    // a read-out works from a loaded data file, which needs no device.
+    void sendReaderCommand(int, int) override {}
+    void pollNewCollector() override {}
+    void pollCollector() override {}
+    void checkAdapter() override {}
+    bool fetchPages() override { return false; }
+    void saveRecordsCsv() override {}
+
+    QPointer<WindowParts> m_parts;
+    std::unique_ptr<RegisterWindows> m_registerWindows;
+};
+
+} // namespace qv
