@@ -121,7 +121,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.Text6, &QPlainTextEdit::textChanged, &f, [grid] { grid->Text6_Change(); });
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
-    // Not connected, as nothing handles them yet: the polling timers' ticks
+    // Not connected, as no part handles them: the polling timers' ticks
     // (TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer), the
     // window's reader requests (readerCommand, readerDisconnect) and its new
     // round (newRound, for the mechanical-events window).

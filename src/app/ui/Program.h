@@ -48,8 +48,8 @@ public:
     void menuLajstrom_Click();
     void menuLista_Click();
 
-    // The main window's controls whose behaviour is not built yet: they stay
-    // disabled whatever the window's own procedures enable.
+    // The main window's controls that no part of this program handles: they
+    // stay disabled whatever the window's own procedures enable.
     static QList<QObject*> notBuiltControls(const Main_frm& f);
 
 signals:
@@ -70,8 +70,8 @@ private:
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
-    // The read-out's collector links and CSV export. None of them is built:
-    // a read-out works from a loaded data file, which needs no device.
+    // The read-out's collector links and CSV export: this program has no
+    // part for them, and a read-out of a loaded data file needs none.
     void sendReaderCommand(int, int) override {}
     void pollNewCollector() override {}
     void pollCollector() override {}
