@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -156,10 +157,16 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
 TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     QList<QWidget*> reported;
     QObject::connect(app.get(), &Program::mainWindowChanged, [&](QWidget* window) { reported << window; });
+    QPointer<Main_frm> old = w;
     ASSERT_EQ(app->changeLanguage(1), Application::StartResult::Running);
     Main_frm* fresh = app->mainForm();
     ASSERT_NE(fresh, w);
     EXPECT_EQ(reported, QList<QWidget*>{fresh});
+    // The old window, with the parts that act on it, goes once the event loop runs.
+    ASSERT_FALSE(old.isNull());
+    EXPECT_FALSE(old->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
     EXPECT_EQ(disabledControls(*w), kNotBuilt);

@@ -49,6 +49,8 @@ TEST_F(RegisterPartsTest, StartChecksTheRegisterAndMakesTheWindows) {
     EXPECT_EQ(reg.Entlist_Count, 3);
     EXPECT_TRUE(isDeletedId(reg.Entlist[2].ID));
     EXPECT_EQ(record(readAll(registerFile()), 3), record(file, 3));
+    // The register as it was before the repair is kept in the program folder.
+    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("lajstrom.bak"))), file);
     ASSERT_NE(windows(), nullptr);
     EXPECT_EQ(windows()->lista().Text1->text(), registerFile());
 
