@@ -110,8 +110,6 @@ struct Road {
         file = folder.filePath("VQ21_full.vqf");
         write(file, fullFile());
         app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        QObject::connect(app.get(), &Program::mainWindowChanged, app.get(),
-                         [this](QWidget* window) { dialogs.setParent(window); });
         if (app->Main() != Application::StartResult::Running) app.reset();
         QCoreApplication::processEvents();
     }

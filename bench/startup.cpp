@@ -53,8 +53,6 @@ int runChild(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Program program(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
-    QObject::connect(&program, &qv::Program::mainWindowChanged, &program,
-                     [&dialogs](QWidget* window) { dialogs.setParent(window); });
     if (program.Main() != qv::Application::StartResult::Running) return 2;
     QWindow* window = program.mainForm()->windowHandle();
     while (!window || !window->isExposed()) {

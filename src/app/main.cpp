@@ -14,9 +14,6 @@ int main(int argc, char** argv) {
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
     qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments());
-    // Message boxes show over the current main window; a restart makes a new one.
-    QObject::connect(&program, &qv::Program::mainWindowChanged, &program,
-                     [&dialogs](QWidget* window) { dialogs.setParent(window); });
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

@@ -76,6 +76,7 @@ const QStringList kNotBuilt = [] {
 TEST_F(ProgramTest, StartLoadReadSortAndTheRegisterWindowsThroughTheWiring) {
     // Start: the window is up, the register checked and its windows made.
     ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(dialogs.ownerWindow(), w);
     ASSERT_NE(app->registerWindows(), nullptr);
     EXPECT_EQ(app->registerState().Entlist_Count, 12);
 
@@ -162,6 +163,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     Main_frm* fresh = app->mainForm();
     ASSERT_NE(fresh, w);
     EXPECT_EQ(reported, QList<QWidget*>{fresh});
+    EXPECT_EQ(dialogs.ownerWindow(), fresh); // message boxes over the new window
     // The old window, with the parts that act on it, goes once the event loop runs.
     ASSERT_FALSE(old.isNull());
     EXPECT_FALSE(old->isVisible());

@@ -86,6 +86,8 @@ RecordsGridEvents& Program::gridEvents() {
 void Program::mainWindowMade(Main_frm& f) {
     m_parts = new WindowParts(*this, f);
     wireMainWindow(f, *m_parts);
+    // Message boxes show over the current main window.
+    dialogs().setOwnerWindow(&f);
     emit mainWindowChanged(&f);
 }
 

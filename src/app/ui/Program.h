@@ -53,7 +53,7 @@ public:
     static QList<QObject*> notBuiltControls(const Main_frm& f);
 
 signals:
-    // A new main window is up, before its load: message boxes belong over it.
+    // A new main window is up, before its load (the dialogs already own it).
     void mainWindowChanged(QWidget* window);
 
 protected:
