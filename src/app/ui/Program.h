@@ -25,12 +25,16 @@ class RegisterWindows;
 //    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
 //
-// A new part: its object in WindowParts (acts on one main window) or as a
-// member here (outlives a restart), made in mainWindowMade() or at its start
-// step below; its controls connected in wireMainWindow(); its controls taken
-// out of notBuiltControls(); what other parts ask of it answered through its
-// own methods (the read-out's ReadOutLinks below, for the collector links and
-// the CSV export).
+// A new part:
+//  - acts on one main window: a member of WindowParts (Program.cpp), made
+//    with the window; a window of its own: a member here, made at its start
+//    step (loadOptionsWindow, loadServiceWindow, loadRegisterWindows) and
+//    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
+//  - its controls connected in wireMainWindow(), and taken out of
+//    notBuiltControls() (and of the list in tests/app/ProgramTest.cpp);
+//  - what other parts ask of it answered through its own methods: the
+//    read-out's ReadOutLinks below forward to the collector links and the
+//    CSV export.
 class Program final : public Application, private ReadOutLinks {
     Q_OBJECT
 public:
