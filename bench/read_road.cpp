@@ -3,15 +3,16 @@
 // shown) and the read button fills the records grid (decode, register links,
 // every column, relative times and row colours, heading and order).
 //
-// The program runs as main() installs it, on a program folder of its own
+// The program runs as main() runs it, on a program folder of its own
 // with the demo key and a register of 250 checkpoints; the window is shown
 // (offscreen), so the gauge is really drawn. Dates are written in the British
 // forms (dd/MM/yyyy HH:mm:ss).
+#include "../tests/support/TempProgramFolder.h"
 #include "../tools/DataFileWriter.h"
-#include "app/ui/Application.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/Program.h"
 #include "app/ui/RecordsReadOut.h"
-#include "app/ui/RegisterParts.h"
 #include "datafile/DataFileLoader.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "platform/Clock.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -95,37 +95,31 @@ void write(const QString& path, const QByteArray& bytes) {
 
 // The program with the parts the road uses, started once.
 struct Road {
-    QTemporaryDir folder, config;
+    // A desktop's own date and time forms (the bare C locale writes month names).
+    test::TempProgramFolder folder;
     QtDialogs dialogs;
     NoAdapterTmex tmex{42};
     SystemClock clock;
-    std::unique_ptr<Application> app;
-    std::shared_ptr<RegisterParts> registerParts;
+    std::unique_ptr<Program> app;
     QString file;
 
     Road() {
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         // The demo's test key, as resources/demo/quorivantel.Sec holds it.
         write(folder.filePath("quorivantel.Sec"), "[SECURITY]\nDataKey=QvDemo21\nDataIV=1032547698BADCFE\n");
         write(folder.filePath("lajstrom.dat"), registerFile());
         file = folder.filePath("VQ21_full.vqf");
         write(file, fullFile());
-        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        registerParts = RegisterParts::install(*app);
-        app->hooks.mainFormParts.push_back(DataFileLoad::install);
-        app->hooks.mainFormParts.push_back(
-            [](Application& a, Main_frm& f) { RecordsReadOut::install(a, f); });
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
         if (app->Main() != Application::StartResult::Running) app.reset();
         QCoreApplication::processEvents();
     }
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
     bool load() {
-        form()->Data_file_Proccess(file, 0);
+        app->dataFileLoad().Data_file_Proccess(file, 0);
         return form()->Command2->isEnabled();
     }
     bool read() {
-        form()->Command2_Click();
+        form()->Command2->click();
         return form()->Tabla->Rows() == 4097 && form()->Command9->text() == app->text(141);
     }
 };
@@ -188,8 +182,6 @@ BENCHMARK(BM_SortRows)->Args({11, 4})->Args({1, 7})->Unit(benchmark::kMillisecon
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // A desktop's own date and time forms (the bare C locale writes month names).
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -6,15 +6,14 @@
 // grid, texts), waits until the window is exposed, and reports the time since
 // its own process start and its peak resident memory. The parent's manual
 // time is the whole process: launch, start-up, shut-down.
-#include "app/ui/Application.h"
-#include "app/ui/ProgramParts.h"
+#include "../tests/support/TempProgramFolder.h"
+#include "app/ui/Program.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -53,8 +52,7 @@ int runChild(int argc, char** argv) {
     qv::QtDialogs dialogs;
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
-    qv::Application program(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
-    qv::installProgramParts(program, dialogs);
+    qv::Program program(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
     if (program.Main() != qv::Application::StartResult::Running) return 2;
     QWindow* window = program.mainForm()->windowHandle();
     while (!window || !window->isExposed()) {
@@ -79,9 +77,9 @@ void BM_StartupToShownWindow(benchmark::State& state) {
     double shownTotal = 0, rssMax = 0;
     int runs = 0;
     for (auto _ : state) {
-        QTemporaryDir home;
+        qv::test::TempProgramFolder home;
         const std::string cmd = "QT_QPA_PLATFORM=offscreen QUORIVANTEL_HOME='" + home.path().toStdString() +
-                                "' XDG_CONFIG_HOME='" + home.path().toStdString() + "' '" + self +
+                                "' XDG_CONFIG_HOME='" + home.configPath().toStdString() + "' '" + self +
                                 "' --child 2>/dev/null";
         const auto t0 = std::chrono::steady_clock::now();
         FILE* child = popen(cmd.c_str(), "r");

@@ -157,16 +157,17 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
     auto record = [&](int r) -> const Event_Record& { return *events.row(r); };
     auto step = [&](int r) { view.setGaugeValue(r - 1); };
 
-    // 1. Decode.
+    // The records decoded into events.
     GaugeProgress progress(view);
     const FillResult decoded = Fill_Data_Table(in.raw, in.context, events, in.shocks, &progress);
     if (!decoded.Command9.isEmpty()) view.setStatusCaption(decoded.Command9);
 
-    // 2. Range and gauge.
+    // The gauge spans the rows shown.
     view.setGaugeMaximum(flags.New_Collector ? std::max(n, 1) : 1024);
     view.setGaugeColour(Colour::Green);
 
-    // 3. Register links and column 4.
+    // Each record linked to its register entry; the name column shows the
+    // entry's designation, or the ID of a button the register lacks.
     linkToRegister(events, n, in.reg);
     view.setCurrentColumn(C::Name);
     for (int r = 1; r <= n; ++r) {
@@ -175,12 +176,12 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         step(r);
     }
 
-    // 4. Column 1.
+    // The date column.
     view.setCurrentColumn(C::Date);
     for (int r = 1; r <= n; ++r)
         view.setCell(r, C::Date, recordDateText(record(r).Date));
 
-    // 5. Column 2 and the row colours.
+    // The relative times and the row colours from the time limits.
     view.setCurrentColumn(C::RelativeTime);
     std::vector<LimitRow> rows(static_cast<std::size_t>(n));
     for (int r = 1; r <= n; ++r) {
@@ -202,14 +203,14 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         step(r);
     }
 
-    // 6. Column 3.
+    // The kind column.
     view.setCurrentColumn(C::Kind);
     for (int r = 1; r <= n; ++r) {
         view.setCell(r, C::Kind, record(r).Kind);
         step(r);
     }
 
-    // 7. Columns 6 and 11.
+    // The properties and their hidden sort key.
     view.setCurrentColumn(C::Props);
     for (int r = 1; r <= n; ++r) {
         const QString& p = record(r).Props;
@@ -217,14 +218,14 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         view.setCell(r, C::PropsKey, propsSortKey(p));
     }
 
-    // 8. Column 7.
+    // The register notes.
     view.setCurrentColumn(C::Notes);
     for (int r = 1; r <= n; ++r) {
         const Entlist_Item* e = entry(r);
         view.setCell(r, C::Notes, e ? e->Notes : QString());
     }
 
-    // 9. Column 10.
+    // The register entry numbers.
     view.setCurrentColumn(C::EntlistNumber);
     for (int r = 1; r <= n; ++r) {
         const Entlist_Item* e = entry(r);
@@ -232,8 +233,8 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         step(r);
     }
 
-    // 10. Column 9. Many records share an entry: each entry's date is
-    // written out once.
+    // The register entry dates. Many records share an entry: each entry's
+    // date is written out once.
     if (in.context.texts) view.setStatusCaption(in.context.texts(145));
     view.setCurrentColumn(C::EntlistDate);
     QHash<int, QString> entryDates;

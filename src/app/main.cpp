@@ -1,5 +1,4 @@
-#include "app/ui/Application.h"
-#include "app/ui/ProgramParts.h"
+#include "app/ui/Program.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
@@ -14,8 +13,7 @@ int main(int argc, char** argv) {
     qv::QtDialogs dialogs;
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
-    qv::Application program(dialogs, tmex, clock, QCoreApplication::arguments());
-    qv::installProgramParts(program, dialogs);
+    qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments());
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

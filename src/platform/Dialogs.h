@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+class QObject;
+
 namespace qv {
 
 // The message-box vocabulary of the windows: which icon and buttons a box
@@ -30,6 +32,9 @@ public:
                                             const QString& startName = {}) = 0;
     // True when the user chose a printer (the choice is kept by the printer layer).
     virtual bool choosePrinter() = 0;
+    // The window the boxes belong over from now on (a restart makes a new main
+    // window); null for none. A double that shows no boxes may ignore it.
+    virtual void setOwnerWindow(QObject* /*window*/) {}
 };
 
 } // namespace qv

@@ -2,6 +2,11 @@
 
 #include "register/RegisterFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 namespace qv {
 namespace {
 
@@ -12,7 +17,29 @@ QString failure(const QString& file, const QString& description) {
     return file + QStringLiteral(" !\n>>> ") + description;
 }
 
+// Keeps the register as it was before the check's first repair, beside it, so
+// a repair the user regrets loses nothing. The copy replaces the one of an
+// earlier start only once it is whole.
+bool backUpRegister(const QString& file, QString* error) {
+    QFile original(file);
+    if (!original.open(QIODevice::ReadOnly)) {
+        *error = original.errorString();
+        return false;
+    }
+    const QByteArray bytes = original.readAll();
+    QSaveFile copy(registerBackupPath(file));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+        *error = copy.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QString registerBackupPath(const QString& registerFile) {
+    return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
+}
 
 QString damagedRecordText(int i, bool askDelete) {
     QString t = format000(i) + QStringLiteral(" !\nIlyen lajstrom számú adat hibás!");
@@ -97,9 +124,16 @@ RegisterCheckResult checkRegisterAtStart(RegisterState& reg, Dialogs& dialogs, c
                             QStringLiteral(" (%1 / %2 byte)").arg(partial).arg(Entlist_Item::kRecordSize),
                         MsgIcon::Exclamation, MsgButtons::Ok, kRegisterErrorTitle);
     }
+    bool backedUp = false;
     for (int i = 1; i <= reg.Entlist_Count; ++i) {
         Entlist_Item& item = reg.Entlist[i];
         if (verifyEntry(item, i, dialogs, text, clock.now()) == EntryRepair::None) continue;
+        if (!backedUp && !backUpRegister(reg.Entlist_File, &error)) {
+            result.ok = false;
+            result.failureText = failure(registerBackupPath(reg.Entlist_File), error);
+            return result;
+        }
+        backedUp = true;
         if (!RegisterFile::writeRecord(reg.Entlist_File, i, item, &error)) {
             result.ok = false;
             result.failureText = failure(reg.Entlist_File, error);

@@ -1,5 +1,5 @@
 #include "app/ui/DataFileLoad.h"
-#include "app/ui/Application.h"
+#include "app/ui/Program.h"
 #include "app/ui/WinColors.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
@@ -7,6 +7,7 @@
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -101,35 +101,29 @@ struct Shown {
 
 // The program on a folder of its own, with the loader installed as the program does.
 struct DataFileLoadFixture : ::testing::Test {
-    QTemporaryDir folder, config;
+    test::TempProgramFolder folder;
     test::ScriptedDialogs dialogs;
     NoAdapterTmex tmex{42};
     FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
-    std::unique_ptr<Application> app;
+    std::unique_ptr<Program> app;
     Main_frm* w = nullptr;
 
     void SetUp() override {
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         write("quorivantel.Sec", readSource("resources/demo/quorivantel.Sec"));
-        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        app->hooks.mainFormParts.push_back(DataFileLoad::install);
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         ASSERT_TRUE(dialogs.calls().empty());
         dialogs.autoOk(true);
     }
-    void TearDown() override {
-        app.reset();
-        qunsetenv("QUORIVANTEL_HOME");
-    }
+    void TearDown() override { app.reset(); }
 
     QString write(const QString& name, const QByteArray& content) {
-        QFile f(folder.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return f.fileName();
+        const QString path = folder.write(name, content);
+        EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+        return path;
     }
+    DataFileLoad& load() { return app->dataFileLoad(); }
     QString sample(const QString& name) {
         return write(name, readSource(QStringLiteral("resources/samples/") + name));
     }
@@ -146,8 +140,8 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     w->Command2->setEnabled(false);
     w->Text6->setPlainText("old");
     int noteChanges = 0;
-    w->hooks.Text6_Change = [&] { ++noteChanges; };
-    w->Data_file_Proccess(name, 0);
+    QObject::connect(w->Text6, &QPlainTextEdit::textChanged, [&] { ++noteChanges; });
+    load().Data_file_Proccess(name, 0);
     EXPECT_TRUE(dialogs.calls().empty());
 
     // The image is the deciphered file, and nothing after it.
@@ -169,7 +163,8 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     EXPECT_EQ(w->ExitButton->text(), "Again");
     EXPECT_TRUE(w->Command2->isEnabled());
     EXPECT_FALSE(w->Command10->isEnabled());
-    EXPECT_TRUE(w->menuService->isEnabled());
+    // The service menu comes on, once the service window is built.
+    EXPECT_EQ(w->menuService->isEnabled(), !Program::notBuiltControls(*w).contains(w->menuService));
     EXPECT_FALSE(w->fr_mode->isVisibleTo(w));
     EXPECT_FALSE(w->fr_sample->isVisibleTo(w));
     EXPECT_TRUE(w->fr_total->isVisibleTo(w));
@@ -190,8 +185,7 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
 TEST_F(DataFileLoadFixture, AFileNamedOnTheCommandLineLoadsAtActivation) {
     app.reset();
     const QString name = sample("VQ21_night_round.vqf");
-    app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel", name});
-    app->hooks.mainFormParts.push_back(DataFileLoad::install);
+    app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel", name});
     ASSERT_EQ(app->Main(), Application::StartResult::Running);
     w = app->mainForm();
     w->Form_Activate();
@@ -224,7 +218,7 @@ TEST_F(DataFileLoadFixture, PlainSampleFromTheMenuAndACancelledDialog) {
 
 // Every refused file shows its one message and leaves what the earlier load showed.
 TEST_F(DataFileLoadFixture, RefusedFilesLeaveTheLoadedRound) {
-    w->Data_file_Proccess(sample("VQ21_night_round.vqf"), 0);
+    load().Data_file_Proccess(sample("VQ21_night_round.vqf"), 0);
     ASSERT_TRUE(dialogs.calls().empty());
     const Shown loaded = Shown::of(*app);
 
@@ -265,7 +259,7 @@ TEST_F(DataFileLoadFixture, RefusedFilesLeaveTheLoadedRound) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
         const QString name = write("VQ21_bad.vqf", c.file);
-        w->Data_file_Proccess(name, 0);
+        load().Data_file_Proccess(name, 0);
         const auto m = onlyMessage();
         EXPECT_EQ(m.text, c.text ? name + CR + c.text : "File: " + name + CR + "Data file error");
         EXPECT_EQ(m.icon, c.icon);
@@ -278,13 +272,13 @@ TEST_F(DataFileLoadFixture, RefusedFilesLeaveTheLoadedRound) {
     QSettings user(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV");
     user.setValue("Security/DataKey", "NotOurs1");
     user.sync();
-    w->Data_file_Proccess(folder.filePath("VQ21_night_round.vqf"), 0);
+    load().Data_file_Proccess(folder.filePath("VQ21_night_round.vqf"), 0);
     EXPECT_EQ(onlyMessage().text, folder.filePath("VQ21_night_round.vqf") + CR + damaged);
     loaded.expectEqual(Shown::of(*app));
 
     // A file that is not there: the open fails, the load ends.
     dialogs.clear();
-    w->Data_file_Proccess(folder.filePath("VQ21_missing.vqf"), 0);
+    load().Data_file_Proccess(folder.filePath("VQ21_missing.vqf"), 0);
     const auto m = onlyMessage();
     EXPECT_EQ(m.icon, MsgIcon::Critical);
     EXPECT_TRUE(m.text.startsWith(">>>  53 !" + QString(CR) + ">>> ")) << m.text.toStdString();
@@ -296,7 +290,7 @@ TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) 
     QFile::remove(folder.filePath("quorivantel.Sec"));
     const Shown before = Shown::of(*app);
     const QString name = sample("VQ21_night_round.vqf");
-    w->Data_file_Proccess(name, 0);
+    load().Data_file_Proccess(name, 0);
     const auto m = onlyMessage();
     EXPECT_EQ(m.text, name + CR +
                           "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
@@ -307,19 +301,19 @@ TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) 
 
     // The plain sample needs no key.
     dialogs.clear();
-    w->Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
+    load().Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
 }
 
 TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst) {
-    w->Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
+    load().Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
     ASSERT_EQ(w->ExitButton->text(), "Again");
     int resets = 0;
-    w->hooks.resetMechSchock = [&] { ++resets; }; // part of the window's new-round reset
+    QObject::connect(w, &Main_frm::newRound, [&] { ++resets; }); // part of the window's new-round reset
 
     const QByteArray small = plainFile(1, test::collectorWithRecords(16, QStringLiteral("Day")));
-    w->Data_file_Proccess(write("VQ21_small.vqf", small), 0);
+    load().Data_file_Proccess(write("VQ21_small.vqf", small), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(resets, 1);
     Memory_Image expected;
@@ -339,7 +333,7 @@ TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst
         return r;
     }();
     const QByteArray counted = plainFile(1, test::collectorWithRecords(40, QStringLiteral("Short")));
-    w->Data_file_Proccess(write("VQ21_short.vqf", counted), 0);
+    load().Data_file_Proccess(write("VQ21_short.vqf", counted), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     Raw_Record notRead;
     notRead.bytes.fill(0xAA);
@@ -356,7 +350,7 @@ TEST_F(DataFileLoadFixture, ANoteThatFailsItsCrcStaysGrey) {
     Memory_Image image = b.build();
     image.Header_Block()[0x60 + 5] ^= 0x01; // the note's CRC byte
     const QByteArray file = tools::plainDataFile(image, 1);
-    w->Data_file_Proccess(write("VQ21_note.vqf", file), 0);
+    load().Data_file_Proccess(write("VQ21_note.vqf", file), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(noteText(*w), "Gate");
     EXPECT_EQ(foreColor(w->Text6), 0x80000011u);
@@ -377,7 +371,7 @@ TEST_F(DataFileLoadFixture, ANoteThatFailsItsCrcStaysGrey) {
 
 TEST_F(DataFileLoadFixture, NoRecordsLeavesTheReadButtonAsItWas) {
     w->Command2->setEnabled(false);
-    w->Data_file_Proccess(write("VQ21_none.vqf", plainFile(0, test::collectorWithRecords(0))), 0);
+    load().Data_file_Proccess(write("VQ21_none.vqf", plainFile(0, test::collectorWithRecords(0))), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
     EXPECT_FALSE(w->Command2->isEnabled());
@@ -386,7 +380,7 @@ TEST_F(DataFileLoadFixture, NoRecordsLeavesTheReadButtonAsItWas) {
 TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
     const QString temp = folder.filePath("temp.vqf");
     replaceImage(app->memoryImage(), bytesOf(plainFile(3)));
-    w->Data_file_Proccess(temp, 4);
+    load().Data_file_Proccess(temp, 4);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
     EXPECT_FALSE(QFile::exists(temp)); // no file is read or written
@@ -395,7 +389,7 @@ TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
     // A download whose header page does not begin with the magic.
     const Shown loaded = Shown::of(*app);
     app->memoryImage().Header_Block()[0] = 0;
-    w->Data_file_Proccess(temp, 4);
+    load().Data_file_Proccess(temp, 4);
     const auto m = onlyMessage();
     EXPECT_EQ(m.text, temp + CR + "Damaged data file!");
     // The image is no longer the one the records came from.
@@ -406,7 +400,7 @@ TEST_F(DataFileLoadFixture, MemoryModeChecksTheDownloadedImage) {
     // A block count that differs from the header's page number.
     dialogs.clear();
     replaceImage(app->memoryImage(), bytesOf(plainFile(3)));
-    w->Data_file_Proccess(temp, 3);
+    load().Data_file_Proccess(temp, 3);
     EXPECT_EQ(onlyMessage().text, temp + CR + "Damaged data file!");
 }
 

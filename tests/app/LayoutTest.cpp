@@ -3,8 +3,8 @@
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -28,13 +28,10 @@ class LayoutTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create("Fusion"));
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         QSettings s(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV");
         s.setValue("Language/Type", QString::number(GetParam()));
         s.sync();
     }
-    void TearDown() override { qunsetenv("QUORIVANTEL_HOME"); }
 
     static void checkReadable(Main_frm& w, const std::string& what) {
         w.collectorDisplays()->layout()->activate();
@@ -82,7 +79,7 @@ protected:
         w.grab().save(dir + "/" + name + ".png");
     }
 
-    QTemporaryDir folder, config;
+    test::TempProgramFolder folder;
     test::ScriptedDialogs dialogs;
     NoAdapterTmex tmex;
     FixedClock clock{QDateTime(QDate(2026, 5, 4), QTime(10, 0))};
@@ -119,7 +116,7 @@ TEST_P(LayoutTest, NothingIsCutOrOverlaps) {
     w.Text15->setText("23 C°");
     w.Text5->setText("5A0000000012AB84");
     w.fr_deviceid->setTitle(w.text(132) + " / SW ver: 90"); // as a decoded header captions it
-    QApplication::processEvents(); // the window follows the grown caption
+    QApplication::processEvents();                          // the window follows the grown caption
     checkReadable(w, "collector " + std::to_string(lang));
     save(w, QString("main-collector-%1").arg(lang));
 }

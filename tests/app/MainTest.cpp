@@ -4,6 +4,7 @@
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -27,23 +28,40 @@ namespace {
 
 using R = Application::StartResult;
 
+// The start procedure with steps a test plants: the main window's wiring,
+// the register check, the register and service windows.
+struct StepsApplication final : Application {
+    using Application::Application;
+    ~StepsApplication() override { unloadAll(); }
+
+    std::function<void(Main_frm&)> onMainWindow;
+    std::function<std::optional<QString>()> onCheckRegister;
+    std::function<void()> onRegisterWindows, onServiceWindow;
+
+protected:
+    void mainWindowMade(Main_frm& f) override {
+        if (onMainWindow) onMainWindow(f);
+    }
+    std::optional<QString> checkRegister() override {
+        return onCheckRegister ? onCheckRegister() : std::nullopt;
+    }
+    void loadRegisterWindows() override {
+        if (onRegisterWindows) onRegisterWindows();
+    }
+    void loadServiceWindow() override {
+        if (onServiceWindow) onServiceWindow();
+    }
+};
+
 // A program folder and a per-user settings store of its own for every test.
 struct MainFixture : ::testing::Test {
-    QTemporaryDir folder, config;
+    test::TempProgramFolder folder;
     test::ScriptedDialogs dialogs;
     NoAdapterTmex tmex{42};
     FixedClock clock{QDateTime(QDate(2026, 5, 4), QTime(10, 0))};
 
-    void SetUp() override {
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-    }
-    void TearDown() override { qunsetenv("QUORIVANTEL_HOME"); }
-
     void write(const QString& name, const QByteArray& content) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
+        ASSERT_FALSE(folder.write(name, content).isEmpty()) << name.toStdString();
     }
     static QSettings registry() {
         return QSettings(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV");
@@ -53,8 +71,8 @@ struct MainFixture : ::testing::Test {
         s.setValue(key, value);
         s.sync();
     }
-    std::unique_ptr<Application> make(QStringList args = {"quorivantel"}) {
-        return std::make_unique<Application>(dialogs, tmex, clock, std::move(args));
+    std::unique_ptr<StepsApplication> make(QStringList args = {"quorivantel"}) {
+        return std::make_unique<StepsApplication>(dialogs, tmex, clock, std::move(args));
     }
 };
 
@@ -269,11 +287,10 @@ TEST_F(MainFixture, CommandLineDataFileSkipsTheAdapterTest) {
     // load re-activates the window, which must not load it again.
     Main_frm& w = *app->mainForm();
     QStringList loaded;
-    w.hooks.Data_file_Proccess = [&](const QString& name, long pages) {
+    QObject::connect(&w, &Main_frm::startFileNamed, [&](const QString& name) {
         loaded << name;
-        EXPECT_EQ(pages, 0);
         w.Form_Activate();
-    };
+    });
     w.Form_Activate();
     w.Form_Activate();
     EXPECT_EQ(loaded, QStringList{file});
@@ -289,12 +306,13 @@ TEST_F(MainFixture, SecondInstanceEndsAtOnceAndRestartKeepsTheLock) {
     EXPECT_EQ(second->mainForm(), nullptr);
     EXPECT_TRUE(dialogs.calls().empty());
 
-    // The options window runs the start again in the same process; the parts
-    // fill every new main window's hooks.
+    // The options window runs the start again in the same process; every new
+    // main window is wired.
     int made = 0;
-    first->hooks.mainFormParts.push_back([&](Application&, Main_frm&) { ++made; });
-    first->hooks.mainFormParts.push_back(
-        [&](Application&, Main_frm& w) { w.hooks.Command2_Click = [&] { made += 10; }; });
+    first->onMainWindow = [&](Main_frm& w) {
+        ++made;
+        QObject::connect(w.Command2, &QPushButton::clicked, [&] { made += 10; });
+    };
     QPointer<Main_frm> before = first->mainForm();
     EXPECT_EQ(first->restart(), R::Running);
     ASSERT_NE(first->mainForm(), nullptr);
@@ -316,9 +334,9 @@ TEST_F(MainFixture, SecondInstanceEndsAtOnceAndRestartKeepsTheLock) {
 
 TEST_F(MainFixture, RestartFromTheWindowsOwnHandlerLeavesItIntact) {
     auto app = make();
-    app->hooks.mainFormParts.push_back([&](Application& a, Main_frm& w) {
-        w.hooks.Command2_Click = [&a] { a.restart(); };
-    });
+    app->onMainWindow = [a = app.get()](Main_frm& w) {
+        QObject::connect(w.Command2, &QPushButton::clicked, [a] { a->restart(); });
+    };
     ASSERT_EQ(app->Main(), R::Running);
     QPointer<Main_frm> old = app->mainForm();
     // The click handler restarts; the button and its window must outlive it.
@@ -394,8 +412,8 @@ TEST_F(MainFixture, ExitButtonNewRoundAndShutDown) {
     Main_frm& w = *app->mainForm();
     std::vector<std::pair<int, int>> sent;
     int disconnects = 0;
-    w.hooks.HID_Send_Command = [&](int cmd, int sub) { sent.emplace_back(cmd, sub); };
-    w.hooks.DisconnectFromHID = [&] { ++disconnects; };
+    QObject::connect(&w, &Main_frm::readerCommand, [&](int cmd, int sub) { sent.emplace_back(cmd, sub); });
+    QObject::connect(&w, &Main_frm::readerDisconnect, [&] { ++disconnects; });
 
     // "Again" with the reader present: 0x0C, then a new round.
     app->flags().HidReaderPresent = true;
@@ -432,8 +450,8 @@ TEST_F(MainFixture, ShutDownWithoutReaderAndTheExitMenu) {
         ASSERT_EQ(app->Main(), R::Running);
         Main_frm& w = *app->mainForm();
         int sends = 0, disconnects = 0;
-        w.hooks.HID_Send_Command = [&](int, int) { ++sends; };
-        w.hooks.DisconnectFromHID = [&] { ++disconnects; };
+        QObject::connect(&w, &Main_frm::readerCommand, [&](int, int) { ++sends; });
+        QObject::connect(&w, &Main_frm::readerDisconnect, [&] { ++disconnects; });
         write("temp.vqf", "x");
         app->flags().HID_Connected = true; // connected, no reader plugged
         w.close();
@@ -446,11 +464,11 @@ TEST_F(MainFixture, ShutDownWithoutReaderAndTheExitMenu) {
     ASSERT_EQ(app->Main(), R::Running);
     Main_frm& w = *app->mainForm();
     int sends = 0, disconnects = 0;
-    w.hooks.HID_Send_Command = [&](int, int) { ++sends; };
-    w.hooks.DisconnectFromHID = [&] { ++disconnects; };
+    QObject::connect(&w, &Main_frm::readerCommand, [&](int, int) { ++sends; });
+    QObject::connect(&w, &Main_frm::readerDisconnect, [&] { ++disconnects; });
     app->flags().HID_Connected = true;
     app->flags().HidReaderPresent = true;
-    w.menuExit->trigger();
+    w.menuExit_Click();
     EXPECT_TRUE(app->ended());
     EXPECT_EQ(w.Status->text(), "END");
     EXPECT_EQ(sends, 0);
@@ -495,32 +513,17 @@ TEST_F(MainFixture, IdleStateAndMenusByMode) {
     w.Form_Click();
     EXPECT_EQ(app->state().Step1_Done, 0);
 
-    // The list menu disables the main window until the list window closes.
+    // Without the register windows the list menu has nothing to wait for.
     w.menuLista->trigger();
-    EXPECT_TRUE(w.isEnabled()); // no list window: nothing to wait for
-    int shown = 0;
-    w.hooks.showLista = [&] { ++shown; };
-    app->registerState().Lista_Reload = 0;
-    w.menuLista->trigger();
-    EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(w.isEnabled());
-    EXPECT_EQ(app->registerState().Lista_Reload, 1);
-    app->registerState().Entlist_Pending = true;
-    int unloaded = 0;
-    w.hooks.unloadLista = [&] { ++unloaded; };
-    w.menuLajstrom->trigger();
-    EXPECT_FALSE(app->registerState().Entlist_Pending);
-    EXPECT_EQ(unloaded, 1);
+    EXPECT_TRUE(w.isEnabled());
 }
 
 TEST_F(MainFixture, RegisterCheckFailureEndsTheStart) {
     dialogs.autoOk(true);
     auto app = make();
     bool loaded = false;
-    app->hooks.registerCheck = [](Application&) {
-        return std::optional<QString>("lajstrom.dat !\r>>> File not found");
-    };
-    app->hooks.loadRegisterWindows = [&](Application&) { loaded = true; };
+    app->onCheckRegister = [] { return std::optional<QString>("lajstrom.dat !\r>>> File not found"); };
+    app->onRegisterWindows = [&] { loaded = true; };
     EXPECT_EQ(app->Main(), R::Ended);
     EXPECT_TRUE(app->ended());
     EXPECT_FALSE(loaded);
@@ -532,7 +535,7 @@ TEST_F(MainFixture, RegisterCheckFailureEndsTheStart) {
 TEST_F(MainFixture, AFailureInsideTheStartIsShownAndEndsIt) {
     dialogs.autoOk(true);
     auto app = make();
-    app->hooks.loadService = [](Application&) { throw std::runtime_error("service window"); };
+    app->onServiceWindow = [] { throw std::runtime_error("service window"); };
     EXPECT_EQ(app->Main(), R::Ended);
     EXPECT_TRUE(app->ended());
     ASSERT_EQ(dialogs.calls().size(), 1u);

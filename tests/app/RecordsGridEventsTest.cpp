@@ -124,11 +124,11 @@ TEST_F(GridEvents, APressOnTheHeadersLowerEdgeNeitherAnchorsNorSelects) {
     press(body(), cellPoint(5, 1));
     release(body(), cellPoint(5, 1));
     const float edge = float(g->RowHeight(0));
-    w->hooks.Tabla_MouseDown(2, 0, 300, edge);
+    emit g->MouseDown(2, 0, 300, edge);
     EXPECT_EQ(g->Row(), 5);
     EXPECT_EQ(tip(), "1 rows brief printing");
     // A double-click there is a header double-click: column 0 sorts and is marked.
-    w->hooks.Tabla_DblClick();
+    emit g->DblClick();
     EXPECT_EQ(app->state().Tabla_Sort_Col, 0);
     EXPECT_EQ(g->Row(), 0);
     EXPECT_EQ(tip(), "hidden");
@@ -145,7 +145,7 @@ struct RegisterWindowSeen {
 };
 
 struct HandOver : GridEvents {
-    Lajstrom_frm* window() { return &registerParts->windows()->lajstrom(); }
+    Lajstrom_frm* window() { return &app->registerWindows()->lajstrom(); }
     // Runs the double-click on `row`; a window that opens is read and closed.
     RegisterWindowSeen doubleClickRow(int row) {
         RegisterWindowSeen seen;
@@ -281,7 +281,7 @@ TEST_F(GridEvents, NoteCounterCountsAgainstTheLimitOfTheRoad) {
 
 TEST_F(GridEvents, ANoteWithLineBreaksShowsItsLinesAndCountsAsStored) {
     const QString stored = QStringLiteral("Gate 2\r\nJ. Novak");
-    w->Data_file_Proccess(write("VQ21_lines.vqf", plainFile(1, collectorWithRecords(16, stored))), 0);
+    load().Data_file_Proccess(write("VQ21_lines.vqf", plainFile(1, collectorWithRecords(16, stored))), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     ASSERT_TRUE(app->flags().Image_Loaded);
 
@@ -309,8 +309,8 @@ TEST_F(GridEvents, TypingMarksTheNoteUnlessALoadedNoteLocksIt) {
         QKeyEvent u(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
         QApplication::sendEvent(w->Text6, &u);
     };
-    w->Data_file_Proccess(write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")),
-                          0);
+    load().Data_file_Proccess(
+        write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")), 0);
     const std::uint32_t loaded = foreColor(w->Text6);
     type();
     EXPECT_EQ(foreColor(w->Text6), loaded);

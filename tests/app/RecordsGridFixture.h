@@ -1,20 +1,20 @@
 #pragma once
 
-// The program with its data-file load, register, read button and grid events
-// installed as the program installs them, on a program folder of its own
-// that holds the demo settings and register.
+// The program as main() runs it, on a program folder of its own that holds
+// the demo settings and register.
 
-#include "app/ui/Application.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/Program.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
-#include "app/ui/RegisterParts.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "register/ui/RegisterWindows.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +25,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
-#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 // Failures show texts, not bytes.
@@ -35,6 +35,27 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace qv::test {
 
+// Stands in for the collector links and the CSV export, and records what a
+// read-out asks of them.
+struct RecordingLinks final : ReadOutLinks {
+    std::vector<std::pair<int, int>> sent;
+    int newPolls = 0, polls = 0, adapterChecks = 0, saves = 0;
+    std::function<void()> onPoll, onSave;
+
+    void sendReaderCommand(int cmd, int subCmd) override { sent.emplace_back(cmd, subCmd); }
+    void pollNewCollector() override { ++newPolls; }
+    void pollCollector() override {
+        ++polls;
+        if (onPoll) onPoll();
+    }
+    void checkAdapter() override { ++adapterChecks; }
+    bool fetchPages() override { return false; }
+    void saveRecordsCsv() override {
+        ++saves;
+        if (onSave) onSave();
+    }
+};
+
 inline QByteArray sourceFile(const QString& relative) {
     QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
@@ -42,43 +63,25 @@ inline QByteArray sourceFile(const QString& relative) {
 }
 
 struct RecordsGridFixture : ::testing::Test {
-    QTemporaryDir folder, config;
+    TempProgramFolder folder; // fixed date and time forms, whatever the machine's locale
     ScriptedDialogs dialogs;
     NoAdapterTmex tmex{42};
     FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
-    std::unique_ptr<Application> app;
-    std::shared_ptr<RegisterParts> registerParts;
-    std::shared_ptr<RecordsReadOut> readOut;
-    std::shared_ptr<RecordsGridEvents> gridEvents;
+    std::unique_ptr<Program> app;
     Main_frm* w = nullptr;
     FlexGrid* g = nullptr;
-    QLocale savedLocale;
 
     // The demo register and settings; the arrows only when asked for.
     virtual bool arrowsInFolder() const { return true; }
 
     void SetUp() override {
-        // Fixed date and time forms, whatever the machine's locale.
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); // as the program
-
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
         write("quorivantel.Sec", sourceFile("resources/demo/quorivantel.Sec"));
         write("lajstrom.dat", sourceFile("resources/demo/lajstrom.dat"));
         if (arrowsInFolder())
             for (const char* bmp : {"felnyil.bmp", "lenyil.bmp"})
                 write(bmp, sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(bmp)));
-        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        registerParts = RegisterParts::install(*app);
-        app->hooks.mainFormParts.push_back(DataFileLoad::install);
-        app->hooks.mainFormParts.push_back([this](Application& a, Main_frm& f) {
-            readOut = RecordsReadOut::install(a, f);
-            gridEvents = RecordsGridEvents::install(a, f, [this]() -> Lajstrom_frm* {
-                RegisterWindows* windows = registerParts->windows();
-                return windows ? &windows->lajstrom() : nullptr;
-            });
-        });
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         g = w->Tabla;
@@ -86,25 +89,20 @@ struct RecordsGridFixture : ::testing::Test {
         dialogs.autoOk(true);
         QApplication::processEvents();
     }
-    void TearDown() override {
-        gridEvents.reset();
-        readOut.reset();
-        app.reset();
-        registerParts.reset();
-        qunsetenv("QUORIVANTEL_HOME");
-        QLocale::setDefault(savedLocale);
-    }
+    void TearDown() override { app.reset(); }
 
     QString write(const QString& name, const QByteArray& content) {
-        QFile f(folder.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        return f.fileName();
+        const QString path = folder.write(name, content);
+        EXPECT_FALSE(path.isEmpty()) << name.toStdString();
+        return path;
     }
+    RecordsReadOut& readOut() { return app->readOut(); }
+    RecordsGridEvents& gridEvents() { return app->gridEvents(); }
+    DataFileLoad& load() { return app->dataFileLoad(); }
 
     // Loads a data file through the main window and presses the read button.
     void loadAndRead(const QString& path) {
-        w->Data_file_Proccess(path, 0);
+        load().Data_file_Proccess(path, 0);
         ASSERT_TRUE(w->Command2->isEnabled()) << "the load did not enable the read button";
         w->Command2->click();
     }

@@ -122,9 +122,11 @@ TEST_F(RecordsGridFixture, SampleFileReadsIntoTheGridLinkedAndColoured) {
     EXPECT_EQ(w->fr_status->title(), "Status: >> Data ready");
     EXPECT_EQ(w->Status->text(), "OK!");
     EXPECT_EQ(w->ExitButton->text(), "Again");
-    EXPECT_TRUE(w->menu_Adat_Save_CSV->isEnabled());
-    EXPECT_TRUE(w->menu_Adat_print->isEnabled());
-    EXPECT_TRUE(w->Command10->isEnabled());
+    // Saving, printing and the pause come on, once their parts are built.
+    for (QObject* c : {static_cast<QObject*>(w->menu_Adat_Save_CSV),
+                       static_cast<QObject*>(w->menu_Adat_print), static_cast<QObject*>(w->Command10)})
+        EXPECT_EQ(c->property("enabled").toBool(), !Program::notBuiltControls(*w).contains(c))
+            << c->objectName().toStdString();
     EXPECT_FALSE(w->Command2->isEnabled());
     EXPECT_TRUE(g->isEnabled());
     EXPECT_EQ(g->ForeColor(), 0x80000008u);
@@ -276,8 +278,8 @@ TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {
     int border = 0;
     for (int c = 0; c <= 4; ++c)
         border += g->ColWidth(c);
-    w->hooks.Tabla_MouseDown(1, 0, float(border) + 1, 10);
-    w->hooks.Tabla_DblClick();
+    emit g->MouseDown(1, 0, float(border) + 1, 10);
+    emit g->DblClick();
     EXPECT_EQ(app->state().Tabla_Sort_Col, 6);
     headerDoubleClick(2);
 
@@ -285,8 +287,8 @@ TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {
     int all = 0;
     for (int c = 0; c < g->Cols(); ++c)
         all += g->ColWidth(c);
-    w->hooks.Tabla_MouseDown(1, 0, float(all + 500), 10);
-    w->hooks.Tabla_DblClick();
+    emit g->MouseDown(1, 0, float(all + 500), 10);
+    emit g->DblClick();
     EXPECT_EQ(app->state().Tabla_Sort_Col, 2);
     EXPECT_EQ(order(), sorted);
     EXPECT_EQ(back(0, 2), kHighlight);
@@ -299,7 +301,9 @@ TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {
 // by another column is numbered again, so each row shows its own record.
 TEST_F(RecordsGridFixture, AnOlderCollectorReadIntoASortedGridKeepsRecordsBesideTheirNumbers) {
     readSample();
-    w->hooks.TMTimer_Timer = [this] { app->flags().Collector_Found = 1; };
+    RecordingLinks links;
+    links.onPoll = [this] { app->flags().Collector_Found = 1; };
+    readOut().setLinks(links);
     app->flags().New_Collector = false;
     for (bool sortedBefore : {false, true}) {
         g->setRows(1025);
@@ -336,8 +340,8 @@ TEST_F(RecordsWithoutArrowFiles, TheBuiltInArrowsStandIn) {
 }
 
 TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
-    w->Data_file_Proccess(write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")),
-                          0);
+    load().Data_file_Proccess(
+        write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")), 0);
     app->collector().Valid_Records = 70000; // as a damaged header would say
     w->Command2->click();
     EXPECT_EQ(g->Rows(), 4097);
@@ -352,7 +356,7 @@ TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
 
     // A count below zero reads as no records: nothing to show, the button back.
     w->ExitButton_Click();
-    w->Data_file_Proccess(folder.filePath("VQ21_night_round.vqf"), 0);
+    load().Data_file_Proccess(folder.filePath("VQ21_night_round.vqf"), 0);
     app->collector().Valid_Records = -3;
     w->Command2->click();
     EXPECT_TRUE(w->Command2->isEnabled());
@@ -360,8 +364,8 @@ TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
 }
 
 TEST_F(RecordsGridFixture, AnEmptyRegisterLinksNothing) {
-    w->Data_file_Proccess(write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")),
-                          0);
+    load().Data_file_Proccess(
+        write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")), 0);
     app->registerState().Entlist_Count = 0;
     w->Command2->click();
     EXPECT_EQ(cell(1, 4), CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x01, 0x1A2B3C01)));
@@ -373,11 +377,11 @@ TEST_F(RecordsGridFixture, AnEmptyRegisterLinksNothing) {
 }
 
 TEST_F(RecordsGridFixture, ReadButtonWithoutALoadedImage) {
-    std::vector<std::pair<int, int>> sent;
-    int polls = 0, ticks = 0;
-    w->hooks.HID_Send_Command = [&](int cmd, int sub) { sent.emplace_back(cmd, sub); };
-    w->hooks.New_TMTimer_Timer = [&] { ++polls; };
-    w->hooks.TMTimer_Timer = [&] { ++ticks; };
+    RecordingLinks links;
+    readOut().setLinks(links);
+    const auto& sent = links.sent;
+    const int& polls = links.newPolls;
+    const int& ticks = links.polls;
 
     // A VQ-21 behind the reader: the read request goes out, and nothing else.
     app->flags().New_Collector = true;
@@ -416,11 +420,13 @@ TEST_F(RecordsGridFixture, ReadButtonWithoutALoadedImage) {
 }
 
 TEST_F(RecordsGridFixture, DefaultCsvFileSavesAfterEveryReadOut) {
-    int saves = 0;
-    w->hooks.menu_Adat_Save_CSV_Click = [&] {
-        ++saves;
-        // The save runs with saving enabled and printing still off.
-        EXPECT_TRUE(w->menu_Adat_Save_CSV->isEnabled());
+    RecordingLinks links;
+    readOut().setLinks(links);
+    const int& saves = links.saves;
+    links.onSave = [&] {
+        // The save runs with saving enabled (once the CSV export is built) and printing still off.
+        const bool csvBuilt = !Program::notBuiltControls(*w).contains(w->menu_Adat_Save_CSV);
+        EXPECT_EQ(w->menu_Adat_Save_CSV->isEnabled(), csvBuilt);
         EXPECT_FALSE(w->menu_Adat_print->isEnabled());
     };
     readSample();

@@ -1,9 +1,9 @@
 #include "core/Settings.h"
 
 #include "platform/AnsiCodec.h"
+#include "support/TempProgramFolder.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -83,25 +83,12 @@ TEST(Settings, OddInputsReadAsNothing) {
 
 class SettingsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        m_oldHome = qgetenv("QUORIVANTEL_HOME");
-        qputenv("QUORIVANTEL_HOME", m_dir.path().toLocal8Bit());
-    }
-    void TearDown() override {
-        if (m_oldHome.isEmpty())
-            qunsetenv("QUORIVANTEL_HOME");
-        else
-            qputenv("QUORIVANTEL_HOME", m_oldHome);
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     void write(const QString& name, const QByteArray& bytes) {
-        QFile f(m_dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        ASSERT_FALSE(m_dir.write(name, bytes).isEmpty()) << name.toStdString();
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
+    test::TempProgramFolder m_dir;
 };
 
 TEST_F(SettingsFiles, MissingEmptyAndPresent) {

@@ -49,6 +49,12 @@ TEST(QtDialogs, MessageBoxesFollowTheirWindowAndOutliveIt) {
     BoxWatcher w;
     EXPECT_EQ(dialogs.message("over the second", MsgIcon::Information, MsgButtons::Ok, "t"), MsgResult::Ok);
     EXPECT_EQ(w.parentSeen, &second);
+    // The program names the owner through the Dialogs interface.
+    QWidget third;
+    static_cast<Dialogs&>(dialogs).setOwnerWindow(&third);
+    BoxWatcher w3;
+    EXPECT_EQ(dialogs.message("over the third", MsgIcon::Information, MsgButtons::Ok, "t"), MsgResult::Ok);
+    EXPECT_EQ(w3.parentSeen, &third);
 }
 
 } // namespace

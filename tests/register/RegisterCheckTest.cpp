@@ -4,6 +4,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <set>
 
@@ -175,6 +176,8 @@ TEST_F(RegisterCheck, TableOfRegisterFiles) {
         reg = RegisterState{};
         reg.Entlist_File = dir.filePath(QStringLiteral("lajstrom.dat"));
         writeAll(reg.Entlist_File, c.content);
+        const QString backup = dir.filePath(QStringLiteral("lajstrom.bak"));
+        QFile::remove(backup);
         ScriptedDialogs dialogs;
         dialogs.autoOk(true);
         for (MsgResult a : c.answers)
@@ -218,8 +221,14 @@ TEST_F(RegisterCheck, TableOfRegisterFiles) {
         for (int n = 1; n <= reg.Entlist_Count; ++n)
             ASSERT_TRUE(crcMatches(reg.Entlist[n])) << "entry " << n;
         if (c.check) c.check(reg);
+        // A check that repaired kept the file as it was; one that did not wrote no copy.
+        EXPECT_EQ(registerBackupPath(reg.Entlist_File), backup);
+        if (c.rewritten.empty())
+            EXPECT_FALSE(QFile::exists(backup));
+        else
+            EXPECT_EQ(readAll(backup), c.content);
 
-        // The next start finds nothing left to repair or ask.
+        // The next start finds nothing left to repair or ask, and keeps the copy.
         RegisterState again;
         again.Entlist_File = reg.Entlist_File;
         ScriptedDialogs quiet;
@@ -227,7 +236,36 @@ TEST_F(RegisterCheck, TableOfRegisterFiles) {
         EXPECT_EQ(checkRegisterAtStart(again, quiet, english(), clock).repaired, 0);
         for (const QString& m : quiet.messages())
             EXPECT_FALSE(m.contains(QStringLiteral("hibás"))) << m.toStdString();
+        if (!c.rewritten.empty()) {
+            EXPECT_EQ(readAll(backup), c.content);
+        }
     }
+}
+
+TEST_F(RegisterCheck, ACopyThatCannotBeKeptStopsTheRepairs) {
+    const QByteArray file = withRecord(sampleRecords(3), 2, withBadCrc(entry(2, kBadId)));
+    writeAll(reg.Entlist_File, file);
+    writeAll(dir.filePath(QStringLiteral("lajstrom.bak")), "an earlier copy");
+    // An earlier copy is replaced by the file as this start found it.
+    ScriptedDialogs dialogs;
+    dialogs.answer(MsgResult::Yes);
+    ASSERT_TRUE(checkRegisterAtStart(reg, dialogs, english(), clock).ok);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("lajstrom.bak"))), file);
+
+    // Where no copy can be written, the file is not touched and the start ends.
+    writeAll(reg.Entlist_File, file);
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("lajstrom.bak"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("lajstrom.bak")));
+    ScriptedDialogs again;
+    again.answer(MsgResult::Yes);
+    RegisterState fresh;
+    fresh.Entlist_File = reg.Entlist_File;
+    const RegisterCheckResult r = checkRegisterAtStart(fresh, again, english(), clock);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(
+        r.failureText.startsWith(dir.filePath(QStringLiteral("lajstrom.bak")) + QStringLiteral(" !\n>>> ")))
+        << r.failureText.toStdString();
+    EXPECT_EQ(readAll(reg.Entlist_File), file);
 }
 
 TEST_F(RegisterCheck, PromptAsksOnlyOnceAndFixesEveryDamagedRecordInTurn) {

@@ -1,13 +1,15 @@
-#include "app/ui/RegisterParts.h"
 #include "RegisterFixtures.h"
-#include "app/ui/Application.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/Program.h"
 #include "platform/tmex/Tmex.h"
 #include "register/RegisterCheck.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
@@ -19,24 +21,17 @@ using R = Application::StartResult;
 
 // The register as the program's start runs it.
 struct RegisterPartsTest : ::testing::Test {
-    QTemporaryDir folder, config;
+    TempProgramFolder folder;
     ScriptedDialogs dialogs;
     NoAdapterTmex tmex{42};
     FixedClock clock{QDateTime(QDate(2026, 5, 4), QTime(10, 0))};
-    std::unique_ptr<Application> app;
-    std::shared_ptr<RegisterParts> parts;
+    std::unique_ptr<Program> app;
 
     void SetUp() override {
-        qputenv("QUORIVANTEL_HOME", folder.path().toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
-        app = std::make_unique<Application>(dialogs, tmex, clock, QStringList{"quorivantel"});
-        parts = RegisterParts::install(*app);
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
     }
-    void TearDown() override {
-        parts.reset();
-        app.reset();
-        qunsetenv("QUORIVANTEL_HOME");
-    }
+    void TearDown() override { app.reset(); }
+    RegisterWindows* windows() { return app->registerWindows(); }
     QString registerFile() const { return folder.filePath(QStringLiteral("lajstrom.dat")); }
 };
 
@@ -54,25 +49,35 @@ TEST_F(RegisterPartsTest, StartChecksTheRegisterAndMakesTheWindows) {
     EXPECT_EQ(reg.Entlist_Count, 3);
     EXPECT_TRUE(isDeletedId(reg.Entlist[2].ID));
     EXPECT_EQ(record(readAll(registerFile()), 3), record(file, 3));
-    ASSERT_NE(parts->windows(), nullptr);
-    EXPECT_EQ(parts->windows()->lista().Text1->text(), registerFile());
+    // The register as it was before the repair is kept in the program folder.
+    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("lajstrom.bak"))), file);
+    ASSERT_NE(windows(), nullptr);
+    EXPECT_EQ(windows()->lista().Text1->text(), registerFile());
 
     // The register menus open the windows; the list's Return gives the main window back.
     Main_frm& main = *app->mainForm();
-    main.menuLista_Click();
-    EXPECT_TRUE(parts->windows()->lista().isVisible());
+    app->registerState().Lista_Reload = 0;
+    main.menuLista->trigger();
+    EXPECT_TRUE(windows()->lista().isVisible());
     EXPECT_FALSE(main.isEnabled());
-    parts->windows()->lista().Command1_Click();
+    EXPECT_EQ(app->registerState().Lista_Reload, 1);
+    windows()->lista().Command1_Click();
     EXPECT_TRUE(main.isEnabled());
-    main.menuLajstrom_Click();
-    EXPECT_TRUE(parts->windows()->lajstrom().isVisible());
-    EXPECT_EQ(parts->windows()->lajstrom().Adatszam->text(), QStringLiteral("003"));
+    // The entlisting menu drops a pending entlisting and closes the list.
+    main.menuLista->trigger();
+    app->registerState().Entlist_Pending = true;
+    main.menuLajstrom->trigger();
+    EXPECT_FALSE(app->registerState().Entlist_Pending);
+    EXPECT_FALSE(windows()->lista().isVisible());
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(windows()->lajstrom().isVisible());
+    EXPECT_EQ(windows()->lajstrom().Adatszam->text(), QStringLiteral("003"));
 
     // A restart makes the windows again; the register is sound now.
     ASSERT_EQ(app->restart(), R::Running);
-    ASSERT_NE(parts->windows(), nullptr);
+    ASSERT_NE(windows(), nullptr);
     EXPECT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_FALSE(parts->windows()->lajstrom().isVisible());
+    EXPECT_FALSE(windows()->lajstrom().isVisible());
 }
 
 TEST_F(RegisterPartsTest, AnUnreadableRegisterEndsTheStart) {

@@ -40,12 +40,16 @@ public:
     std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
     bool choosePrinter() override;
+    void setOwnerWindow(QObject* window) override { m_owner = window; }
+    // The window the boxes would show over.
+    QObject* ownerWindow() const { return m_owner; }
 
 private:
     Answer next(const Call& call);
     std::deque<Answer> m_script;
     std::vector<Call> m_calls;
     bool m_autoOk = false;
+    QObject* m_owner = nullptr;
 };
 
 } // namespace qv::test

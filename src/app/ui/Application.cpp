@@ -103,7 +103,7 @@ void Application::unloadAll() {
         // window out from under that handler.
         m_main.release()->deleteLater();
     }
-    if (hooks.unloadWindows) hooks.unloadWindows(*this);
+    unloadOtherWindows();
 }
 
 Application::StartResult Application::restart() {
@@ -136,8 +136,8 @@ Application::StartResult Application::Main() {
 }
 
 Application::StartResult Application::runMain() {
-    // 2-3: the title, and one instance per user and program folder. A second run
-    // in this process (restart) already holds the lock.
+    // One instance per user and program folder. A second run in this process
+    // (restart) already holds the lock.
     if (!m_lock) {
         auto lock = std::make_unique<QLockFile>(lockFilePath());
         lock->setStaleLockTime(0);
@@ -146,7 +146,7 @@ Application::StartResult Application::runMain() {
     }
     m_ended = false;
 
-    // 4-6.
+    // Nothing connected yet; the register file in the program folder.
     m_flags.HID_Connected = false;
     m_flags.HidReaderPresent = false;
     m_collector.New_Format = false;
@@ -156,7 +156,7 @@ Application::StartResult Application::runMain() {
     m_register.Lista_Reload = 1;
     m_register.Entlist_File = ProgramFolder::file(QStringLiteral("lajstrom.dat"));
 
-    // 7: settings files, then the language.
+    // The settings files.
     const auto files = startup::readSettingsFiles(Read_Sec_Setting, Read_Def_Setting, ownerWord());
     m_flags.Testing_Mode = files.Testing_Mode;
     m_flags.Full_Log = files.Full_Log;
@@ -169,7 +169,7 @@ Application::StartResult Application::runMain() {
     m_flags.New_Collector = false;
     m_state.Setup_Tested = false;
 
-    // 7-8: the per-user settings.
+    // The per-user settings: language, adapter port and type.
     QSettings& reg = registry();
     reg.sync();
     const auto values = startup::readRegistryValues(
@@ -181,14 +181,14 @@ Application::StartResult Application::runMain() {
     m_flags.PortNum = values.PortNum;
     m_flags.PortType = values.PortType;
 
-    // 9: a data file named on the command line (only at the first start).
+    // A data file named on the command line (only at the first start).
     m_state.Start_File = startup::startFileFromArguments(m_arguments);
     m_arguments = m_arguments.mid(0, 1);
 
-    // 10: the options window shows the adapter.
-    if (hooks.loadAbout) hooks.loadAbout(*this);
+    // The options window shows the adapter.
+    loadOptionsWindow();
 
-    // 11: the adapter test (not on a language change: the adapter is the one in use).
+    // The adapter test (not on a language change: the adapter is the one in use).
     if (!m_keepAdapter && startup::adapterTestNeeded(m_state.Start_File, m_flags.PortType)) {
         const long r =
             m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
@@ -205,7 +205,7 @@ Application::StartResult Application::runMain() {
         }
     }
 
-    // 12: the main window is loaded, and its status line written.
+    // The main window is made, wired and loaded, and its status line written.
     m_main = std::make_unique<Main_frm>(m_flags, m_state, m_register, m_collector, m_dialogs);
     Main_frm& f = *m_main;
     f.text = texts();
@@ -213,17 +213,15 @@ Application::StartResult Application::runMain() {
     f.versionMajor = QV_VERSION_MAJOR;
     f.versionMinor = QV_VERSION_MINOR;
     f.versionRevision = QV_VERSION_PATCH;
-    f.hooks.endProgram = [this] {
+    connect(&f, &Main_frm::programEnds, this, [this] {
         if (!m_restarting) endProgram();
-    };
-    if (hooks.mainFormCreated) hooks.mainFormCreated(*this, f);
-    for (const auto& part : hooks.mainFormParts)
-        if (part) part(*this, f);
+    });
+    mainWindowMade(f);
     f.Form_Load();
     f.fr_status->setTitle(startup::statusLine(f.text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
                                               m_flags.Factory_Test, startup::StatusLineKind::Start));
 
-    // 13-14.
+    // Polling on; the window shown at its start size and place.
     f.TMTimer->start();
     f.resize(f.px(12100) - 16, f.px(9000));
     f.move(f.px(100), f.px(50));
@@ -234,38 +232,36 @@ Application::StartResult Application::runMain() {
         if (!w->isActiveWindow()) w->activateWindow();
     });
 
-    // 15-16.
+    // The interval counters from their first step; the note box in window text.
     m_state.Step1_Done = m_state.Step2_Done = m_state.Step3_Done = m_state.Step4_Done = 0;
     setForeColor(f.Text6, 0x80000008);
 
-    // 17-20: the grid and every window's texts.
+    // The records grid, every window's texts and the row numbers.
     setUpGrid();
     Set_Language_Texts(true);
     for (int r = 1; r <= 1024; ++r)
         f.Tabla->setTextMatrix(r, 0, QString::number(r));
 
-    // 21-22.
+    // Idle status and gauge, no collector yet; the service window loaded.
     f.Command9->setText(QStringLiteral("<>"));
     f.Gauge1->setValue(0);
     f.Gauge1->repaint();
     m_state.Collector_ROM2.clear();
-    if (hooks.loadService) hooks.loadService(*this);
+    loadServiceWindow();
     f.Text14->setText(QString());
 
-    // 23-24.
+    // The raw records filled with the not-read mark; the register checked.
     for (int i = 0; i < Raw_Records::Capacity; ++i)
         m_raw[std::size_t(i)].bytes.fill(0xAA);
-    if (hooks.registerCheck) {
-        if (auto failure = hooks.registerCheck(*this)) {
-            failureExit(*failure);
-            return StartResult::Ended;
-        }
+    if (auto failure = checkRegister()) {
+        failureExit(*failure);
+        return StartResult::Ended;
     }
 
-    // 25-27.
+    // Nothing read yet to save or print; the register windows loaded.
     f.menu_Adat_Save_CSV->setEnabled(false);
     f.menu_Adat_print->setEnabled(false);
-    if (hooks.loadRegisterWindows) hooks.loadRegisterWindows(*this);
+    loadRegisterWindows();
     m_register.Entlist_Hold = 1;
     return StartResult::Running;
 }
@@ -303,7 +299,7 @@ void Application::Set_Language_Texts(bool resetExit) {
         m_main->Tabla->setCol(10);
         m_main->updateSizeLimits();
     }
-    if (hooks.setLanguageTexts) hooks.setLanguageTexts(*this, resetExit);
+    setOtherLanguageTexts(resetExit);
 }
 
 } // namespace qv

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,44 +26,20 @@ class Clock;
 class Dialogs;
 class Tmex;
 
-// The program: owns the shared state and the windows, and runs the start
-// procedure `Main`.
+// The start procedure `Main` and the shared state it fills. The windows'
+// parts join the start at the steps below, which Program (app/ui/Program.h)
+// fills; alone, an Application starts the main window with none of them.
 //
-//   main() -> Application::Main() -> Main_frm (+ the other windows, through
-//   the start hooks) -> event loop; the options window calls restart().
-//
-// Windows of later parts (options, service, register, list, mechanical
-// events) and the register check join through StartHooks.
+//   main() -> Program::Main() -> Main_frm, wired by Program::mainWindowMade
+//          -> the register check and the register windows -> event loop;
+//   a change of adapter or language calls restart().
 class Application : public QObject {
     Q_OBJECT
 public:
     enum class StartResult { Running, Ended, AlreadyRunning };
 
-    struct StartHooks {
-        // Step 10: the options window is loaded (hidden); it shows the adapter.
-        std::function<void(Application&)> loadAbout;
-        // Step 22: the service window is loaded (hidden) and its fields cleared.
-        std::function<void(Application&)> loadService;
-        // Step 24: loads and verifies the register; a text means the check
-        // failed and the start ends with it.
-        std::function<std::optional<QString>(Application&)> registerCheck;
-        // Step 26: the register list and register windows.
-        std::function<void(Application&)> loadRegisterWindows;
-        // The texts of the other windows (register, service, options), after the main window's.
-        std::function<void(Application&, bool resetExit)> setLanguageTexts;
-        // A new main window was made: the later parts fill its hooks here.
-        // Several parts each add their own entry to mainFormParts; they run in
-        // the order added, after mainFormCreated.
-        std::function<void(Application&, Main_frm&)> mainFormCreated;
-        std::vector<std::function<void(Application&, Main_frm&)>> mainFormParts;
-        // The windows other than the main window are unloaded (restart, end).
-        std::function<void(Application&)> unloadWindows;
-    };
-
     Application(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments);
     ~Application() override;
-
-    StartHooks hooks;
 
     // The start procedure. Running: the windows are up; Ended: the start failed
     // (message shown) and the program ends; AlreadyRunning: another instance
@@ -103,11 +78,30 @@ public:
     // The owner code word that [FACTORY] Owner must start with.
     QString ownerWord() const;
 
+protected:
+    // The steps of the start where the other windows and the register join.
+    // A new main window was made, before its load: its controls get wired.
+    virtual void mainWindowMade(Main_frm&) {}
+    // The options window is loaded (hidden); it shows the adapter.
+    virtual void loadOptionsWindow() {}
+    // The service window is loaded (hidden) and its fields cleared.
+    virtual void loadServiceWindow() {}
+    // Loads and verifies the register; a text means the check failed and
+    // the start ends with it.
+    virtual std::optional<QString> checkRegister() { return std::nullopt; }
+    // The register list and entlisting windows.
+    virtual void loadRegisterWindows() {}
+    // The texts of the other windows, after the main window's.
+    virtual void setOtherLanguageTexts(bool /*resetExit*/) {}
+    // The windows other than the main window are unloaded (restart, end).
+    virtual void unloadOtherWindows() {}
+    // For a subclass's destructor: the windows go while the parts they use still live.
+    void unloadAll();
+
 private:
     StartResult runMain();
     void failureExit(const QString& message);
     void setUpGrid();
-    void unloadAll();
 
     Dialogs& m_dialogs;
     Tmex& m_tmex;

@@ -11,8 +11,8 @@ class Main_frm;
 // Shows a decoded header page in the main window, as far as the decode got
 // (HeaderDecode::stage), and takes over its collector values. Every road that
 // decodes a header (data file, USB download, 1-Wire read) shows it this way.
-// The service window's fields follow through `serviceWindow` once that window
-// exists.
+// The service window's fields follow through `serviceWindow`, set by the
+// program where it has a service window.
 struct CollectorHeaderView {
     std::function<void(const HeaderDecode&)> serviceWindow;
 

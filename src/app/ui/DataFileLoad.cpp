@@ -2,7 +2,6 @@
 
 #include "app/MainState.h"
 #include "app/StartUp.h"
-#include "app/ui/Application.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/WinColors.h"
 #include "core/Colours.h"
@@ -50,17 +49,6 @@ DataFileLoad::DataFileLoad(Context context) : m(std::move(context)) {}
 
 QString DataFileLoad::fileFilter() {
     return QStringLiteral("VQ-21 data file (*vqf) (VQ21_*.vqf)");
-}
-
-void DataFileLoad::install(Application& app, Main_frm& form) {
-    auto load = std::make_shared<DataFileLoad>(
-        Context{form, app.flags(), app.state(), app.collector(), app.memoryImage(), app.rawRecords(),
-                app.dialogs(), [&app](int id) { return app.text(id); }, startup::kApplicationTitle,
-                dataFileKeyFromSettings, ProgramFolder::path});
-    form.hooks.menu_Data_File_Load_Click = [load] { load->menu_Data_File_Load_Click(); };
-    form.hooks.Data_file_Proccess = [load](const QString& name, long pagenum) {
-        load->Data_file_Proccess(name, pagenum);
-    };
 }
 
 void DataFileLoad::menu_Data_File_Load_Click() {

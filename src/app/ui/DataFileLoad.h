@@ -9,7 +9,6 @@
 
 namespace qv {
 
-class Application;
 class Dialogs;
 class Main_frm;
 class Memory_Image;
@@ -49,9 +48,6 @@ public:
 
     void menu_Data_File_Load_Click();
     void Data_file_Proccess(const QString& file_name, long pagenum_);
-
-    // Fills the main window's load hooks for the program's state.
-    static void install(Application& app, Main_frm& form);
 
     CollectorHeaderView headerView;
 

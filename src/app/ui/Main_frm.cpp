@@ -41,7 +41,7 @@ Main_frm::Main_frm(Flags& flags, MainState& state, RegisterState& reg, Collector
     buildControls();
     buildMenus();
     buildTimers();
-    connectControls();
+    watchControls();
     // Design-time state: the idle displays, the optional menu entries hidden.
     fr_total->setVisible(false);
     mnuMechStat->setVisible(false);
@@ -69,57 +69,7 @@ int Main_frm::twips(int p) const {
     return Tabla->pixelsToTwips(p);
 }
 
-void Main_frm::connectControls() {
-    auto click = [this](QPushButton* b, std::function<void()> Main_frmHooks::*hook) {
-        connect(b, &QPushButton::clicked, this, [this, hook] { call(hooks.*hook); });
-    };
-    click(Command1, &Main_frmHooks::Command1_Click);
-    click(Command2, &Main_frmHooks::Command2_Click);
-    click(Command3, &Main_frmHooks::Command3_Click);
-    click(Command4, &Main_frmHooks::Command4_Click);
-    click(Command10, &Main_frmHooks::Command10_Click);
-    click(cmd_deletion, &Main_frmHooks::cmd_deletion_Click);
-    click(cmd_Status, &Main_frmHooks::cmd_Status_Click);
-    click(cmd_print, &Main_frmHooks::cmd_print_Click);
-    connect(ExitButton, &QPushButton::clicked, this, &Main_frm::ExitButton_Click);
-
-    auto menu = [this](QAction* a, std::function<void()> Main_frmHooks::*hook) {
-        connect(a, &QAction::triggered, this, [this, hook] { call(hooks.*hook); });
-    };
-    menu(menu_Data_File_Load, &Main_frmHooks::menu_Data_File_Load_Click);
-    menu(menu_Adat_Save_CSV, &Main_frmHooks::menu_Adat_Save_CSV_Click);
-    menu(menu_Lajstrom_Save_CSV, &Main_frmHooks::menu_Lajstrom_Save_CSV_Click);
-    menu(menu_Adat_print, &Main_frmHooks::menu_Adat_print_Click);
-    menu(menu_Lajstrom_print, &Main_frmHooks::menu_Lajstrom_print_Click);
-    menu(mnuFirmWare, &Main_frmHooks::mnuFirmWare_Click);
-    connect(menuExit, &QAction::triggered, this, &Main_frm::menuExit_Click);
-    connect(menuAbout, &QAction::triggered, this, &Main_frm::menuAbout_Click);
-    connect(mnuMechStat, &QAction::triggered, this, &Main_frm::mnuMechStat_Click);
-    connect(menuService, &QAction::triggered, this, &Main_frm::menuService_Click);
-    connect(menuLajstrom, &QAction::triggered, this, &Main_frm::menuLajstrom_Click);
-    connect(menuLista, &QAction::triggered, this, &Main_frm::menuLista_Click);
-
-    auto tick = [this](QTimer* t, std::function<void()> Main_frmHooks::*hook) {
-        connect(t, &QTimer::timeout, this, [this, hook] { call(hooks.*hook); });
-    };
-    tick(TMTimer, &Main_frmHooks::TMTimer_Timer);
-    tick(New_TMTimer, &Main_frmHooks::New_TMTimer_Timer);
-    tick(Ack_Timer, &Main_frmHooks::Ack_Timer_Timer);
-    tick(HID_Init_Timer, &Main_frmHooks::HID_Init_Timer_Timer);
-    tick(HID_Error_Timer, &Main_frmHooks::HID_Error_Timer_Timer);
-
-    connect(Tabla, &FlexGrid::MouseDown, this, [this](int b, int s, float x, float y) {
-        if (hooks.Tabla_MouseDown) hooks.Tabla_MouseDown(b, s, x, y);
-    });
-    connect(Tabla, &FlexGrid::MouseUp, this, [this](int b, int s, float x, float y) {
-        if (hooks.Tabla_MouseUp) hooks.Tabla_MouseUp(b, s, x, y);
-    });
-    connect(Tabla, &FlexGrid::KeyUp, this, [this](int k, int s) {
-        if (hooks.Tabla_KeyUp) hooks.Tabla_KeyUp(k, s);
-    });
-    connect(Tabla, &FlexGrid::DblClick, this, [this] { call(hooks.Tabla_DblClick); });
-    connect(Tabla, &FlexGrid::SelChange, this, [this] { call(hooks.Tabla_SelChange); });
-    connect(Text6, &QPlainTextEdit::textChanged, this, [this] { call(hooks.Text6_Change); });
+void Main_frm::watchControls() {
     Text6->installEventFilter(this); // its key-up event
     // A caption that grows (a collector's ID frame, another language) must
     // widen the window rather than be cut.
@@ -163,7 +113,7 @@ void Main_frm::Form_Activate() {
         ExitButton->setText(text(112));
         ExitButton_Click();
         QCoreApplication::processEvents();
-        Data_file_Proccess(file, 0);
+        emit startFileNamed(file);
     }
     Label3->setText(titleLine());
 }
@@ -172,10 +122,6 @@ void Main_frm::Form_Click() {
     m_state.Step1_Done = m_state.Step1_Retry = 0;
     m_state.Step2_Done = m_state.Step2_Retry = 0;
     m_state.Step3_Done = m_state.Step3_Retry = 0;
-}
-
-void Main_frm::Data_file_Proccess(const QString& fileName, long pagenum) {
-    if (hooks.Data_file_Proccess) hooks.Data_file_Proccess(fileName, pagenum);
 }
 
 void Main_frm::Set_Init() {
@@ -238,7 +184,7 @@ void Main_frm::Frm_Init() {
     Command2->setEnabled(true);
     fr_status->setTitle(startup::statusLine(text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
                                             m_flags.Factory_Test, startup::StatusLineKind::NewRound));
-    call(hooks.resetMechSchock);
+    emit newRound();
     Tabla->setRow(0);
     Tabla->setRowSel(0);
     cmd_print->hide();
@@ -251,8 +197,7 @@ void Main_frm::ExitButton_Click() {
         unload(true);
         return;
     }
-    if (m_flags.HidReaderPresent && !m_state.Download_Running && hooks.HID_Send_Command)
-        hooks.HID_Send_Command(0x0C, 0);
+    if (m_flags.HidReaderPresent && !m_state.Download_Running) emit readerCommand(0x0C, 0);
     Frm_Init();
 }
 
@@ -270,10 +215,10 @@ void Main_frm::Form_Unload() {
     Status->setText(QStringLiteral("END"));
     if (m_flags.HID_Connected) {
         if (m_flags.HidReaderPresent) {
-            if (hooks.HID_Send_Command) hooks.HID_Send_Command(0x0D, 0);
+            emit readerCommand(0x0D, 0);
             QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
         }
-        call(hooks.DisconnectFromHID);
+        emit readerDisconnect();
     }
 }
 
@@ -288,32 +233,7 @@ void Main_frm::closeEvent(QCloseEvent* e) {
     for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
         t->stop();
     e->accept();
-    if (m_endOnUnload) call(hooks.endProgram);
-}
-
-void Main_frm::menuAbout_Click() {
-    call(hooks.showAbout);
-}
-void Main_frm::mnuMechStat_Click() {
-    call(hooks.showMechStat);
-}
-void Main_frm::menuService_Click() {
-    call(hooks.showService);
-}
-
-void Main_frm::menuLajstrom_Click() {
-    m_reg.Entlist_Pending = false;
-    call(hooks.showLajstrom);
-    call(hooks.unloadLista);
-}
-
-void Main_frm::menuLista_Click() {
-    // The list window enables this window again when it closes; without one
-    // the window must not stay disabled.
-    if (!hooks.showLista) return;
-    setEnabled(false);
-    m_reg.Lista_Reload = 1;
-    hooks.showLista();
+    if (m_endOnUnload) emit programEnds();
 }
 
 void Main_frm::menuExit_Click() {
@@ -322,7 +242,7 @@ void Main_frm::menuExit_Click() {
     m_unloaded = true;
     for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
         t->stop();
-    call(hooks.endProgram);
+    emit programEnds();
 }
 
 void Main_frm::changeEvent(QEvent* e) {
@@ -331,7 +251,7 @@ void Main_frm::changeEvent(QEvent* e) {
 }
 
 bool Main_frm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == Text6 && e->type() == QEvent::KeyRelease) call(hooks.Text6_KeyUp);
+    if (watched == Text6 && e->type() == QEvent::KeyRelease) emit Text6_KeyUp();
     if (watched == m_top && e->type() == QEvent::LayoutRequest)
         QTimer::singleShot(0, this, [this] { updateSizeLimits(); });
     return QMainWindow::eventFilter(watched, e);

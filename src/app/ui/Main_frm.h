@@ -7,7 +7,6 @@
 #include "register/RegisterState.h"
 
 #include <QMainWindow>
-#include <functional>
 
 class QAction;
 class QGroupBox;
@@ -25,39 +24,13 @@ namespace qv {
 class Dialogs;
 class FlexGrid;
 
-// What the main window calls into but does not own: the read-out, the polling
-// ticks, the collector actions, the reader link and the other windows. Each
-// later part of the program fills its entries; an empty entry does nothing.
-struct Main_frmHooks {
-    // Timer ticks.
-    std::function<void()> TMTimer_Timer, New_TMTimer_Timer, Ack_Timer_Timer, HID_Init_Timer_Timer,
-        HID_Error_Timer_Timer;
-    // Buttons.
-    std::function<void()> Command1_Click, Command2_Click, Command3_Click, Command4_Click, Command10_Click,
-        cmd_deletion_Click, cmd_Status_Click, cmd_print_Click;
-    // Menu commands whose work lies elsewhere.
-    std::function<void()> menu_Data_File_Load_Click, menu_Adat_Save_CSV_Click, menu_Lajstrom_Save_CSV_Click,
-        menu_Adat_print_Click, menu_Lajstrom_print_Click, mnuFirmWare_Click;
-    // Other windows: show modeless, and the register list's unload.
-    std::function<void()> showAbout, showService, showLajstrom, showLista, unloadLista, showMechStat;
-    // Resets the mechanical-events window's grid and caption for a new round.
-    std::function<void()> resetMechSchock;
-    // Records grid and note box events.
-    std::function<void(int button, int shift, float x, float y)> Tabla_MouseDown, Tabla_MouseUp;
-    std::function<void(int keyCode, int shift)> Tabla_KeyUp;
-    std::function<void()> Tabla_DblClick, Tabla_SelChange, Text6_Change, Text6_KeyUp;
-    // The data-file loader (page count 0: read the named file).
-    std::function<void(const QString& fileName, long pagenum)> Data_file_Proccess;
-    // The USB reader link.
-    std::function<void(int cmd, int subCmd)> HID_Send_Command;
-    std::function<void()> DisconnectFromHID;
-    // The program ends (close box, "Exit", the exit menu).
-    std::function<void()> endProgram;
-};
-
 // The main window: menus, collector displays, status line, the records grid
 // and the polling timers. Control names are those the program's procedures
 // use (Text1 ... Text15, Command2, fr_status, Tabla, TMTimer ...).
+//
+// The window handles what is its own (the exit button, the new round, its
+// load and unload); Program (app/ui/Program.cpp) connects every control to
+// the part that handles it. What the window asks of other parts it signals.
 class Main_frm : public QMainWindow {
     Q_OBJECT
 public:
@@ -65,7 +38,6 @@ public:
              QWidget* parent = nullptr);
     ~Main_frm() override;
 
-    Main_frmHooks hooks;
     // The language of the texts; set by the application before Form_Load.
     TextLookup text;
     QString applicationTitle;
@@ -83,20 +55,7 @@ public:
     void unload(bool endProgram);
     bool isUnloaded() const { return m_unloaded; }
 
-    // Menu handlers.
-    void menuAbout_Click();
-    void mnuMechStat_Click();
-    void menuService_Click();
-    void menuLajstrom_Click();
-    void menuLista_Click();
     void menuExit_Click();
-
-    // Public procedures other parts call.
-    void Command2_Click() { call(hooks.Command2_Click); }
-    void Command4_Click() { call(hooks.Command4_Click); }
-    void cmd_Status_Click() { call(hooks.cmd_Status_Click); }
-    void New_TMTimer_Timer() { call(hooks.New_TMTimer_Timer); }
-    void Data_file_Proccess(const QString& fileName, long pagenum);
 
     // "VQ-21/TV ver: 0.10".
     QString titleLine() const;
@@ -140,6 +99,20 @@ public:
     QTimer *TMTimer = nullptr, *New_TMTimer = nullptr, *Ack_Timer = nullptr, *HID_Init_Timer = nullptr,
            *HID_Error_Timer = nullptr;
 
+signals:
+    // The data file named on the command line is to be loaded (at the first activation).
+    void startFileNamed(const QString& fileName);
+    // A command for the USB reader (the end of a round, the end of the program).
+    void readerCommand(int cmd, int subCmd);
+    // The USB reader is to be let go (the window unloads).
+    void readerDisconnect();
+    // A new round begins: the parts with a round's state reset it.
+    void newRound();
+    // The note box's key-up event.
+    void Text6_KeyUp();
+    // The window was closed or "Exit" chosen: the program ends, unless it is restarting.
+    void programEnds();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -151,14 +124,11 @@ private:
     void buildControls();
     void buildMenus();
     void buildTimers();
-    void connectControls();
+    void watchControls();
     void Form_Resize();
     void Form_QueryUnload();
     void Form_Unload();
     void resetHeadingColours(FlexGrid* grid);
-    static void call(const std::function<void()>& f) {
-        if (f) f();
-    }
 
     Flags& m_flags;
     MainState& m_state;

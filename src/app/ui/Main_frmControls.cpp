@@ -172,6 +172,10 @@ void Main_frm::buildControls() {
     Command2 = iconButton(fr_proccess, "Command2", QStyle::SP_ArrowDown);
     Command9 = named(new QPushButton(fr_proccess), "Command9");
     Command9->setMinimumWidth(Command9->fontMetrics().horizontalAdvance(QStringLiteral("Verwijderd!!")) + 16);
+    // The status button only shows the state of the work: it takes no click
+    // and no focus, so pressing it never seems to start something.
+    Command9->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Command9->setFocusPolicy(Qt::NoFocus);
     Gauge1 = named(new QProgressBar(fr_proccess), "Gauge1");
     Gauge1->setTextVisible(false);
     Gauge1->setMinimumWidth(120);

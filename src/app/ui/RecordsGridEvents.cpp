@@ -2,7 +2,6 @@
 
 #include "app/MainState.h"
 #include "app/RecordsFill.h"
-#include "app/ui/Application.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/SortArrows.h"
 #include "app/ui/WinColors.h"
@@ -45,22 +44,6 @@ void execModal(Lajstrom_frm* window, const QWidget& owner) {
 } // namespace
 
 RecordsGridEvents::RecordsGridEvents(Context context) : m(std::move(context)) {}
-
-std::shared_ptr<RecordsGridEvents> RecordsGridEvents::install(Application& app, Main_frm& form,
-                                                              std::function<Lajstrom_frm*()> registerWindow) {
-    auto events = std::make_shared<RecordsGridEvents>(
-        Context{form, app.flags(), app.state(), app.registerState(), [&app](int id) { return app.text(id); },
-                std::move(registerWindow)});
-    auto& h = form.hooks;
-    h.Tabla_MouseDown = [events](int b, int s, float x, float y) { events->Tabla_MouseDown(b, s, x, y); };
-    h.Tabla_MouseUp = [events](int b, int s, float x, float y) { events->Tabla_MouseUp(b, s, x, y); };
-    h.Tabla_KeyUp = [events](int k, int s) { events->Tabla_KeyUp(k, s); };
-    h.Tabla_SelChange = [events] { events->Tabla_SelChange(); };
-    h.Tabla_DblClick = [events] { events->Tabla_DblClick(); };
-    h.Text6_Change = [events] { events->Text6_Change(); };
-    h.Text6_KeyUp = [events] { events->Text6_KeyUp(); };
-    return events;
-}
 
 void RecordsGridEvents::showPrintButton(int rows) {
     m.form.cmd_print->setToolTip(QString::number(rows) + m.text(kRowsBriefPrinting));

@@ -4,11 +4,9 @@
 
 #include <QString>
 #include <functional>
-#include <memory>
 
 namespace qv {
 
-class Application;
 class Lajstrom_frm;
 class Main_frm;
 struct Flags;
@@ -49,10 +47,6 @@ public:
     // The checks a double-clicked ID must pass to be offered: hexadecimal and
     // not zero, not a collector's own family (0x04, 0x84), its CRC sound.
     static bool offerableId(const QString& id);
-
-    // Fills the main window's grid and note-box hooks.
-    static std::shared_ptr<RecordsGridEvents> install(Application& app, Main_frm& form,
-                                                      std::function<Lajstrom_frm*()> registerWindow);
 
 private:
     void selectAll();

@@ -2,7 +2,6 @@
 
 #include "app/MainState.h"
 #include "app/RecordsFill.h"
-#include "app/ui/Application.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/SortArrows.h"
 #include "app/ui/WinColors.h"
@@ -118,14 +117,6 @@ private:
 
 RecordsReadOut::RecordsReadOut(Context context) : m(std::move(context)) {}
 
-std::shared_ptr<RecordsReadOut> RecordsReadOut::install(Application& app, Main_frm& form) {
-    auto readOut = std::make_shared<RecordsReadOut>(
-        Context{form, app.flags(), app.state(), app.collector(), app.registerState(), app.rawRecords(),
-                app.events(), [&app](int id) { return app.text(id); }});
-    form.hooks.Command2_Click = [readOut] { readOut->Command2_Click(); };
-    return readOut;
-}
-
 void RecordsReadOut::Command2_Click() {
     // The yields below let a click through; a read-out never starts inside another.
     if (m_running) return;
@@ -138,19 +129,19 @@ void RecordsReadOut::run() {
     Main_frm& f = m.form;
     Flags& flags = m.flags;
 
-    // 1. Reset.
+    // Nothing found or read yet; no second press meanwhile.
     flags.Collector_Found = 0;
     flags.Data_Read = false;
     f.Command2->setEnabled(false);
 
-    // 2. Request or poll, by model.
+    // Request or poll, by model.
     if (flags.New_Collector) {
         if (!flags.Image_Loaded && flags.HidReaderPresent) {
             // The reader link carries the read-out on and calls back when done.
-            if (f.hooks.HID_Send_Command) f.hooks.HID_Send_Command(0x0F, flags.Full_Log ? 1 : 0);
+            m.links->sendReaderCommand(0x0F, flags.Full_Log ? 1 : 0);
             return;
         }
-        if (!flags.Image_Loaded && f.hooks.New_TMTimer_Timer) f.hooks.New_TMTimer_Timer();
+        if (!flags.Image_Loaded) m.links->pollNewCollector();
         const int n = recordsRowCount(flags, m.values);
         if (n == 0) {
             f.Command2->setEnabled(true);
@@ -159,14 +150,14 @@ void RecordsReadOut::run() {
         f.Command9->setText(QStringLiteral(">>>>"));
         preFill(n, true);
     } else {
-        if (f.hooks.TMTimer_Timer) f.hooks.TMTimer_Timer();
+        m.links->pollCollector();
         f.Command9->setText(QStringLiteral(">>>>"));
         // A grid left sorted by another column is numbered again: otherwise
         // the records would be written beside other records' numbers.
         if (!numberedRows(*f.Tabla, 1024)) preFill(1024, false);
     }
 
-    // 4. Collector check.
+    // A collector must have answered.
     if (!flags.Image_Loaded) {
         QCoreApplication::processEvents();
         if (flags.Collector_Found == 0) {
@@ -174,12 +165,11 @@ void RecordsReadOut::run() {
             return;
         }
     }
-    // 5. Adapter check.
-    if (!flags.Image_Loaded && !flags.Data_Read && adapterCheck) adapterCheck();
-    // 6.
+    if (!flags.Image_Loaded && !flags.Data_Read) m.links->checkAdapter();
+    // The gauge runs green while the records are fetched and decoded.
     setForeColor(f.Gauge1, Colour::Green);
 
-    // 7-8. Fetch decision and fetch.
+    // Fetch the pages from a collector on the bus; a loaded image has them.
     const bool fetch = (flags.Collector_Found != 0 && m.state.Memory_Found != 0) || flags.Image_Loaded ||
                        (flags.New_Collector && flags.Collector_Found != 0);
     if (fetch) {
@@ -187,7 +177,7 @@ void RecordsReadOut::run() {
         f.menu_Adat_print->setEnabled(false);
         f.Command10->setEnabled(false);
         if (!flags.Image_Loaded) {
-            if (!fetchPages || !fetchPages()) {
+            if (!m.links->fetchPages()) {
                 m.state.Memory_Found = 0;
                 f.Gauge1->setValue(0);
                 f.Command2->setEnabled(true);
@@ -199,7 +189,6 @@ void RecordsReadOut::run() {
             f.Gauge1->repaint();
         }
     }
-    // 9.
     evaluate();
 }
 
@@ -256,8 +245,8 @@ void RecordsReadOut::headingAndOrder() {
     g->setCellForeColor(Colour::HighlightText);
     g->setCellPictureAlignment(FlexGrid::LeftTop);
     g->setCellPicture(sortArrow(true));
-    // The passes wrote the rows in record order; only a grid that is not
-    // (there is none today) needs the sort's time.
+    // The passes write the rows in record order; only a grid found out of
+    // that order needs the sort's time.
     if (!inRecordOrder(*g)) g->setSort(FlexGrid::NumericAscending);
     clearHeadingMarks(*g, 1);
 }
@@ -274,7 +263,7 @@ void RecordsReadOut::readyState() {
     f.menu_Adat_Save_CSV->setEnabled(true);
 
     // With a default CSV file every read-out saves its records unasked.
-    if (!m.state.Log_File.isEmpty() && f.hooks.menu_Adat_Save_CSV_Click) f.hooks.menu_Adat_Save_CSV_Click();
+    if (!m.state.Log_File.isEmpty()) m.links->saveRecordsCsv();
 
     f.menu_Adat_print->setEnabled(true);
     f.Command10->setEnabled(true);

@@ -3,12 +3,8 @@
 #include "core/RecordDecoder.h"
 #include "core/Texts.h"
 
-#include <functional>
-#include <memory>
-
 namespace qv {
 
-class Application;
 class Main_frm;
 class Raw_Records;
 class Events;
@@ -27,7 +23,25 @@ struct RegisterState;
 //   -> automatic CSV when Log_File is set
 //
 // A loaded image (Image_Loaded) needs no device: nothing is requested,
-// polled or fetched. The device steps are hooks that the collector links fill.
+// polled or fetched. The device steps go to the collector links.
+
+// What a read-out asks of the collector links and of the CSV export.
+class ReadOutLinks {
+public:
+    virtual ~ReadOutLinks() = default;
+    // A command for the USB reader (0x0F: send the records).
+    virtual void sendReaderCommand(int cmd, int subCmd) = 0;
+    // One polling tick for a new collector (`New_TMTimer_Timer`) or an older one (`TMTimer_Timer`).
+    virtual void pollNewCollector() = 0;
+    virtual void pollCollector() = 0;
+    // The adapter check of a 1-Wire read-out (session, set-up, line, reset).
+    virtual void checkAdapter() = 0;
+    // The record page fetch of a collector on the bus; false ends the read-out.
+    virtual bool fetchPages() = 0;
+    // Saves the records to the default CSV file (`menu_Adat_Save_CSV_Click`).
+    virtual void saveRecordsCsv() = 0;
+};
+
 class RecordsReadOut {
 public:
     struct Context {
@@ -39,21 +53,17 @@ public:
         Raw_Records& raw;
         Events& events;
         TextLookup text;
+        ReadOutLinks* links;
     };
 
     explicit RecordsReadOut(Context context);
 
-    // The adapter check of a 1-Wire read-out (session, set-up, line, reset).
-    std::function<void()> adapterCheck;
-    // The record page fetch of a collector on the bus; false ends the read-out.
-    std::function<bool()> fetchPages;
+    // Another answer for the devices and the export (a test's recording double).
+    void setLinks(ReadOutLinks& links) { m.links = &links; }
 
     void Command2_Click();
 
     const MechShocks& shocks() const { return m_shocks; }
-
-    // Fills the main window's read button for the program's state.
-    static std::shared_ptr<RecordsReadOut> install(Application& app, Main_frm& form);
 
 private:
     void run();

@@ -8,7 +8,7 @@ namespace qv {
 
 // Text and background colours of controls as the windows set and compare
 // them: 0x00BBGGRR or a system colour reference 0x800000nn. The value is kept
-// on the control (so a test or a later step can read back exactly what was
+// on the control (so a test or another procedure can read back exactly what was
 // set) and shown through the control's palette.
 void setForeColor(QWidget* w, std::uint32_t color);
 void setBackColor(QWidget* w, std::uint32_t color);

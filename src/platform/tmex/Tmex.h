@@ -7,8 +7,8 @@
 namespace qv {
 
 // The 1-Wire driver calls the program makes, with the driver's result codes.
-// Backends: NoAdapterTmex (no driver present), the emulated bus, and a real
-// adapter later, all behind this interface.
+// Backends: NoAdapterTmex (no driver present), the emulated bus and the real
+// adapters, all behind this interface.
 //
 // Every call takes the session handle of TMExtendedStartSession; a handle of
 // 0 or less is no session. The state buffer is the driver's scratch space,

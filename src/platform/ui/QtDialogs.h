@@ -23,6 +23,7 @@ public:
     std::optional<QString> saveFile(const QString& title, const QString& filter,
                                     const QString& startName) override;
     bool choosePrinter() override;
+    void setOwnerWindow(QObject* window) override { m_parent = qobject_cast<QWidget*>(window); }
 
 private:
     // Guarded: the windows are made anew when the program restarts them, and a

@@ -9,8 +9,12 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 
 namespace qv {
 namespace {
@@ -81,6 +85,8 @@ void Lista_frm::Form_Activate() {
         Tabla->setTextMatrix(r, 4, e.Notes);
     }
     Text1->setText(m_reg.Entlist_File);
+    // The widths above suit the system's own small font: a larger one would cut IDs and dates.
+    Tabla->fitColumnsToText();
     if (Tabla->Rows() > 1) Tabla->setTopRow(qBound(1, m_reg.Lista_Reload, Tabla->Rows() - 1));
     Tabla->setRedraw(true);
 }
@@ -125,6 +131,7 @@ void Lista_frm::deleteRow(int row) {
     Tabla->setTextMatrix(row, 1, m_text(409));
     Tabla->setTextMatrix(row, 3, QString());
     Tabla->setTextMatrix(row, 4, QString());
+    Tabla->fitColumnsToText();
     m_reg.Entlist_Hold = 1;
 }
 
@@ -168,6 +175,41 @@ void Lista_frm::showModeless() {
 void Lista_frm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     Form_Activate();
+    fitToEntries();
+}
+
+QSize Lista_frm::entriesSize() const {
+    // The grid sits 200 twips narrower and 1250 twips lower than the window
+    // (Form_Resize); it needs its columns, its heading and every row.
+    const auto px = [this](int twips) { return Tabla->twipsToPixels(twips); };
+    const int frame = 2 * Tabla->frameWidth();
+    int columns = 0;
+    for (int c = 0; c < Tabla->Cols(); ++c)
+        if (!Tabla->isColumnHidden(c)) columns += Tabla->columnWidth(c);
+    const int dataRows = std::max(0, Tabla->Rows() - 1);
+    const int rows = Tabla->horizontalHeader()->height() + dataRows * Tabla->rowHeight(0);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return {columns + frame + scrollBar + px(200) + 2, rows + frame + px(1250) + 2};
+}
+
+void Lista_frm::fitToEntries() {
+    // Grows to show the entries, never past the screen or the window's own
+    // limits, and never shrinks a window the user made larger.
+    QSize want = entriesSize().expandedTo(size()).boundedTo(maximumSize()).expandedTo(minimumSize());
+    if (const QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        const QSize frameExtra = frameGeometry().size() - size();
+        want = want.boundedTo(avail.size() - frameExtra).expandedTo(minimumSize());
+        resize(want);
+        // Kept on the screen when it grew past its lower or right edge.
+        QRect g = frameGeometry();
+        if (g.right() > avail.right()) g.moveRight(avail.right());
+        if (g.bottom() > avail.bottom()) g.moveBottom(avail.bottom());
+        const QPoint to(std::max(g.left(), avail.left()), std::max(g.top(), avail.top()));
+        if (to != frameGeometry().topLeft()) move(to);
+        return;
+    }
+    resize(want);
 }
 
 void Lista_frm::resizeEvent(QResizeEvent* e) {

@@ -38,6 +38,8 @@ public:
     void Command1_Click(); // return
     void showModal();
     void showModeless();
+    // The window's size that shows every column and entry whole.
+    QSize entriesSize() const;
 
     QGroupBox *Frame1, *Frame2;
     QLineEdit* Text1;
@@ -52,6 +54,7 @@ protected:
 
 private:
     void deleteRow(int row);
+    void fitToEntries();
     void editRow(int row);
 
     RegisterState& m_reg;

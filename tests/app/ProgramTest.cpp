@@ -1,0 +1,229 @@
+// The one wiring, driven as a user drives it: start, open the sample from the
+// menu, read, sort, open the register windows; which controls are not built
+// yet; the register list window at its opening size.
+#include "RecordsGridFixture.h"
+
+#include "register/ui/Lajstrom_frm.h"
+#include "register/ui/Lista_frm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSet>
+
+namespace qv::test {
+namespace {
+
+using ProgramTest = RecordsGridFixture;
+
+QStringList names(const QList<QObject*>& objects) {
+    QStringList n;
+    for (const QObject* o : objects)
+        n << o->objectName();
+    n.sort();
+    return n;
+}
+
+// How many slots a signal of the object reaches (QObject::receivers, reached
+// through a pointer to the member).
+struct Receivers : QObject {
+    using QObject::receivers;
+};
+int receiversOf(const QObject* o, const char* signal) {
+    int (QObject::*count)(const char*) const = &Receivers::receivers;
+    return (o->*count)(signal);
+}
+
+// The main window's buttons and menu entries that are disabled now.
+QStringList disabledControls(const Main_frm& w) {
+    QStringList n;
+    for (const QPushButton* b : w.findChildren<QPushButton*>())
+        if (!b->isEnabled()) n << b->objectName();
+    for (const QAction* a : w.findChildren<QAction*>())
+        if (!a->isEnabled() && !a->objectName().startsWith(QStringLiteral("mnuplace"))) n << a->objectName();
+    n.sort();
+    return n;
+}
+
+// Every control whose behaviour is not built yet. A part that lands takes its
+// own controls out of this list (and out of Program::notBuiltControls).
+const QStringList kNotBuilt = [] {
+    QStringList n{"Command1",
+                  "Command3",
+                  "Command4",
+                  "Command10",
+                  "cmd_Status",
+                  "cmd_deletion",
+                  "cmd_print",
+                  "menu_Adat_Save_CSV",
+                  "menu_Lajstrom_Save_CSV",
+                  "menu_Adat_print",
+                  "menu_Lajstrom_print",
+                  "menuService",
+                  "menuAbout",
+                  "mnuMechStat",
+                  "mnuFirmWare"};
+    n.sort();
+    return n;
+}();
+
+TEST_F(ProgramTest, StartLoadReadSortAndTheRegisterWindowsThroughTheWiring) {
+    // Start: the window is up, the register checked and its windows made.
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(dialogs.ownerWindow(), w);
+    ASSERT_NE(app->registerWindows(), nullptr);
+    EXPECT_EQ(app->registerState().Entlist_Count, 12);
+
+    // Load the sample through the menu's open dialog.
+    const QString sample =
+        write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf"));
+    dialogs.answer(std::optional<QString>(sample));
+    w->menu_Data_File_Load->trigger();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    ASSERT_TRUE(w->Command2->isEnabled());
+
+    // Read with the button.
+    w->Command2->click();
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+    EXPECT_TRUE(g->isEnabled());
+
+    // Sort by the date with a header double-click.
+    headerDoubleClick(1);
+    EXPECT_EQ(app->state().Tabla_Sort_Col, 1);
+    for (int r = 2; r < g->Rows(); ++r)
+        ASSERT_LE(cell(r - 1, 1), cell(r, 1)) << r;
+
+    // The note box's counter follows its text.
+    w->Text6->setPlainText(QStringLiteral("abc"));
+    EXPECT_TRUE(w->NoteFrame->title().contains(QStringLiteral("3/")));
+
+    // The register windows from their menus.
+    w->menuLista->trigger();
+    EXPECT_TRUE(app->registerWindows()->lista().isVisible());
+    EXPECT_FALSE(w->isEnabled());
+    EXPECT_EQ(app->registerWindows()->lista().Tabla->Rows(), 13);
+    app->registerWindows()->lista().Command1->click();
+    EXPECT_TRUE(w->isEnabled());
+    w->menuLajstrom->trigger();
+    EXPECT_TRUE(app->registerWindows()->lajstrom().isVisible());
+
+    // "Again" starts a new round; the close box ends the program.
+    w->ExitButton->click();
+    EXPECT_EQ(w->ExitButton->text(), "Exit");
+    w->menuExit->trigger();
+    EXPECT_TRUE(app->ended());
+}
+
+TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
+    EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
+    // Whatever the window's procedures enable, those stay off: at start, after
+    // a load and a read, after a new round and a collector's idle state.
+    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+    readSample();
+    QStringList afterRead = kNotBuilt;
+    afterRead << "Command2"; // read once: again only after a new round
+    afterRead.sort();
+    EXPECT_EQ(disabledControls(*w), afterRead);
+    w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
+    app->flags().Owner_Mode = true;
+    w->Frm_Init();
+    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+
+    // Everything else does something when clicked.
+    for (QPushButton* b : w->findChildren<QPushButton*>()) {
+        if (kNotBuilt.contains(b->objectName())) continue;
+        if (b == w->Command9) {
+            // The status button only shows the state of the work.
+            EXPECT_TRUE(b->testAttribute(Qt::WA_TransparentForMouseEvents));
+            EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+            continue;
+        }
+        EXPECT_GT(receiversOf(b, SIGNAL(clicked(bool))), 0) << b->objectName().toStdString();
+    }
+    for (QAction* a : w->findChildren<QAction*>()) {
+        if (kNotBuilt.contains(a->objectName()) || a->objectName().startsWith("mnuplace")) continue;
+        if (a->menu()) continue; // a menu's own title entry
+        EXPECT_GT(receiversOf(a, SIGNAL(triggered(bool))), 0) << a->objectName().toStdString();
+    }
+}
+
+TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
+    QList<QWidget*> reported;
+    QObject::connect(app.get(), &Program::mainWindowChanged, [&](QWidget* window) { reported << window; });
+    QPointer<Main_frm> old = w;
+    ASSERT_EQ(app->changeLanguage(1), Application::StartResult::Running);
+    Main_frm* fresh = app->mainForm();
+    ASSERT_NE(fresh, w);
+    EXPECT_EQ(reported, QList<QWidget*>{fresh});
+    EXPECT_EQ(dialogs.ownerWindow(), fresh); // message boxes over the new window
+    // The old window, with the parts that act on it, goes once the event loop runs.
+    ASSERT_FALSE(old.isNull());
+    EXPECT_FALSE(old->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    w = fresh;
+    g = w->Tabla;
+    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+    // The new window reads and sorts as the first did.
+    readSample();
+    EXPECT_EQ(g->Rows(), 230);
+    headerDoubleClick(3);
+    EXPECT_EQ(app->state().Tabla_Sort_Col, 3);
+    // Its register menus reach the new register windows.
+    w->menuLista->trigger();
+    EXPECT_TRUE(app->registerWindows()->lista().isVisible());
+    EXPECT_EQ(app->registerWindows()->lista().windowTitle(), app->text(400));
+}
+
+// The register list shows its entries whole: every ID and date, and every
+// entry, at the size it opens at (within the screen).
+TEST_F(ProgramTest, RegisterListOpensShowingWholeEntries) {
+    w->menuLista->trigger();
+    Lista_frm& list = app->registerWindows()->lista();
+    ASSERT_TRUE(list.isVisible());
+    QApplication::processEvents();
+    FlexGrid* t = list.Tabla;
+    ASSERT_EQ(t->Rows(), 13);
+    const QFontMetrics fm = t->fontMetrics();
+    for (int r = 1; r < t->Rows(); ++r)
+        for (int c = 0; c < t->Cols(); ++c)
+            EXPECT_LE(fm.horizontalAdvance(t->TextMatrix(r, c)), t->columnWidth(c) - 5)
+                << "row " << r << " column " << c << ": " << t->TextMatrix(r, c).toStdString();
+    EXPECT_EQ(t->TextMatrix(1, 1).size(), 16);
+
+    // Every entry and every column within the grid's view, unless the screen is too small.
+    const QRect avail = list.screen()->availableGeometry();
+    if (list.entriesSize().height() <= avail.height()) {
+        const int last = t->Rows() - 2; // the view's rows start below the heading
+        EXPECT_LE(t->rowViewportPosition(last) + t->rowHeight(last), t->viewport()->height());
+    }
+    if (list.entriesSize().width() <= avail.width()) {
+        const int lastCol = t->Cols() - 1;
+        EXPECT_LE(t->columnViewportPosition(lastCol) + t->columnWidth(lastCol), t->viewport()->width());
+    }
+    EXPECT_LE(list.width(), avail.width());
+    EXPECT_LE(list.height(), avail.height());
+    EXPECT_GE(list.width(), list.minimumWidth());
+    EXPECT_GE(list.height(), list.minimumHeight());
+
+    // A window the user made larger stays so when opened again.
+    list.Command1->click();
+    list.resize(list.width() + 40, list.height() + 40);
+    const QSize larger = list.size();
+    w->menuLista->trigger();
+    EXPECT_EQ(list.size(), larger);
+
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) list.grab().save(dir + "/register-list.png");
+}
+
+} // namespace
+} // namespace qv::test
