@@ -9,6 +9,7 @@
 #include "core/Flags.h"
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
+#include "core/Settings.h"
 #include "core/TextRoutines.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -55,7 +56,7 @@ QString DataFileLoad::fileFilter() {
 void DataFileLoad::install(Application& app, Main_frm& form) {
     auto load = std::make_shared<DataFileLoad>(
         Context{form, app.flags(), app.state(), app.collector(), app.memoryImage(), app.rawRecords(),
-                app.dialogs(), [&app](int id) { return app.text(id); }, startup::kApplicationTitle,
+                app.dialogs(), [&app](int id) { return app.text(id); }, kApplicationTitle,
                 dataFileKeyFromSettings, ProgramFolder::path});
     form.hooks.menu_Data_File_Load_Click = [load] { load->menu_Data_File_Load_Click(); };
     form.hooks.Data_file_Proccess = [load](const QString& name, long pagenum) {
