@@ -7,12 +7,12 @@
 #include "core/MemoryImage.h"
 #include "core/RomId.h"
 #include "core/TextRoutines.h"
+#include "core/TimeConv.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qv {
 namespace {
@@ -29,11 +29,7 @@ public:
     std::uint8_t u8(h::Field f) const { return u8(f.offset); }
     std::uint16_t u16(h::Field f) const { return m_reader.u16leOr(f.offset); }
     std::uint32_t u32(h::Field f) const { return m_reader.u32leOr(f.offset); }
-    // Four-byte time fields hold at most 0x7FFFFFFF.
-    std::int32_t time(h::Field f) const {
-        if (u8(f.offset + 3) > 0x7F) return std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int32_t>(u32(f));
-    }
+    std::int32_t time(h::Field f) const { return collectorSeconds(u32(f)); }
     // A CRC-8 group keeps its CRC in its lowest byte and is fed downwards.
     bool groupOk(h::Field group) const {
         Crc8 crc;
