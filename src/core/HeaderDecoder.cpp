@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    std::array<std::uint8_t, h::PageSize> m_bytes{};
+    std::array<std::uint8_t, Memory_Image::PageSize> m_bytes{};
     ByteReader m_reader{m_bytes};
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MemoryImage.h"
+
 #include <cstddef>
 
 // Where each field of the collector's header page (page 0 of the memory
@@ -22,8 +24,6 @@ struct Field {
     std::size_t size;
     constexpr std::size_t end() const { return offset + size; }
 };
-
-inline constexpr std::size_t PageSize = 256;
 
 // A plain data file's magic 55 AA AA 55 (nothing the header decoder reads).
 inline constexpr Field Magic{0x00, 4};
@@ -105,7 +105,7 @@ constexpr Field limitMin(std::size_t row) {
 inline constexpr Field LoggerClock{0xE8, 4};      // the collector's clock at read-out
 inline constexpr Field LastClockSetting{0xEC, 4}; // when its clock was last set
 
-static_assert(LimitRows.end() == PageSize);
+static_assert(LimitRows.end() == Memory_Image::PageSize);
 static_assert(LoggerClock.offset == limitMax(1).offset && LastClockSetting.offset == limitMin(1).offset);
 static_assert(TextBlock.end() == Group30.offset && Note.end() == Header_Long2.offset);
 

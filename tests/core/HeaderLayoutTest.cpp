@@ -126,7 +126,7 @@ TEST_F(HeaderLayoutTest, BuilderAndDecoderMeetAtEveryField) {
         const auto before = plain.Header_Block();
         const auto after = image.Header_Block();
         std::set<std::size_t> changed;
-        for (std::size_t k = 0; k < h::PageSize; ++k)
+        for (std::size_t k = 0; k < Memory_Image::PageSize; ++k)
             if (before[k] != after[k]) changed.insert(k);
         bool inField = false;
         for (std::size_t k : changed) {
@@ -148,7 +148,7 @@ TEST_F(HeaderLayoutTest, NoteAndTextBlockStayInTheirAreas) {
     const Memory_Image plain = B().build();
     const Memory_Image image =
         B().setNote(QString(200, QLatin1Char('n'))).setTextBlock(QString(99, QLatin1Char('t'))).build();
-    for (std::size_t k = 0; k < h::PageSize; ++k) {
+    for (std::size_t k = 0; k < Memory_Image::PageSize; ++k) {
         const bool inNote = k >= h::Note.offset && k < h::Note.end();
         const bool inText = k >= h::TextBlock.offset && k < h::TextBlock.end();
         if (!inNote && !inText) {
