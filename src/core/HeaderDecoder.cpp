@@ -25,6 +25,8 @@ public:
     explicit Page(std::span<const std::uint8_t> bytes) {
         std::copy_n(bytes.begin(), std::min(bytes.size(), m_bytes.size()), m_bytes.begin());
     }
+    Page(const Page&) = delete; // the reader points into this page's own bytes
+    Page& operator=(const Page&) = delete;
     std::uint8_t u8(std::size_t o) const { return m_reader.u8Or(o); }
     std::uint8_t u8(h::Field f) const { return u8(f.offset); }
     std::uint16_t u16(h::Field f) const { return m_reader.u16leOr(f.offset); }

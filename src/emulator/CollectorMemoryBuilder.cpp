@@ -214,7 +214,7 @@ CollectorMemoryBuilder& CollectorMemoryBuilder::setNote(const QString& note) {
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setCursor(int recordNumber) {
-    m_cursor = std::clamp(recordNumber, 1, 4096);
+    m_cursor = std::clamp(recordNumber, 1, Raw_Records::Capacity);
     return *this;
 }
 
@@ -232,7 +232,7 @@ Raw_Record CollectorMemoryBuilder::makeRecord(std::uint8_t code, std::uint32_t t
 CollectorMemoryBuilder& CollectorMemoryBuilder::putRecord(const Raw_Record& record) {
     auto slot = m_image.record(m_cursor);
     std::copy(record.bytes.begin(), record.bytes.end(), slot.begin());
-    m_cursor = m_cursor == 4096 ? 1 : m_cursor + 1;
+    m_cursor = m_cursor == Raw_Records::Capacity ? 1 : m_cursor + 1;
     return *this;
 }
 
