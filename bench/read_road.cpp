@@ -13,6 +13,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/Program.h"
 #include "app/ui/RecordsReadOut.h"
+#include "core/RomId.h"
 #include "datafile/DataFileLoader.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "platform/Clock.h"
@@ -76,7 +77,7 @@ QByteArray registerFile() {
     for (int k = 0; k < kCheckpoints; ++k) {
         Entlist_Item e;
         e.Number = static_cast<std::int16_t>(k + 1);
-        e.ID = fixedText(B::romId(checkpointRom(k)), Entlist_Item::kIdLength);
+        e.ID = fixedText(romIdText(checkpointRom(k)), Entlist_Item::kIdLength);
         e.Designation =
             fixedText(QStringLiteral("Checkpoint %1").arg(k + 1), Entlist_Item::kDesignationLength);
         const char* notes = k % 25 == 0 ? ">. round start" : k % 25 == 24 ? "<. rest start" : "look around";

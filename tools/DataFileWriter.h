@@ -6,9 +6,12 @@
 // in front, and optionally that image with its MD5 digest appended,
 // enciphered with DES in CBC mode from the given chaining value.
 
+#include "core/HeaderLayout.h"
 #include "core/MemoryImage.h"
+#include "datafile/DataFileLoader.h"
 #include "datafile/Des.h"
 #include "datafile/Md5.h"
+#include "platform/ByteWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,13 +23,15 @@ namespace qv::tools {
 inline QByteArray plainDataFile(const Memory_Image& image, int pages) {
     const auto bytes = image.bytes();
     QByteArray file(reinterpret_cast<const char*>(bytes.data()), (pages + 1) * 256);
-    const char magic[4] = {'\x55', '\xAA', '\xAA', '\x55'};
-    for (int i = 0; i < 4; ++i)
-        file[i] = magic[i];
-    file[4] = static_cast<char>(pages >> 8);
-    file[5] = static_cast<char>(~(pages >> 8));
-    file[6] = static_cast<char>(pages & 0xFF);
-    file[7] = static_cast<char>(~(pages & 0xFF));
+    ByteWriter w({reinterpret_cast<std::uint8_t*>(file.data()), static_cast<std::size_t>(file.size())});
+    w.put32le(header::Magic.offset, Data_File_Magic);
+    const auto high = static_cast<std::uint8_t>(pages >> 8);
+    const auto low = static_cast<std::uint8_t>(pages & 0xFF);
+    const std::size_t at = header::PageNumber.offset;
+    w.put8(at, high);
+    w.put8(at + 1, static_cast<std::uint8_t>(~high));
+    w.put8(at + 2, low);
+    w.put8(at + 3, static_cast<std::uint8_t>(~low));
     return file;
 }
 

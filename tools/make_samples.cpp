@@ -11,6 +11,7 @@
 // logs a cold spell, a knock and a visitor's unregistered button.
 
 #include "../tools/DataFileWriter.h"
+#include "core/RomId.h"
 #include "core/TimeConv.h"
 #include "datafile/DataFileLoader.h"
 #include "emulator/CollectorMemoryBuilder.h"
@@ -110,7 +111,7 @@ int buildRound(CollectorMemoryBuilder& b) {
 Entlist_Item entry(int number, const Checkpoint& c) {
     Entlist_Item e;
     e.Number = static_cast<std::int16_t>(number);
-    e.ID = fixedText(CollectorMemoryBuilder::romId(romOf(c)), Entlist_Item::kIdLength);
+    e.ID = fixedText(romIdText(romOf(c)), Entlist_Item::kIdLength);
     e.Designation = fixedText(QString::fromLatin1(c.designation), Entlist_Item::kDesignationLength);
     e.Notes = fixedText(QString::fromLatin1(c.notes), Entlist_Item::kNotesLength);
     e.Date = Date_Text::fromDateTime(QDateTime(QDate(2026, 10, 1), QTime(9, 15 + number, 0)));

@@ -16,7 +16,6 @@ namespace qv {
 // Pure, so the tables of cases test them without windows.
 namespace startup {
 
-inline const QString kApplicationTitle = QStringLiteral("VQ-21/TV");
 // The project name that titles the start procedure's failure message.
 inline const QString kProjectName = QStringLiteral("Vq_21TV");
 // The owner code word the ".def" file's [FACTORY] Owner is compared with,

@@ -3,65 +3,60 @@
 #include "core/Colours.h"
 #include "core/Crc.h"
 #include "core/Format.h"
+#include "core/HeaderLayout.h"
 #include "core/MemoryImage.h"
+#include "core/RomId.h"
 #include "core/TextRoutines.h"
+#include "core/TimeConv.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
 
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qv {
 namespace {
 
-// Header offsets.
-constexpr std::size_t RomStart = 0x08;
-constexpr std::size_t Group30 = 0x30;
-constexpr std::size_t Group48 = 0x48;
-constexpr std::size_t Group50 = 0x50;
-constexpr std::size_t LimitRows = 0xE0;
+namespace h = header;
 
 // The header page as 256 bytes; a short input reads as zeros past its end.
 class Page {
 public:
-    explicit Page(std::span<const std::uint8_t> bytes) : m_reader(bytes) {}
+    explicit Page(std::span<const std::uint8_t> bytes) {
+        std::copy_n(bytes.begin(), std::min(bytes.size(), m_bytes.size()), m_bytes.begin());
+    }
+    Page(const Page&) = delete; // the reader points into this page's own bytes
+    Page& operator=(const Page&) = delete;
     std::uint8_t u8(std::size_t o) const { return m_reader.u8Or(o); }
-    std::uint16_t u16(std::size_t o) const { return static_cast<std::uint16_t>(u8(o) | (u8(o + 1) << 8)); }
-    std::uint32_t u32(std::size_t o) const {
-        return static_cast<std::uint32_t>(u16(o)) | (static_cast<std::uint32_t>(u16(o + 2)) << 16);
-    }
-    // Four-byte time fields hold at most 0x7FFFFFFF.
-    std::int32_t time(std::size_t o) const {
-        if (u8(o + 3) > 0x7F) return std::numeric_limits<std::int32_t>::max();
-        return static_cast<std::int32_t>(u32(o));
-    }
+    std::uint8_t u8(h::Field f) const { return u8(f.offset); }
+    std::uint16_t u16(h::Field f) const { return m_reader.u16leOr(f.offset); }
+    std::uint32_t u32(h::Field f) const { return m_reader.u32leOr(f.offset); }
+    std::int32_t time(h::Field f) const { return collectorSeconds(u32(f)); }
     // A CRC-8 group keeps its CRC in its lowest byte and is fed downwards.
-    bool groupOk(std::size_t lowest, std::size_t count) const {
+    bool groupOk(h::Field group) const {
         Crc8 crc;
-        for (std::size_t k = count; k-- > 0;)
-            crc.Do_CRC8(u8(lowest + k));
+        for (std::size_t k = group.size; k-- > 0;)
+            crc.Do_CRC8(u8(group.offset + k));
         return crc.acc == 0;
     }
     // The ROM and the shock total keep their CRC in their highest byte.
-    bool ascendingOk(std::size_t lowest, std::size_t count) const {
-        Crc8 crc;
-        for (std::size_t k = 0; k < count; ++k)
-            crc.Do_CRC8(u8(lowest + k));
-        return crc.acc == 0;
-    }
+    bool ascendingOk(h::Field f) const { return crc8(std::span(m_bytes).subspan(f.offset, f.size)) == 0; }
     // A text field as a text box takes it: up to its first NUL, so a limit
     // padded with NULs instead of blanks still reads as its number.
-    QString text(std::size_t o, std::size_t count) const {
+    QString text(h::Field f) const {
         QByteArray raw;
-        for (std::size_t k = 0; k < count && u8(o + k) != 0; ++k)
-            raw.append(static_cast<char>(u8(o + k)));
+        for (std::size_t k = 0; k < f.size && u8(f.offset + k) != 0; ++k)
+            raw.append(static_cast<char>(u8(f.offset + k)));
         return ansi::toUnicode(raw);
+    }
+    std::span<const std::uint8_t> bytes(h::Field f) const {
+        return std::span(m_bytes).subspan(f.offset, f.size);
     }
 
 private:
-    ByteReader m_reader;
+    std::array<std::uint8_t, Memory_Image::PageSize> m_bytes{};
+    ByteReader m_reader{m_bytes};
 };
-
 
 QString dateAndTime(const Date_Text& d) {
     return vb::ShortDate(d.date()) + QLatin1Char(' ') + vb::LongTime(d.time());
@@ -85,52 +80,54 @@ std::int64_t limitSeconds(std::optional<QString>& box, int defaultMinutes) {
 
 void decodeRing(const Page& page, HeaderDecode& out, std::uint16_t& pointerCopy, std::uint16_t& countCopy) {
     auto& v = out.values;
-    v.Record_Pointer = page.u16(0x31);
-    pointerCopy = page.u16(0x33);
-    v.Header_Cur2 = page.u32(0x35);
-    v.Last_Deletion = Seconds_To_DateTime(page.time(0x39));
-    v.Record_Count = page.u16(0x40);
-    countCopy = page.u16(0x42);
+    v.Record_Pointer = page.u16(h::Record_Pointer);
+    pointerCopy = page.u16(h::PointerComplement);
+    v.Header_Cur2 = page.u32(h::Header_Cur2);
+    v.Last_Deletion = Seconds_To_DateTime(page.time(h::Last_Deletion));
+    v.Record_Count = page.u16(h::Record_Count);
+    countCopy = page.u16(h::CountComplement);
 }
 
 void decodeDevice(const Page& page, const TextLookup& texts, HeaderDecode& out) {
     auto& v = out.values;
     auto& view = out.device;
-    v.Header_Cur1 = page.u32(0x44);
+    v.Header_Cur1 = page.u32(h::Header_Cur1);
     view.Text12 = vb::Format(static_cast<double>(v.Header_Cur1), QStringLiteral("00000000"));
 
-    v.Firmware_Ver = page.u8(0x4C);
+    v.Firmware_Ver = page.u8(h::Firmware_Ver);
     view.fr_deviceid =
         texts(132) + QStringLiteral(" / SW ver: ") + vb::Format(v.Firmware_Ver, QStringLiteral("00; ; ; ;"));
 
-    const std::uint16_t batteryRaw = page.u16(0x4D);
+    const std::uint16_t batteryRaw = page.u16(h::BatteryReading);
     float hundredths = 0.0F;
     double temperature = 0.0;
     if (v.Firmware_Ver >= 90) {
-        v.Service_Flag2 = page.u8(0x4B);
+        v.Service_Flag2 = page.u8(h::FormatByte);
         view.timeCorrection = true;
         v.Record_Format = 1;
         v.New_Format = true;
         hundredths = batteryRaw == 0 ? 0.0F : static_cast<float>(110.0 * 1024.0 / batteryRaw);
         view.batteryLow = hundredths < 280.0F;
-        v.Temp_Cal_Raw = page.u8(0x3F);
-        v.Temp_Cal_Offset = static_cast<float>(((page.u16(0x3D) + 880) % 65536) / 16.0 - 55.0);
-        v.Header_Long2 = page.u16(0xA0);
-        v.Header_Long1 = page.u16(0xA2);
-        const float t = v.Temp_Cal_Offset + static_cast<float>(page.u8(0x4F) - v.Temp_Cal_Raw);
+        v.Temp_Cal_Raw = page.u8(h::Temp_Cal_Raw);
+        v.Temp_Cal_Offset =
+            static_cast<float>(((page.u16(h::CalibrationTemperature) + 880) % 65536) / 16.0 - 55.0);
+        v.Header_Long2 = page.u16(h::Header_Long2);
+        v.Header_Long1 = page.u16(h::Header_Long1);
+        const float t =
+            v.Temp_Cal_Offset + static_cast<float>(page.u8(h::TemperatureReading) - v.Temp_Cal_Raw);
         temperature = vb::RoundHalfEven(t);
     } else {
-        v.Record_Format = page.u8(0x4B);
+        v.Record_Format = page.u8(h::FormatByte);
         v.New_Format = false;
         hundredths = batteryRaw;
         view.batteryLow = batteryRaw < 348;
-        temperature = ((page.u8(0x4F) + 55) % 256) - 55;
+        temperature = ((page.u8(h::TemperatureReading) + 55) % 256) - 55;
     }
     view.Text13Back = view.batteryLow ? Colour::LightRed : Colour::WindowBackground;
     view.Text13 = vb::Format(hundredths / 100.0F, QStringLiteral("0.00")) + QStringLiteral(" V");
     view.Text15 = vb::Format(temperature, QStringLiteral("00")) + QStringLiteral(" C°");
 
-    v.Mode_Value = page.u8(0x49) + 256 * (page.u8(0x4A) & 0x7F);
+    v.Mode_Value = page.u16(h::Mode_Value) & 0x7FFF;
     if (v.Firmware_Ver >= 27) {
         v.Mode_High = v.Mode_Value >= 100;
         if (v.Firmware_Ver == 27) v.Mode_Value = 100;
@@ -150,19 +147,19 @@ void decodeShockMenu(const Page& page, const TextLookup& texts, HeaderDecode& ou
     float total = 0.0F;
     bool valid = false;
     if (fw == 40) {
-        total = static_cast<float>(page.u32(0x58));
+        total = static_cast<float>(page.u32(h::ShockTotal40));
         valid = true;
     } else if (fw > 40) {
-        total = static_cast<float>(page.u32(0x5B));
-        valid = page.ascendingOk(0x5B, 5);
+        total = static_cast<float>(page.u32(h::ShockTotal));
+        valid = page.ascendingOk(h::ShockTotalCheck);
     }
     out.checks.shockTotal = valid;
     view.mnuMechStatVisible = fw >= 40;
     if (!view.mnuMechStatVisible) return;
     QString caption = texts(161) + vb::Format(total, QStringLiteral("0000"));
     if (fw > 50) {
-        if ((page.u8(0x59) ^ page.u8(0x5A)) == 0xFF)
-            caption += QStringLiteral(" / ") + vb::Format(page.u8(0x59), QStringLiteral("000")) +
+        if ((page.u8(h::ShockMaximum) ^ page.u8(h::ShockMaximumComplement)) == 0xFF)
+            caption += QStringLiteral(" / ") + vb::Format(page.u8(h::ShockMaximum), QStringLiteral("000")) +
                        QStringLiteral(" max.");
         else
             caption += QStringLiteral(" / ??? max.");
@@ -175,20 +172,20 @@ void decodeShockMenu(const Page& page, const TextLookup& texts, HeaderDecode& ou
 void decodeSettings(const Page& page, const Flags& flags, const TextLookup& texts, HeaderDecode& out) {
     auto& v = out.values;
     auto& view = out.settings;
-    view.Check_RollOver = page.u8(0x51) == 0xFF ? 1 : 0;
-    view.Box_Sample_rate = QString::number(page.u16(0x52));
-    view.Box_Logg_Begin = dateAndTime(Seconds_To_DateTime(page.time(0x54)));
+    view.Check_RollOver = page.u8(h::Overwrite) == 0xFF ? 1 : 0;
+    view.Box_Sample_rate = QString::number(page.u16(h::StandbyTime));
+    view.Box_Logg_Begin = dateAndTime(Seconds_To_DateTime(page.time(h::LoggingBegin)));
 
     decodeShockMenu(page, texts, out);
 
     for (std::size_t row : {0u, 2u, 3u}) {
-        view.Box_Max_[row] = vb::Trim(page.text(LimitRows + 8 * row, 4));
-        view.Box_Min_[row] = vb::Trim(page.text(LimitRows + 8 * row + 4, 4));
+        view.Box_Max_[row] = vb::Trim(page.text(h::limitMax(row)));
+        view.Box_Min_[row] = vb::Trim(page.text(h::limitMin(row)));
     }
-    const Date_Text clock = Seconds_To_DateTime(page.time(0xE8));
+    const Date_Text clock = Seconds_To_DateTime(page.time(h::LoggerClock));
     view.Text4 = vb::ShortDate(clock.date());
     view.Text3 = vb::LongTime(clock.time());
-    const Date_Text lastSet = Seconds_To_DateTime(page.time(0xEC));
+    const Date_Text lastSet = Seconds_To_DateTime(page.time(h::LastClockSetting));
     view.Text8 = vb::ShortDate(lastSet.date());
     view.Text9 = vb::LongTime(lastSet.time());
     view.clockBoxesShaded = !flags.HidReaderPresent;
@@ -204,13 +201,6 @@ void decodeSettings(const Page& page, const Flags& flags, const TextLookup& text
 
 } // namespace
 
-QString collectorIdText(std::span<const std::uint8_t> rom8) {
-    QString id;
-    for (std::size_t k = rom8.size(); k-- > 0;)
-        id += QStringLiteral("%1").arg(rom8[k], 2, 16, QLatin1Char('0')).toUpper();
-    return id;
-}
-
 HeaderDecode Show_Collector_Header(std::span<const std::uint8_t> bytes, const Flags& flags,
                                    const CollectorValues& before, const TextLookup& lookup) {
     const TextLookup texts = lookup ? lookup : TextLookup([](int) { return QString(); });
@@ -220,29 +210,26 @@ HeaderDecode Show_Collector_Header(std::span<const std::uint8_t> bytes, const Fl
     auto& v = out.values;
     auto& checks = out.checks;
 
-    checks.romCrc = page.ascendingOk(RomStart, 8);
+    checks.romCrc = page.ascendingOk(h::Rom);
     if (!checks.romCrc) return out;
-    std::uint8_t rom[8];
-    for (std::size_t k = 0; k < 8; ++k)
-        rom[k] = page.u8(RomStart + k);
-    out.Text5 = collectorIdText(rom);
+    out.Text5 = romIdText(page.bytes(h::Rom));
 
     out.stage = HeaderStage::IdShown;
     v.Record_Count = 0;
     v.Header_Cur1 = 0;
-    checks.group30 = page.groupOk(Group30, 16);
+    checks.group30 = page.groupOk(h::Group30);
     if (!checks.group30) return out;
 
     out.stage = HeaderStage::RingRead;
     std::uint16_t pointerCopy = 0;
     std::uint16_t countCopy = 0;
     decodeRing(page, out, pointerCopy, countCopy);
-    checks.group48 = page.groupOk(Group48, 8);
+    checks.group48 = page.groupOk(h::Group48);
     if (!checks.group48) return out;
 
     out.stage = HeaderStage::DeviceRead;
     decodeDevice(page, texts, out);
-    checks.group50 = page.groupOk(Group50, 8);
+    checks.group50 = page.groupOk(h::Group50);
     if (!checks.group50) return out;
 
     out.stage = HeaderStage::Complete;

@@ -95,8 +95,4 @@ HeaderDecode Show_Collector_Header(std::span<const std::uint8_t> page, const Fla
 HeaderDecode Show_Collector_Header(const Memory_Image& image, const Flags& flags,
                                    const CollectorValues& before, const TextLookup& texts);
 
-// The ROM as the collector-ID box shows it: bytes 0x0F down to 0x08 as
-// upper-case hex pairs, family code last.
-QString collectorIdText(std::span<const std::uint8_t> rom8);
-
 } // namespace qv

@@ -2,9 +2,10 @@
 
 #include "core/Crc.h"
 #include "core/MemoryImage.h"
+#include "core/TimeConv.h"
+#include "platform/ByteReader.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace qv {
 
@@ -16,10 +17,7 @@ std::uint8_t Raw_Record::expectedCrc() const {
 }
 
 std::int32_t Raw_Record::seconds() const {
-    if (bytes[15] > 0x7F) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(bytes[12]) | (static_cast<std::uint32_t>(bytes[13]) << 8) |
-        (static_cast<std::uint32_t>(bytes[14]) << 16) | (static_cast<std::uint32_t>(bytes[15]) << 24));
+    return collectorSeconds(ByteReader(bytes).u32leOr(12));
 }
 
 Raw_Record Raw_Record::fromBytes(std::span<const std::uint8_t> sixteen) {

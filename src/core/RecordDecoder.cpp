@@ -16,11 +16,6 @@ const QString PatternA = QStringLiteral(" 00.0 C°;-00.0 C°;  0.0 C°;    ");
 const QString PatternB = QStringLiteral("  00.0 C°; -00.0 C°;   0.0 C°;    ");
 const QString Spaces16(16, QLatin1Char(' '));
 
-QString hex2(std::uint8_t b) {
-    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-
 // Decoding of one record; the fields follow the record's byte names.
 class RecordText {
 public:
@@ -33,12 +28,7 @@ public:
     QString text(int id) const { return ctx.texts ? ctx.texts(id) : QString(); }
 
     // The touched button's ROM, CRC byte first and family code last.
-    QString romId() const {
-        QString id;
-        for (int k = 10; k >= 3; --k)
-            id += hex2(r.bytes[static_cast<std::size_t>(k)]);
-        return id;
-    }
+    QString romId() const { return romIdText(std::span(r.bytes).subspan(3, 8)); }
 
     float calibratedTemperature() const {
         return v.Temp_Cal_Offset + static_cast<float>(d(1) - v.Temp_Cal_Raw);
@@ -78,7 +68,7 @@ void markWrongRecord(const RecordText& t, Event_Record& e) {
 void touchId(const RecordText& t, Event_Record& e) {
     e.ID = t.romId();
     if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = vb::Trim(t.ctx.Text5);
-    if (!t.ctx.flags.Factory_Test && !romIdCrcOk(e.ID)) markWrongRecord(t, e);
+    if (!t.ctx.flags.Factory_Test && !idChecksumHolds(e.ID)) markWrongRecord(t, e);
 }
 
 void eventRecord(const RecordText& t, Event_Record& e) {
@@ -172,7 +162,7 @@ void olderRecord(const RecordText& t, Event_Record& e) {
         e.Props = t.thermoTemperature();
         e.ID = t.romId();
         // Temperature buttons are checked even in factory test.
-        if (!romIdCrcOk(e.ID)) markWrongRecord(t, e);
+        if (!idChecksumHolds(e.ID)) markWrongRecord(t, e);
     } else if (t.v.Record_Format == 2 || !t.ctx.flags.New_Collector) {
         e.ID = QStringLiteral("ELLENÖRZÉS");
         e.Props.clear();

@@ -16,7 +16,15 @@ std::uint8_t romIdPair(const QString& id, int pos) {
     return static_cast<std::uint8_t>(value);
 }
 
-bool romIdCrcOk(const QString& id) {
+QString romIdText(std::span<const std::uint8_t> rom) {
+    QString id;
+    id.reserve(static_cast<qsizetype>(2 * rom.size()));
+    for (std::size_t k = rom.size(); k-- > 0;)
+        id += QStringLiteral("%1").arg(rom[k], 2, 16, QLatin1Char('0')).toUpper();
+    return id;
+}
+
+bool idChecksumHolds(const QString& id) {
     Crc8 crc;
     for (int pos = 15; pos >= 3; pos -= 2)
         crc.Do_CRC8(romIdPair(id, pos));

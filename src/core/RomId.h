@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
 
 namespace qv {
 
@@ -13,7 +14,12 @@ namespace qv {
 // blanks skipped, the first non-hex character ends it; a pair past the end reads 0.
 std::uint8_t romIdPair(const QString& id, int pos);
 
-// The ROM's CRC-8 over the pairs 15, 13, ..., 3 equals the pair at 1.
-bool romIdCrcOk(const QString& id);
+// The ROM's bytes as an ID: from the last (the CRC) down to the first (the
+// family code), each as two upper-case hex digits.
+QString romIdText(std::span<const std::uint8_t> rom);
+
+// The ID's own 1-Wire checksum: the CRC-8 over the digit pairs 15-16 down to
+// 3-4 equals the pair 1-2. Pairs that are not hex digits read as far as they go.
+bool idChecksumHolds(const QString& id);
 
 } // namespace qv

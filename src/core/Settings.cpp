@@ -4,6 +4,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QStringView>
 
 namespace qv {
@@ -90,6 +91,18 @@ QString Read_Def_Setting(const QString& Section, const QString& Key) {
 
 QString Read_Sec_Setting(const QString& Section, const QString& Key) {
     return readProfileSetting(ProgramFolder::secFile(), Section, Key);
+}
+
+std::unique_ptr<QSettings> userSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle,
+                                       kApplicationTitle);
+}
+
+QString secretSetting(const QString& key, const QString& fallback) {
+    const QString own = userSettings()->value(QStringLiteral("Security/") + key).toString();
+    if (!own.isEmpty()) return own;
+    const QString fromFile = Read_Sec_Setting(QStringLiteral("SECURITY"), key);
+    return fromFile == unknownSetting() ? fallback : fromFile;
 }
 
 } // namespace qv

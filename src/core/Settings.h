@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <memory>
+
+class QSettings;
 
 namespace qv {
 
@@ -31,5 +34,18 @@ QString readProfileSetting(const QString& path, const QString& section, const QS
 
 QString Read_Def_Setting(const QString& Section, const QString& Key);
 QString Read_Sec_Setting(const QString& Section, const QString& Key);
+
+// The application title: the main window's title, and the name the per-user
+// settings are kept under (as organisation and application).
+inline const QString kApplicationTitle = QStringLiteral("VQ-21/TV");
+
+// The per-user settings (the registry's place on this platform).
+std::unique_ptr<QSettings> userSettings();
+
+// A secret of the ".Sec" file's [SECURITY] section (owner word, data-file key
+// and its chaining value). The per-user setting "Security/<key>" overrides the
+// file when it is not empty; `fallback` stands in for a missing or empty
+// value in the file.
+QString secretSetting(const QString& key, const QString& fallback = unknownSetting());
 
 } // namespace qv

@@ -31,6 +31,13 @@ struct Date_Text {
 // time (no zone, never summer time). The program shows wall-clock time by the
 // European rule below, computed here and never taken from the machine's zone.
 
+// A count as the collector stores it, in four bytes: at most 0x7FFFFFFF, so a
+// stored value above it (top byte over 0x7F) reads as 0x7FFFFFFF, the latest
+// time the collector's clock can hold.
+constexpr std::int32_t collectorSeconds(std::uint32_t stored) {
+    return stored > 0x7FFF'FFFFU ? 0x7FFF'FFFF : static_cast<std::int32_t>(stored);
+}
+
 // Count to wall-clock time. Negative counts (a damaged header) are taken as 0.
 Date_Text Seconds_To_DateTime(std::int32_t secs);
 // Wall-clock date and time to count; dates past 2038-01-19 03:14:07 give 0x7FFFFFFF.
@@ -38,6 +45,8 @@ std::int32_t DateTime_To_Seconds(const QDate& d, const QTime& t);
 // From the last Sunday of March 02:00 (inclusive) to the last Sunday of
 // October 01:00 (exclusive), in the time base of the argument.
 bool Is_Summer_Time(const QDate& d, int hour);
-inline bool Is_Summer_Time(const QDateTime& dt) { return Is_Summer_Time(dt.date(), dt.time().hour()); }
+inline bool Is_Summer_Time(const QDateTime& dt) {
+    return Is_Summer_Time(dt.date(), dt.time().hour());
+}
 
 } // namespace qv

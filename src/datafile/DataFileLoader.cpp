@@ -2,6 +2,7 @@
 
 #include "core/Crc.h"
 #include "core/Format.h"
+#include "core/HeaderLayout.h"
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
 #include "core/Settings.h"
@@ -9,21 +10,16 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
 
-#include <QSettings>
 #include <algorithm>
 
 namespace qv {
 
 namespace {
 
-constexpr std::size_t kPageSize = 256;
-constexpr std::size_t kNoteOffset = 0x60;
+constexpr std::size_t kPageSize = Memory_Image::PageSize;
 constexpr int kNoteMaxCount = 123; // a longer note is taken as damaged: 16 characters after a "?"
 constexpr int kNoteCutCount = 16;
 constexpr std::uint8_t kNotReadFill = 0xAA; // what the start puts into records not read yet
-
-// Per-user settings share the program's title with the rest of the program.
-const QString kSettingsName = QStringLiteral("VQ-21/TV");
 
 bool refusedNoteChar(std::uint8_t c) {
     return (c >= 1 && c <= 31 && c != 10 && c != 13) || (c >= 129 && c <= 159);
@@ -88,14 +84,8 @@ DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText
 }
 
 DataFileKey dataFileKeyFromSettings() {
-    QString key = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("DataKey"));
-    QString iv = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("DataIV"));
-    QSettings user(QSettings::IniFormat, QSettings::UserScope, kSettingsName, kSettingsName);
-    const QString userKey = user.value(QStringLiteral("Security/DataKey")).toString();
-    const QString userIv = user.value(QStringLiteral("Security/DataIV")).toString();
-    if (!userKey.isEmpty()) key = userKey;
-    if (!userIv.isEmpty()) iv = userIv;
-    return parseDataFileKey(key, iv);
+    return parseDataFileKey(secretSetting(QStringLiteral("DataKey")),
+                            secretSetting(QStringLiteral("DataIV")));
 }
 
 int pageNumberOfLength(std::int64_t length) {
@@ -146,20 +136,21 @@ DataFileCheck checkMemoryImage(std::span<const std::uint8_t> image, int blocks) 
     return finish(c, image);
 }
 
-DataFileFault checkHeader(std::span<const std::uint8_t> header, int expectedPageNumber) {
-    const ByteReader r(header);
-    if (r.u32le(0).value_or(0) != Data_File_Magic) return DataFileFault::Magic;
-    const std::uint8_t b4 = r.u8(4).value_or(0), b5 = r.u8(5).value_or(0);
-    const std::uint8_t b6 = r.u8(6).value_or(0), b7 = r.u8(7).value_or(0);
-    if (b5 != static_cast<std::uint8_t>(~b4) || b7 != static_cast<std::uint8_t>(~b6))
+DataFileFault checkHeader(std::span<const std::uint8_t> page, int expectedPageNumber) {
+    const ByteReader r(page);
+    if (r.u32le(header::Magic.offset).value_or(0) != Data_File_Magic) return DataFileFault::Magic;
+    const std::size_t at = header::PageNumber.offset;
+    const std::uint8_t high = r.u8Or(at), highCheck = r.u8Or(at + 1);
+    const std::uint8_t low = r.u8Or(at + 2), lowCheck = r.u8Or(at + 3);
+    if (highCheck != static_cast<std::uint8_t>(~high) || lowCheck != static_cast<std::uint8_t>(~low))
         return DataFileFault::CheckBytes;
-    if (b4 * 256 + b6 != expectedPageNumber) return DataFileFault::PageNumber;
+    if (high * 256 + low != expectedPageNumber) return DataFileFault::PageNumber;
     return DataFileFault::None;
 }
 
-DataFileNote readNote(std::span<const std::uint8_t> header) {
-    const ByteReader r(header);
-    auto at = [&r](int i) { return r.u8(kNoteOffset + static_cast<std::size_t>(i)).value_or(0); };
+DataFileNote readNote(std::span<const std::uint8_t> page) {
+    const ByteReader r(page);
+    auto at = [&r](int i) { return r.u8(header::Note.offset + static_cast<std::size_t>(i)).value_or(0); };
     DataFileNote note;
     Crc8 crc;
     const int n = at(0);

@@ -105,7 +105,7 @@ DataFileCheck checkMemoryImage(std::span<const std::uint8_t> image, int blocks);
 // The header checks on page 0: magic, check bytes, page number.
 DataFileFault checkHeader(std::span<const std::uint8_t> header, int expectedPageNumber);
 
-// The note at header byte 0x60: length N, N - 1 characters, CRC-8.
+// The note of the header page (header::Note): length N, N - 1 characters, CRC-8.
 DataFileNote readNote(std::span<const std::uint8_t> header);
 
 // Replaces the whole image: cleared first, so nothing of an earlier image

@@ -1,26 +1,31 @@
 #include "emulator/CollectorMemoryBuilder.h"
 
 #include "core/Crc.h"
+#include "core/HeaderLayout.h"
 #include "platform/AnsiCodec.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
 #include <algorithm>
 
 namespace qv {
 namespace {
 
-// Header offsets of the check groups and fields the builder seals.
-constexpr std::size_t RomStart = 0x08;
-constexpr std::size_t TextBlock = 0x10;
-constexpr std::size_t NoteStart = 0x60;
-constexpr int TextBlockMax = 29; // the block and its CRC-16 end before the 0x30 group
-constexpr int NoteMax = 62;      // the note and its CRC-8 end before 0xA0
+namespace h = header;
+
+std::span<const std::uint8_t> asBytes(const QByteArray& a) {
+    return {reinterpret_cast<const std::uint8_t*>(a.constData()), static_cast<std::size_t>(a.size())};
+}
+
+constexpr int TextBlockMax = h::TextBlock.size - 3; // the length byte and the CRC-16 share the area
+constexpr int NoteMax = h::Note.size - 2;           // the length byte and the CRC-8 share the area
 
 // CRC-8 of a group fed from its highest byte down, stored in its lowest.
-void sealGroup(std::span<std::uint8_t> page, std::size_t lowest, std::size_t count) {
+void sealGroup(std::span<std::uint8_t> page, h::Field group) {
     Crc8 crc;
-    for (std::size_t k = count - 1; k >= 1; --k)
-        crc.Do_CRC8(page[lowest + k]);
-    page[lowest] = crc.acc;
+    for (std::size_t k = group.size - 1; k >= 1; --k)
+        crc.Do_CRC8(page[group.offset + k]);
+    page[group.offset] = crc.acc;
 }
 
 } // namespace
@@ -47,13 +52,6 @@ Rom CollectorMemoryBuilder::makeRom(std::uint8_t family, std::uint64_t serial48)
     return rom;
 }
 
-QString CollectorMemoryBuilder::romId(const Rom& rom) {
-    QString id;
-    for (std::size_t k = rom.size(); k-- > 0;)
-        id += QStringLiteral("%1").arg(rom[k], 2, 16, QLatin1Char('0')).toUpper();
-    return id;
-}
-
 Rom CollectorMemoryBuilder::romFromId(const QString& id16) {
     Rom rom{};
     for (std::size_t k = 0; k < 8; ++k)
@@ -62,78 +60,67 @@ Rom CollectorMemoryBuilder::romFromId(const QString& id16) {
     return rom;
 }
 
-void CollectorMemoryBuilder::put16(std::size_t offset, std::uint16_t v) {
-    put8(offset, static_cast<std::uint8_t>(v));
-    put8(offset + 1, static_cast<std::uint8_t>(v >> 8));
-}
-
-void CollectorMemoryBuilder::put32(std::size_t offset, std::uint32_t v) {
-    put16(offset, static_cast<std::uint16_t>(v));
-    put16(offset + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
 CollectorMemoryBuilder& CollectorMemoryBuilder::setRom(const Rom& rom) {
-    for (std::size_t k = 0; k < 8; ++k)
-        put8(RomStart + k, rom[k]);
+    header().putBytes(h::Rom.offset, rom);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setFirmware(std::uint8_t version) {
     m_firmware = version;
-    put8(0x4C, version);
+    header().put8(h::Firmware_Ver.offset, version);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setFormatByte(std::uint8_t value) {
-    put8(0x4B, value);
+    header().put8(h::FormatByte.offset, value);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setModeValue(std::uint16_t stored) {
-    put16(0x49, stored);
+    header().put16le(h::Mode_Value.offset, stored);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setBatteryReading(std::uint16_t raw) {
-    put16(0x4D, raw);
+    header().put16le(h::BatteryReading.offset, raw);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setTemperatureReading(std::uint8_t raw) {
-    put8(0x4F, raw);
+    header().put8(h::TemperatureReading.offset, raw);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setCalibration(std::int16_t sixteenths, std::uint8_t raw) {
-    put16(0x3D, static_cast<std::uint16_t>(sixteenths));
-    put8(0x3F, raw);
+    header().put16le(h::CalibrationTemperature.offset, static_cast<std::uint16_t>(sixteenths));
+    header().put8(h::Temp_Cal_Raw.offset, raw);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setHeaderLongs(std::uint16_t long1, std::uint16_t long2) {
-    put16(0xA2, long1);
-    put16(0xA0, long2);
+    header().put16le(h::Header_Long1.offset, long1);
+    header().put16le(h::Header_Long2.offset, long2);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setRecordPointer(std::uint16_t pointer) {
-    put16(0x31, pointer);
+    header().put16le(h::Record_Pointer.offset, pointer);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setRecordCount(std::uint16_t count) {
-    put16(0x40, count);
+    header().put16le(h::Record_Count.offset, count);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setCounters(std::uint32_t total, std::uint32_t atDeletion) {
-    put32(0x44, total);
-    put32(0x35, atDeletion);
+    header().put32le(h::Header_Cur1.offset, total);
+    header().put32le(h::Header_Cur2.offset, atDeletion);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setLastDeletion(std::uint32_t secs) {
-    put32(0x39, secs);
+    header().put32le(h::Last_Deletion.offset, secs);
     return *this;
 }
 
@@ -148,17 +135,17 @@ CollectorMemoryBuilder& CollectorMemoryBuilder::overrideCountComplement(std::uin
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setOverwrite(bool on) {
-    put8(0x51, on ? 0xFF : 0x00);
+    header().put8(h::Overwrite.offset, on ? 0xFF : 0x00);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setStandby(std::uint16_t secs) {
-    put16(0x52, secs);
+    header().put16le(h::StandbyTime.offset, secs);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setLoggingBegin(std::uint32_t secs) {
-    put32(0x54, secs);
+    header().put32le(h::LoggingBegin.offset, secs);
     return *this;
 }
 
@@ -168,83 +155,76 @@ CollectorMemoryBuilder& CollectorMemoryBuilder::setShockTotal(std::uint32_t tota
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setShockMaximum(std::uint8_t intensity) {
-    put8(0x59, intensity);
-    put8(0x5A, static_cast<std::uint8_t>(~intensity));
+    header().put8(h::ShockMaximum.offset, intensity);
+    header().put8(h::ShockMaximumComplement.offset, static_cast<std::uint8_t>(~intensity));
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setLimitTexts(int row, const QString& max,
                                                               const QString& min) {
     if (row < 0 || row > 3) return *this;
-    auto four = [](const QString& s) {
-        return ansi::fromUnicode(s.left(4).leftJustified(4, QLatin1Char(' ')));
+    auto put = [this](h::Field f, const QString& s) {
+        const auto n = static_cast<qsizetype>(f.size);
+        const QByteArray text = ansi::fromUnicode(s.left(n).leftJustified(n, QLatin1Char(' ')));
+        header().putBytes(f.offset, asBytes(text).first(std::min(f.size, asBytes(text).size())));
     };
-    const QByteArray a = four(max);
-    const QByteArray b = four(min);
-    const std::size_t base = 0xE0 + 8 * static_cast<std::size_t>(row);
-    for (std::size_t k = 0; k < 4; ++k) {
-        put8(base + k, static_cast<std::uint8_t>(a[static_cast<qsizetype>(k)]));
-        put8(base + 4 + k, static_cast<std::uint8_t>(b[static_cast<qsizetype>(k)]));
-    }
+    put(h::limitMax(static_cast<std::size_t>(row)), max);
+    put(h::limitMin(static_cast<std::size_t>(row)), min);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setLoggerClock(std::uint32_t secs) {
-    put32(0xE8, secs);
+    header().put32le(h::LoggerClock.offset, secs);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setLastClockSetting(std::uint32_t secs) {
-    put32(0xEC, secs);
+    header().put32le(h::LastClockSetting.offset, secs);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setTextBlock(const QString& text) {
     const QByteArray raw = ansi::fromUnicode(text.left(TextBlockMax));
-    for (std::size_t k = TextBlock; k < 0x30; ++k)
-        put8(k, 0);
-    put8(TextBlock, static_cast<std::uint8_t>(raw.size()));
+    const auto length = static_cast<std::uint8_t>(raw.size());
+    ByteWriter w = header();
+    w.fill(h::TextBlock.offset, h::TextBlock.size, 0);
+    w.put8(h::TextBlock.offset, length);
+    w.putBytes(h::TextBlock.offset + 1, asBytes(raw));
     Crc16 crc;
-    crc.Do_CRC16(static_cast<std::uint8_t>(raw.size()));
-    for (qsizetype k = 0; k < raw.size(); ++k) {
-        put8(TextBlock + 1 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(raw[k]));
-        crc.Do_CRC16(static_cast<std::uint8_t>(raw[k]));
-    }
-    // Stored high byte first, unlike the frames.
-    const std::size_t at = TextBlock + 1 + static_cast<std::size_t>(raw.size());
-    put8(at, static_cast<std::uint8_t>(crc.acc >> 8));
-    put8(at + 1, static_cast<std::uint8_t>(crc.acc));
+    crc.Do_CRC16(length);
+    for (const std::uint8_t c : asBytes(raw))
+        crc.Do_CRC16(c);
+    w.put16be(h::TextBlock.offset + 1 + length, crc.acc); // high byte first, unlike the frames
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setNote(const QString& note) {
     const QByteArray raw = ansi::fromUnicode(note.left(NoteMax));
-    for (std::size_t k = NoteStart; k < 0xA0; ++k)
-        put8(k, 0);
     const auto m = static_cast<std::uint8_t>(raw.size());
-    put8(NoteStart, static_cast<std::uint8_t>(m + 1));
+    ByteWriter w = header();
+    w.fill(h::Note.offset, h::Note.size, 0);
+    w.put8(h::Note.offset, static_cast<std::uint8_t>(m + 1));
+    w.putBytes(h::Note.offset + 1, asBytes(raw));
     Crc8 crc;
     crc.Do_CRC8(m);
-    for (qsizetype k = 0; k < raw.size(); ++k) {
-        put8(NoteStart + 1 + static_cast<std::size_t>(k), static_cast<std::uint8_t>(raw[k]));
-        crc.Do_CRC8(static_cast<std::uint8_t>(raw[k]));
-    }
-    put8(NoteStart + 1 + m, crc.acc);
+    for (const std::uint8_t c : asBytes(raw))
+        crc.Do_CRC8(c);
+    w.put8(h::Note.offset + 1 + m, crc.acc);
     return *this;
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::setCursor(int recordNumber) {
-    m_cursor = std::clamp(recordNumber, 1, 4096);
+    m_cursor = std::clamp(recordNumber, 1, Raw_Records::Capacity);
     return *this;
 }
 
 Raw_Record CollectorMemoryBuilder::makeRecord(std::uint8_t code, std::uint32_t time,
                                               const std::array<std::uint8_t, 10>& data) {
     Raw_Record r;
-    std::copy(data.begin(), data.end(), r.bytes.begin() + 1);
-    r.bytes[11] = code;
-    for (std::size_t k = 0; k < 4; ++k)
-        r.bytes[12 + k] = static_cast<std::uint8_t>(time >> (8 * k));
+    ByteWriter w(r.bytes);
+    w.putBytes(1, data);
+    w.put8(11, code);
+    w.put32le(12, time);
     r.seal();
     return r;
 }
@@ -252,7 +232,7 @@ Raw_Record CollectorMemoryBuilder::makeRecord(std::uint8_t code, std::uint32_t t
 CollectorMemoryBuilder& CollectorMemoryBuilder::putRecord(const Raw_Record& record) {
     auto slot = m_image.record(m_cursor);
     std::copy(record.bytes.begin(), record.bytes.end(), slot.begin());
-    m_cursor = m_cursor == 4096 ? 1 : m_cursor + 1;
+    m_cursor = m_cursor == Raw_Records::Capacity ? 1 : m_cursor + 1;
     return *this;
 }
 
@@ -286,38 +266,35 @@ CollectorMemoryBuilder& CollectorMemoryBuilder::addTemperatureEvent(std::uint8_t
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::addDeletion(std::uint32_t time, std::uint32_t records) {
-    return addEvent(7, time,
-                    {0, 0, static_cast<std::uint8_t>(records), static_cast<std::uint8_t>(records >> 8),
-                     static_cast<std::uint8_t>(records >> 16), static_cast<std::uint8_t>(records >> 24)});
+    std::array<std::uint8_t, 10> data{};
+    ByteWriter(data).put32le(2, records); // Data(3) to Data(6)
+    return addEvent(7, time, data);
 }
 
 CollectorMemoryBuilder& CollectorMemoryBuilder::addClockSet(std::uint32_t time, std::uint32_t newTime) {
-    return addEvent(8, time,
-                    {0, 0, static_cast<std::uint8_t>(newTime), static_cast<std::uint8_t>(newTime >> 8),
-                     static_cast<std::uint8_t>(newTime >> 16), static_cast<std::uint8_t>(newTime >> 24)});
+    std::array<std::uint8_t, 10> data{};
+    ByteWriter(data).put32le(2, newTime); // Data(3) to Data(6)
+    return addEvent(8, time, data);
 }
 
 Memory_Image CollectorMemoryBuilder::build() const {
     Memory_Image image = m_image;
     auto page = image.Header_Block();
-    auto u16 = [&](std::size_t o) { return static_cast<std::uint16_t>(page[o] | (page[o + 1] << 8)); };
-    auto set16 = [&](std::size_t o, std::uint16_t v) {
-        page[o] = static_cast<std::uint8_t>(v);
-        page[o + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    set16(0x33, m_pointerComplement.value_or(static_cast<std::uint16_t>(~u16(0x31))));
-    set16(0x42, m_countComplement.value_or(static_cast<std::uint16_t>(~u16(0x40))));
+    const ByteReader r(page);
+    ByteWriter w(page);
+    w.put16le(h::PointerComplement.offset,
+              m_pointerComplement.value_or(static_cast<std::uint16_t>(~r.u16leOr(h::Record_Pointer.offset))));
+    w.put16le(h::CountComplement.offset,
+              m_countComplement.value_or(static_cast<std::uint16_t>(~r.u16leOr(h::Record_Count.offset))));
 
-    if (m_shockTotal) {
-        const std::size_t at = m_firmware == 40 ? 0x58 : 0x5B;
-        for (std::size_t k = 0; k < 4; ++k)
-            page[at + k] = static_cast<std::uint8_t>(*m_shockTotal >> (8 * k));
-    }
-    if (m_firmware > 40) page[0x5F] = crc8(page.subspan(0x5B, 4));
+    if (m_shockTotal)
+        w.put32le(m_firmware == 40 ? h::ShockTotal40.offset : h::ShockTotal.offset, *m_shockTotal);
+    if (m_firmware > 40)
+        w.put8(h::ShockTotal.end(), crc8(page.subspan(h::ShockTotal.offset, h::ShockTotal.size)));
 
-    sealGroup(page, 0x30, 16);
-    sealGroup(page, 0x48, 8);
-    sealGroup(page, 0x50, 8);
+    sealGroup(page, h::Group30);
+    sealGroup(page, h::Group48);
+    sealGroup(page, h::Group50);
     return image;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
+#include "platform/ByteWriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,10 +31,9 @@ class CollectorMemoryBuilder {
 public:
     CollectorMemoryBuilder();
 
-    // ROM helpers: a ROM with its CRC, and the ID text of grids and boxes
-    // (CRC first, family code last).
+    // ROM helpers: a ROM with its CRC, and a ROM back from its ID text (CRC
+    // first, family code last; romIdText writes it).
     static Rom makeRom(std::uint8_t family, std::uint64_t serial48);
-    static QString romId(const Rom& rom);
     static Rom romFromId(const QString& id16);
 
     // Header: identity and device values.
@@ -96,9 +96,7 @@ public:
     Raw_Records records() const { return Raw_Records::fromImage(build()); }
 
 private:
-    void put8(std::size_t offset, std::uint8_t v) { m_image.Header_Block()[offset] = v; }
-    void put16(std::size_t offset, std::uint16_t v);
-    void put32(std::size_t offset, std::uint32_t v);
+    ByteWriter header() { return ByteWriter(m_image.Header_Block()); }
 
     Memory_Image m_image;
     int m_cursor = 1;

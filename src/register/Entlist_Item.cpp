@@ -1,10 +1,11 @@
 #include "register/Entlist_Item.h"
 
 #include "core/Crc.h"
-#include "core/RomId.h"
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qv {
@@ -22,8 +23,11 @@ QString textAt(std::span<const std::uint8_t> record, int offset, int length) {
     return ansi::toUnicode(QByteArray(p, length));
 }
 
-void putText(QByteArray& out, const QString& text, int length) {
-    out.append(ansi::fromUnicode(fixedText(text, length)));
+void putText(ByteWriter& out, int offset, const QString& text, int length) {
+    const QByteArray bytes = ansi::fromUnicode(fixedText(text, length));
+    out.putBytes(static_cast<std::size_t>(offset),
+                 std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                           static_cast<std::size_t>(std::min<qsizetype>(bytes.size(), length))));
 }
 
 } // namespace
@@ -52,8 +56,6 @@ std::uint8_t entryCrc(const Entlist_Item& item) {
     return crc8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
 }
 
-bool idChecksumHolds(const QString& id) { return romIdCrcOk(id); }
-
 bool isDeletedId(const QString& id) {
     // Text 409 of the Slovak, Romanian and Dutch tables, which the list window
     // of earlier versions wrote in place of the mark.
@@ -65,20 +67,19 @@ bool isDeletedId(const QString& id) {
 }
 
 QByteArray encodeRecord(const Entlist_Item& item) {
-    QByteArray out;
-    out.reserve(Entlist_Item::kRecordSize);
-    const auto number = static_cast<std::uint16_t>(item.Number);
-    out.append(static_cast<char>(number & 0xFF));
-    out.append(static_cast<char>(number >> 8));
-    putText(out, item.ID, Entlist_Item::kIdLength);
-    putText(out, item.Designation, Entlist_Item::kDesignationLength);
-    putText(out, item.Notes, Entlist_Item::kNotesLength);
-    putText(out, item.Date.Year, 4);
-    for (const QString* f :
-         {&item.Date.Month, &item.Date.Day, &item.Date.Hour, &item.Date.Minute, &item.Date.Second})
-        putText(out, *f, 2);
-    out.append(static_cast<char>(item.Crc & 0xFF));
-    out.append(static_cast<char>(item.Crc >> 8));
+    QByteArray out(Entlist_Item::kRecordSize, ' ');
+    ByteWriter w(
+        std::span(reinterpret_cast<std::uint8_t*>(out.data()), static_cast<std::size_t>(out.size())));
+    w.put16le(0, static_cast<std::uint16_t>(item.Number));
+    putText(w, kIdOffset, item.ID, Entlist_Item::kIdLength);
+    putText(w, kDesignationOffset, item.Designation, Entlist_Item::kDesignationLength);
+    putText(w, kNotesOffset, item.Notes, Entlist_Item::kNotesLength);
+    putText(w, kDateOffset, item.Date.Year, 4);
+    const QString* parts[] = {&item.Date.Month, &item.Date.Day, &item.Date.Hour, &item.Date.Minute,
+                              &item.Date.Second};
+    for (int k = 0; k < 5; ++k)
+        putText(w, kDateOffset + 4 + 2 * k, *parts[k], 2);
+    w.put16le(kCrcOffset, item.Crc);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RomId.h" // the ID is checked by idChecksumHolds
 #include "core/TimeConv.h"
 
 #include <QByteArray>
@@ -53,10 +54,6 @@ std::uint8_t entryCrc(const Entlist_Item& item);
 inline bool crcMatches(const Entlist_Item& item) {
     return item.Crc == entryCrc(item);
 }
-
-// The ID's own 1-Wire checksum: the CRC-8 over the digit pairs 15-16 down to
-// 3-4 equals the pair 1-2. Pairs that are not hex digits read as far as they go.
-bool idChecksumHolds(const QString& id);
 
 // A deleted entry: its ID begins with the mark this program writes, or with
 // one of the translated marks that earlier versions wrote in other languages.

@@ -3,6 +3,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/WinColors.h"
 #include "core/Colours.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "register/RegisterState.h"
 #include "support/ScriptedDialogs.h"
@@ -78,7 +79,7 @@ TEST_F(CollectorHeaderViewTest, ACompleteHeaderFillsTheCollectorDisplays) {
     ASSERT_TRUE(d.result);
     EXPECT_EQ(values, d.values);
 
-    EXPECT_EQ(form.Text5->text(), B::romId(B::makeRom(0x84, 0x0000'1234'5678ULL)));
+    EXPECT_EQ(form.Text5->text(), romIdText(B::makeRom(0x84, 0x0000'1234'5678ULL)));
     EXPECT_EQ(form.Text12->text(), QStringLiteral("00001229"));
     EXPECT_EQ(form.fr_deviceid->title(), QStringLiteral("Collector ID / SW ver: 60"));
     EXPECT_EQ(form.Text13->text(), QStringLiteral("3.40 V"));

@@ -1,6 +1,7 @@
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Program.h"
 #include "app/ui/WinColors.h"
+#include "core/RomId.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
@@ -176,8 +177,7 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     EXPECT_TRUE(app->flags().New_Collector);
 
     // The header is shown: collector ID, counters, records frame.
-    EXPECT_EQ(w->Text5->text(),
-              CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x84, 0x215A17)));
+    EXPECT_EQ(w->Text5->text(), romIdText(CollectorMemoryBuilder::makeRom(0x84, 0x215A17)));
     EXPECT_TRUE(w->fr_logg->title().startsWith("Data records: 0229"));
     EXPECT_EQ(app->collector().Valid_Records, 229);
 }

@@ -4,6 +4,7 @@
 
 #include "app/MainState.h"
 #include "app/ui/WinColors.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
@@ -203,8 +204,7 @@ TEST_F(HandOver, WithoutTheReaderThePollingTickFillsTheWindow) {
 TEST_F(HandOver, RowsThatAreNoCheckpointButtonOpenNothing) {
     readSample();
     app->flags().HidReaderPresent = true;
-    const QString goodCrcWrongFamily =
-        CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x04, 0x1234));
+    const QString goodCrcWrongFamily = romIdText(CollectorMemoryBuilder::makeRom(0x04, 0x1234));
     QString badCrc = kVisitor;
     badCrc[0] = QLatin1Char('C');
     const struct {
@@ -238,12 +238,12 @@ TEST(OfferableId, ChecksOfADoubleClickedId) {
         QString id;
         bool offered;
     } cases[] = {
-        {B::romId(B::makeRom(0x01, 0xF00BA4)), true},
-        {B::romId(B::makeRom(0x28, 0x77)), true}, // a ThermoPoint passes like a checkpoint
-        {B::romId(B::makeRom(0x10, 0x77)), true},
-        {B::romId(B::makeRom(0x04, 0x77)), false},
-        {B::romId(B::makeRom(0x84, 0x77)), false},
-        {B::romId(B::makeRom(0x01, 0xF00BA4)).toLower(), true},
+        {romIdText(B::makeRom(0x01, 0xF00BA4)), true},
+        {romIdText(B::makeRom(0x28, 0x77)), true}, // a ThermoPoint passes like a checkpoint
+        {romIdText(B::makeRom(0x10, 0x77)), true},
+        {romIdText(B::makeRom(0x04, 0x77)), false},
+        {romIdText(B::makeRom(0x84, 0x77)), false},
+        {romIdText(B::makeRom(0x01, 0xF00BA4)).toLower(), true},
         {QStringLiteral("0000000000000000"), false},
         {QStringLiteral("Guard house"), false},
         {QStringLiteral("BC000000F00BA4 1"), false},

@@ -6,6 +6,7 @@
 #include "app/ui/SortArrows.h"
 #include "app/ui/WinColors.h"
 #include "core/Format.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 
 #include <QAction>
@@ -368,7 +369,7 @@ TEST_F(RecordsGridFixture, AnEmptyRegisterLinksNothing) {
         write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")), 0);
     app->registerState().Entlist_Count = 0;
     w->Command2->click();
-    EXPECT_EQ(cell(1, 4), CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x01, 0x1A2B3C01)));
+    EXPECT_EQ(cell(1, 4), romIdText(CollectorMemoryBuilder::makeRom(0x01, 0x1A2B3C01)));
     EXPECT_EQ(cell(1, 2), QString(12, ' ')); // no round opens without the register's marks
     EXPECT_EQ(cell(14, 2), "     0:03:09");
     for (int r : {1, 14, 78})

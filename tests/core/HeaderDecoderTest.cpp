@@ -3,6 +3,7 @@
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "core/HeaderDecoder.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 
 #include <functional>
@@ -61,7 +62,7 @@ TEST_F(HeaderDecoderTest, SoundHeaderFillsEveryValue) {
 
     EXPECT_TRUE(d.result);
     EXPECT_EQ(d.stage, HeaderStage::Complete);
-    EXPECT_EQ(d.Text5, CollectorMemoryBuilder::romId(CollectorMemoryBuilder::makeRom(0x84, 0x12345678)));
+    EXPECT_EQ(d.Text5, romIdText(CollectorMemoryBuilder::makeRom(0x84, 0x12345678)));
     EXPECT_TRUE(d.Text5.endsWith(QStringLiteral("84")));
     const auto& v = d.values;
     EXPECT_EQ(v.Record_Pointer, 20);

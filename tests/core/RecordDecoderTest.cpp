@@ -3,6 +3,7 @@
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "core/RecordDecoder.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 
 #include <functional>
@@ -53,7 +54,7 @@ protected:
 
     Flags flags;
     CollectorValues values;
-    QString text5 = B::romId(collector);
+    QString text5 = romIdText(collector);
 };
 
 struct Case {
@@ -118,8 +119,8 @@ TEST_F(RecordDecoderTest, EventCodes) {
         {"head off", 12, {0x2C, 0x01}, kind("Head_Dis"), blank16, ";;;300 uSec"},
         {"head on", 13, {0x2C, 0x01}, kind("Head_Con"), blank16, ";;;300 uSec"},
         {"temp cal", 14, touchData(broken(thermo28), 0x91, 0x01), kind("Temp_Cal"),
-         B::romId(broken(thermo28)), "  25.1 C°"},
-        {"temp cal negative", 14, touchData(thermo28, 0x60, 0xFF), kind("Temp_Cal"), B::romId(thermo28),
+         romIdText(broken(thermo28)), "  25.1 C°"},
+        {"temp cal negative", 14, touchData(thermo28, 0x60, 0xFF), kind("Temp_Cal"), romIdText(thermo28),
          " -10.0 C°"},
         {"head cal", 15, {0xFA}, kind("Head_Cal"), blank16, "250 uSec"},
         {"unknown", 0x20, {0, 0, 0xAB}, kind(";;;uc:AB"), blank16, ""},
@@ -132,19 +133,19 @@ TEST_F(RecordDecoderTest, EventCodes) {
 
 TEST_F(RecordDecoderTest, TouchRecords) {
     const std::vector<Case> cases = {
-        {"checkpoint", 0x10, touchData(checkpoint, 0x85, 110), kind("CheckPoint"), B::romId(checkpoint),
+        {"checkpoint", 0x10, touchData(checkpoint, 0x85, 110), kind("CheckPoint"), romIdText(checkpoint),
          "; 30.0 C°; 2.56V"},
-        {"thermopoint", 0x11, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
+        {"thermopoint", 0x11, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), romIdText(thermo28),
          "  25.0 C°"},
         {"thermopoint below zero", 0x11, touchData(thermo28, 0x58, 0xFF), kind("ThermoPoint"),
-         B::romId(thermo28), " -10.5 C°"},
+         romIdText(thermo28), " -10.5 C°"},
         {"0x11 of another family keeps the preliminary kind", 0x11, touchData(thermo10), kind("BELSŐ"),
-         B::romId(thermo10), ""},
-        {"shock", 0x12, {12}, kind("MechShock"), B::romId(collector), "; Intensity: 12"},
-        {"clone", 0x13, touchData(checkpoint, 0x80, 128), kind("?_Clone_? "), B::romId(checkpoint),
+         romIdText(thermo10), ""},
+        {"shock", 0x12, {12}, kind("MechShock"), romIdText(collector), "; Intensity: 12"},
+        {"clone", 0x13, touchData(checkpoint, 0x80, 128), kind("?_Clone_? "), romIdText(checkpoint),
          "; 25.0 C°; 2.20V"},
-        {"touch bit wins over 0x80", 0x90, touchData(checkpoint), kind("KÜLSŐ"), B::romId(checkpoint), ""},
-        {"touch with 0xC0", 0xD0, touchData(checkpoint, 3), kind("K. > 03"), B::romId(checkpoint), ""},
+        {"touch bit wins over 0x80", 0x90, touchData(checkpoint), kind("KÜLSŐ"), romIdText(checkpoint), ""},
+        {"touch with 0xC0", 0xD0, touchData(checkpoint, 3), kind("K. > 03"), romIdText(checkpoint), ""},
         {"rom crc wrong", 0x10, touchData(broken(checkpoint), 0x85, 110), kind(""), "Wrong record", ""},
     };
     expectCases(cases, [&](std::uint8_t code, const Data& d) { return decode(code, d); });
@@ -153,21 +154,21 @@ TEST_F(RecordDecoderTest, TouchRecords) {
 TEST_F(RecordDecoderTest, OlderFirmwareRecords) {
     values.Firmware_Ver = 89;
     const std::vector<Case> cases = {
-        {"shock bit", 0x30, {8}, kind("MechShock"), B::romId(collector), "; Intensity: 08"},
-        {"thermo 0x28", 0x10, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
+        {"shock bit", 0x30, {8}, kind("MechShock"), romIdText(collector), "; Intensity: 08"},
+        {"thermo 0x28", 0x10, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), romIdText(thermo28),
          "  25.0 C°"},
         {"thermo 0x10 half degrees", 0x10, touchData(thermo10, 100, 0), kind("ThermoPoint"),
-         B::romId(thermo10), "  50.0 C°"},
+         romIdText(thermo10), "  50.0 C°"},
         {"thermo, 0x40 outside testing", 0x50, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"),
-         B::romId(thermo28), "  25.0 C°"},
-        {"vq-16k", 0x10, touchData(vq16k, 0, 75), kind("VQ-16K >>>"), B::romId(vq16k),
+         romIdText(thermo28), "  25.0 C°"},
+        {"vq-16k", 0x10, touchData(vq16k, 0, 75), kind("VQ-16K >>>"), romIdText(vq16k),
          ";; Elem : 3.00V\r\n>>>>>>>>"},
-        {"checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), B::romId(checkpoint),
+        {"checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), romIdText(checkpoint),
          "; 25.0 C°; 3.00V"},
         {"checkpoint below zero", 0x10, touchData(checkpoint, 0xFF, 150), kind("CheckPoint"),
-         B::romId(checkpoint), ";-01.0 C°; 3.00V"},
-        {"older thermo event", 0x00, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"), B::romId(thermo28),
-         "  25.0 C°"},
+         romIdText(checkpoint), ";-01.0 C°; 3.00V"},
+        {"older thermo event", 0x00, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"),
+         romIdText(thermo28), "  25.0 C°"},
         {"older thermo event, bad rom", 0x00, touchData(broken(thermo28)), kind(""), "Wrong record", ""},
         {"older checkpoint event", 0x40, touchData(checkpoint, 25, 150), kind("CheckPoint"), "",
          "; 25.0 C°; 3.00V"},
@@ -180,10 +181,10 @@ TEST_F(RecordDecoderTest, OlderFormatWithoutTemperatures) {
     values.Firmware_Ver = 89;
     values.Record_Format = 2;
     const std::vector<Case> cases = {
-        {"no shocks in format 2", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), B::romId(checkpoint),
+        {"no shocks in format 2", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), romIdText(checkpoint),
          ""},
         {"thermo keeps its temperature", 0x10, touchData(thermo28, 0x90, 0x01), kind("ThermoPoint"),
-         B::romId(thermo28), "  25.0 C°"},
+         romIdText(thermo28), "  25.0 C°"},
         {"event", 0x00, touchData(checkpoint), kind("BELSŐ"), "ELLENÖRZÉS", ""},
         {"event with 0x40", 0x40, {9, 0, 1}, kind("Ó. > 09"), "ELLENÖRZÉS", ""},
     };
@@ -193,9 +194,9 @@ TEST_F(RecordDecoderTest, OlderFormatWithoutTemperatures) {
     values.Record_Format = 1;
     flags.New_Collector = false;
     expectCases(
-        {{"vq-16k checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"), B::romId(checkpoint),
-          ""},
-         {"vq-16k shock bit", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), B::romId(checkpoint), ""}},
+        {{"vq-16k checkpoint", 0x10, touchData(checkpoint, 25, 150), kind("CheckPoint"),
+          romIdText(checkpoint), ""},
+         {"vq-16k shock bit", 0x30, touchData(checkpoint, 8), kind("CheckPoint"), romIdText(checkpoint), ""}},
         [&](std::uint8_t code, const Data& d) { return decode(code, d); });
 }
 
@@ -208,10 +209,10 @@ TEST_F(RecordDecoderTest, TestingModeMarksDoubtfulTouches) {
 }
 
 TEST_F(RecordDecoderTest, RecordWithoutButtonRomTakesTheCollectorId) {
-    text5 = QStringLiteral("  ") + B::romId(collector) + QStringLiteral(" ");
-    EXPECT_EQ(decode(0x10, {}).event.ID, B::romId(collector));
+    text5 = QStringLiteral("  ") + romIdText(collector) + QStringLiteral(" ");
+    EXPECT_EQ(decode(0x10, {}).event.ID, romIdText(collector));
     // A damaged collector ID fails the same check as a damaged button.
-    text5 = B::romId(broken(collector));
+    text5 = romIdText(broken(collector));
     EXPECT_EQ(decode(0x10, {}).event.ID, QStringLiteral("Wrong record"));
 }
 
@@ -230,7 +231,7 @@ TEST_F(RecordDecoderTest, FactoryTestIgnoresRecordAndRomChecks) {
     r.bytes[0] ^= 0xFF;
     const DecodedRecord d = decode(r);
     EXPECT_TRUE(d.crcOk);
-    EXPECT_EQ(d.event.ID, B::romId(broken(checkpoint)));
+    EXPECT_EQ(d.event.ID, romIdText(broken(checkpoint)));
     const RecordContext ctx{flags, values, text5, test::decoderTexts()};
     EXPECT_EQ(Decode_Record(r, 77, 5, ctx).row, 77);
 

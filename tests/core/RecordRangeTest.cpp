@@ -3,6 +3,7 @@
 #include "core/Colours.h"
 #include "core/HeaderDecoder.h"
 #include "core/RecordDecoder.h"
+#include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 
 #include <QRegularExpression>
@@ -66,7 +67,7 @@ protected:
         values.Firmware_Ver = 90;
     }
     FillResult fill(const Raw_Records& records, DecodeProgress* progress = nullptr) {
-        const RecordContext ctx{flags, values, B::romId(B::makeRom(0x84, 1)), test::decoderTexts()};
+        const RecordContext ctx{flags, values, romIdText(B::makeRom(0x84, 1)), test::decoderTexts()};
         return Fill_Data_Table(records, ctx, events, shocks, progress);
     }
 

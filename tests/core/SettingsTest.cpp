@@ -4,6 +4,8 @@
 #include "support/TempProgramFolder.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -109,6 +111,26 @@ TEST_F(SettingsFiles, MissingEmptyAndPresent) {
     EXPECT_EQ(Read_Def_Setting("Start", "Long"), QString(254, u'x'));
     EXPECT_EQ(Read_Sec_Setting("Owner", "Code"), QString::fromUtf8("Kód"));
     EXPECT_EQ(Read_Def_Setting("Owner", "Code"), "unknown"); // each reader has its own file
+}
+
+// A secret comes from the ".Sec" file unless the per-user setting names one;
+// the fallback stands in only for a value the file lacks.
+TEST_F(SettingsFiles, SecretFromFileUnlessTheUserOverridesIt) {
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    EXPECT_EQ(secretSetting("OwnerWord"), "unknown");
+    EXPECT_EQ(secretSetting("OwnerWord", "Torg"), "Torg");
+
+    write("quorivantel.Sec", "[Security]\r\nOwnerWord=Gate\r\nDataKey=\r\n");
+    EXPECT_EQ(secretSetting("OwnerWord", "Torg"), "Gate");
+    EXPECT_EQ(secretSetting("DataKey", "none"), "none"); // empty in the file
+
+    auto user = userSettings();
+    user->setValue("Security/OwnerWord", "Mine");
+    user->setValue("Security/DataKey", "");
+    user->sync();
+    EXPECT_EQ(secretSetting("OwnerWord", "Torg"), "Mine");
+    EXPECT_EQ(secretSetting("DataKey", "none"), "none"); // an empty override overrides nothing
 }
 
 TEST(SettingsPath, UnreadableFileIsUnknown) {

@@ -2,6 +2,7 @@
 #include "core/LanguageTable.h"
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
+#include "core/RomId.h"
 #include "core/Settings.h"
 #include "datafile/DataFileLoader.h"
 #include "register/RegisterCheck.h"
@@ -90,9 +91,7 @@ TEST(DataFileLoaderSamples, DemoRegisterHoldsTheRoundsCheckpoints) {
         const Raw_Record r = Raw_Record::fromBytes(image.record(n));
         if (r.Code() != 0x10) continue;
         ++touches;
-        QString id;
-        for (int k = 10; k >= 3; --k)
-            id += QStringLiteral("%1").arg(r.Data(k), 2, 16, QLatin1Char('0')).toUpper();
+        const QString id = romIdText(std::span(r.bytes).subspan(3, 8));
         if (!registered.contains(id)) unregistered.insert(id);
     }
     EXPECT_GE(touches, 200);

@@ -1,5 +1,6 @@
 #include "emulator/CollectorMemoryBuilder.h"
 #include "core/Crc.h"
+#include "core/RomId.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ TEST(CollectorMemoryBuilder, NoteAndTextBlock) {
 
 TEST(CollectorMemoryBuilder, RecordsCarryTheirCrcAndWrapAroundTheRing) {
     const Rom rom = B::makeRom(0x01, 0x0102030405ULL);
-    EXPECT_EQ(B::romFromId(B::romId(rom)), rom);
-    EXPECT_TRUE(B::romId(rom).endsWith(QStringLiteral("01")));
+    EXPECT_EQ(B::romFromId(romIdText(rom)), rom);
+    EXPECT_TRUE(romIdText(rom).endsWith(QStringLiteral("01")));
 
     B b;
     b.setCursor(4096).addTouch(rom, 0x01020304, 0x10, 7, 8).addShock(9, 5);

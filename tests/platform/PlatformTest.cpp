@@ -1,8 +1,10 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 #include "platform/ProgramFolder.h"
 #include "support/TempProgramFolder.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -39,6 +41,60 @@ TEST(ByteReader, NeverReadsPastTheEnd) {
     EXPECT_FALSE(r.bytes(2, 3));
     EXPECT_FALSE(r.bytes(SIZE_MAX, 2));
     EXPECT_EQ(r.u16leOr(3, 7), 7);
+}
+
+TEST(ByteWriter, PutsEachWidthInItsOrder) {
+    using Bytes = std::array<std::uint8_t, 6>;
+    const struct {
+        const char* name;
+        bool (*put)(ByteWriter&);
+        Bytes expected;
+    } cases[] = {
+        {"u8", [](ByteWriter& w) { return w.put8(5, 0xA5); }, {0, 0, 0, 0, 0, 0xA5}},
+        {"u16le", [](ByteWriter& w) { return w.put16le(1, 0x1234); }, {0, 0x34, 0x12, 0, 0, 0}},
+        {"u32le", [](ByteWriter& w) { return w.put32le(2, 0x89ABCDEF); }, {0, 0, 0xEF, 0xCD, 0xAB, 0x89}},
+        {"u16be", [](ByteWriter& w) { return w.put16be(4, 0x1234); }, {0, 0, 0, 0, 0x12, 0x34}},
+        {"bytes",
+         [](ByteWriter& w) {
+             return w.putBytes(0, Bytes{1, 2, 3, 4, 5, 6});
+         },
+         {1, 2, 3, 4, 5, 6}},
+        {"fill", [](ByteWriter& w) { return w.fill(1, 3, 0x20); }, {0, 0x20, 0x20, 0x20, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Bytes buffer{};
+        ByteWriter w(buffer);
+        EXPECT_TRUE(c.put(w)) << c.name;
+        EXPECT_EQ(buffer, c.expected) << c.name;
+    }
+}
+
+TEST(ByteWriter, NeverWritesPastTheEnd) {
+    std::array<std::uint8_t, 6> guarded{};
+    guarded.fill(0x77);
+    // The writer sees only the middle four bytes; the outer two must survive.
+    ByteWriter w(std::span<std::uint8_t>(guarded).subspan(1, 4));
+    EXPECT_FALSE(w.put8(4, 1));
+    EXPECT_FALSE(w.put16le(3, 1));
+    EXPECT_FALSE(w.put32le(1, 1));
+    EXPECT_FALSE(w.put16be(SIZE_MAX, 1));
+    EXPECT_FALSE(w.putBytes(2, std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_FALSE(w.fill(SIZE_MAX, 2, 0));
+    EXPECT_EQ(guarded, (std::array<std::uint8_t, 6>{0x77, 0x77, 0x77, 0x77, 0x77, 0x77}));
+    EXPECT_TRUE(w.put32le(0, 0x04030201));
+    EXPECT_EQ(guarded, (std::array<std::uint8_t, 6>{0x77, 1, 2, 3, 4, 0x77}));
+}
+
+TEST(ByteWriter, WhatItWritesTheReaderReadsBack) {
+    std::array<std::uint8_t, 8> buffer{};
+    ByteWriter w(buffer);
+    w.put16le(0, 0xBEEF);
+    w.put32le(2, 0xDEADBEEF);
+    w.put16be(6, 0xCAFE);
+    const ByteReader r(buffer);
+    EXPECT_EQ(r.u16le(0), 0xBEEF);
+    EXPECT_EQ(r.u32le(2), 0xDEADBEEFu);
+    EXPECT_EQ(r.u16be(6), 0xCAFE);
 }
 
 TEST(ProgramFolder, EnvironmentOverrides) {

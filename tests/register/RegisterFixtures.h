@@ -2,6 +2,8 @@
 
 #include "core/Crc.h"
 #include "core/LanguageTable.h"
+#include "core/RomId.h"
+#include "platform/ByteWriter.h"
 #include "register/Entlist_Item.h"
 
 #include <QByteArray>
@@ -16,17 +18,10 @@ namespace qv::test {
 
 // A button ID with a sound 1-Wire checksum: CRC byte first, family code last.
 inline QString romId(std::uint8_t family, std::uint32_t serial) {
-    std::array<std::uint8_t, 7> rom{family,
-                                    std::uint8_t(serial),
-                                    std::uint8_t(serial >> 8),
-                                    std::uint8_t(serial >> 16),
-                                    std::uint8_t(serial >> 24),
-                                    0x00,
-                                    0x00};
-    QString id = QStringLiteral("%1").arg(crc8(rom), 2, 16, QLatin1Char('0'));
-    for (int k = 6; k >= 0; --k)
-        id += QStringLiteral("%1").arg(rom[k], 2, 16, QLatin1Char('0'));
-    return id.toUpper();
+    std::array<std::uint8_t, 8> rom{family, 0, 0, 0, 0, 0x00, 0x00, 0};
+    ByteWriter(rom).put32le(1, serial);
+    rom[7] = crc8(std::span(rom).first(7));
+    return romIdText(rom);
 }
 
 // A sound entry n, signed.

@@ -60,9 +60,7 @@ Application::~Application() {
 }
 
 QSettings& Application::registry() {
-    if (!m_registry)
-        m_registry = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                 startup::kApplicationTitle, startup::kApplicationTitle);
+    if (!m_registry) m_registry = userSettings();
     return *m_registry;
 }
 
@@ -75,13 +73,7 @@ TextLookup Application::texts() const {
 }
 
 QString Application::ownerWord() const {
-    // The code word is a setting: the ".Sec" file's, overridden per user.
-    QString word = Read_Sec_Setting(QStringLiteral("SECURITY"), QStringLiteral("OwnerWord"));
-    if (word == unknownSetting()) word = startup::kDefaultOwnerWord;
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, startup::kApplicationTitle,
-                startup::kApplicationTitle);
-    const QString own = s.value(QStringLiteral("Security/OwnerWord")).toString();
-    return own.isEmpty() ? word : own;
+    return secretSetting(QStringLiteral("OwnerWord"), startup::kDefaultOwnerWord);
 }
 
 void Application::failureExit(const QString& message) {
@@ -194,7 +186,7 @@ Application::StartResult Application::runMain() {
             m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
         m_tmex.TMEndSession(r);
         if (const int msg = startup::adapterTestMessage(r)) {
-            m_dialogs.message(text(msg), MsgIcon::Exclamation, MsgButtons::Ok, startup::kApplicationTitle);
+            m_dialogs.message(text(msg), MsgIcon::Exclamation, MsgButtons::Ok, kApplicationTitle);
             if (msg == 701) {
                 m_flags.PortType = 7;
                 reg.setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 7"));
@@ -209,7 +201,7 @@ Application::StartResult Application::runMain() {
     m_main = std::make_unique<Main_frm>(m_flags, m_state, m_register, m_collector, m_dialogs);
     Main_frm& f = *m_main;
     f.text = texts();
-    f.applicationTitle = startup::kApplicationTitle;
+    f.applicationTitle = kApplicationTitle;
     f.versionMajor = QV_VERSION_MAJOR;
     f.versionMinor = QV_VERSION_MINOR;
     f.versionRevision = QV_VERSION_PATCH;

@@ -8,6 +8,7 @@
 #include "core/Flags.h"
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
+#include "core/Settings.h"
 #include "core/TextRoutines.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"

@@ -5,6 +5,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
+#include "core/Settings.h"
 #include "datafile/DataFileLoader.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"
@@ -46,7 +47,7 @@ struct Program::WindowParts final : QObject {
     WindowParts(Program& p, Main_frm& f)
         : QObject(&f),
           load({f, p.flags(), p.state(), p.collector(), p.memoryImage(), p.rawRecords(), p.dialogs(),
-                p.liveTexts(), startup::kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path}),
+                p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(), [&p]() -> Lajstrom_frm* {
