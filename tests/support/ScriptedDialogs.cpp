@@ -22,7 +22,8 @@ ScriptedDialogs::Answer ScriptedDialogs::next(const Call& call) {
     return a;
 }
 
-MsgResult ScriptedDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+MsgResult ScriptedDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons,
+                                   const QString& title) {
     Call c{Call::Message, text, icon, buttons, title};
     if (m_autoOk && buttons == MsgButtons::Ok) {
         m_calls.push_back(c);

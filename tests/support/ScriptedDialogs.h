@@ -51,12 +51,18 @@ public:
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<QString> messages() const;
     bool scriptDone() const { return m_script.empty(); }
-    void clear() { m_calls.clear(); m_script.clear(); }
+    void clear() {
+        m_calls.clear();
+        m_script.clear();
+    }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
-    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
-    std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
-    std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
     bool choosePrinter() override;
 
 private:
