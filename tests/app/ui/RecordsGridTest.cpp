@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <map>
 
 namespace qv::test {
@@ -378,6 +379,10 @@ TEST_F(RecordsGridFixture, ReadButtonWithoutALoadedImage) {
     w->hooks.HID_Send_Command = [&](int cmd, int sub) { sent.emplace_back(cmd, sub); };
     w->hooks.New_TMTimer_Timer = [&] { ++polls; };
     w->hooks.TMTimer_Timer = [&] { ++ticks; };
+    // The polling timers stand still, so the counts are the read-out's own
+    // calls and not ticks that fall due while a busy machine runs the test.
+    w->TMTimer->stop();
+    w->New_TMTimer->stop();
 
     // A VQ-21 behind the reader: the read request goes out, and nothing else.
     app->flags().New_Collector = true;
