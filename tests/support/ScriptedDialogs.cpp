@@ -15,49 +15,50 @@ ScriptedDialogs::Answer ScriptedDialogs::next(const Call& call) {
     m_calls.push_back(call);
     if (m_script.empty()) {
         ADD_FAILURE() << "unexpected dialog: " << call.text.toStdString();
-        return MsgResult::Cancel;
+        return {};
     }
-    Answer a = m_script.front();
+    Answer a = std::move(m_script.front());
     m_script.pop_front();
     return a;
 }
 
-MsgResult ScriptedDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
+MsgResult ScriptedDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons,
+                                   const QString& title) {
     Call c{Call::Message, text, icon, buttons, title};
     if (m_autoOk && buttons == MsgButtons::Ok) {
         m_calls.push_back(c);
         return MsgResult::Ok;
     }
     Answer a = next(c);
-    if (auto* r = std::get_if<MsgResult>(&a)) return *r;
+    if (a.kind == Answer::Button) return a.button;
     ADD_FAILURE() << "scripted answer is not a button for: " << text.toStdString();
     return MsgResult::Cancel;
 }
 
 std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title, const QString&) {
     Answer a = next({Call::Input, prompt, MsgIcon::None, MsgButtons::Ok, title});
-    if (auto* s = std::get_if<std::optional<QString>>(&a)) return *s;
+    if (a.kind == Answer::Text) return a.textAnswer();
     ADD_FAILURE() << "scripted answer is not a text for input: " << prompt.toStdString();
     return std::nullopt;
 }
 
 std::optional<QString> ScriptedDialogs::openFile(const QString& title, const QString&, const QString&) {
     Answer a = next({Call::OpenFile, title, MsgIcon::None, MsgButtons::Ok, title});
-    if (auto* s = std::get_if<std::optional<QString>>(&a)) return *s;
+    if (a.kind == Answer::Text) return a.textAnswer();
     ADD_FAILURE() << "scripted answer is not a file name";
     return std::nullopt;
 }
 
 std::optional<QString> ScriptedDialogs::saveFile(const QString& title, const QString&, const QString&) {
     Answer a = next({Call::SaveFile, title, MsgIcon::None, MsgButtons::Ok, title});
-    if (auto* s = std::get_if<std::optional<QString>>(&a)) return *s;
+    if (a.kind == Answer::Text) return a.textAnswer();
     ADD_FAILURE() << "scripted answer is not a file name";
     return std::nullopt;
 }
 
 bool ScriptedDialogs::choosePrinter() {
     Answer a = next({Call::Printer, QStringLiteral("printer"), MsgIcon::None, MsgButtons::Ok, {}});
-    if (auto* b = std::get_if<bool>(&a)) return *b;
+    if (a.kind == Answer::Printer) return a.printerChosen;
     ADD_FAILURE() << "scripted answer is not a printer choice";
     return false;
 }

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <deque>
-#include <variant>
 #include <vector>
 
 namespace qv::test {
@@ -21,24 +20,49 @@ public:
         MsgButtons buttons = MsgButtons::Ok;
         QString title;
     };
-    using Answer = std::variant<MsgResult, std::optional<QString>, bool>;
+    // One scripted answer: a button, a text or a cancelled text box, or a printer
+    // choice. Plain members, not a variant of optionals: GCC 12 at -O2 takes a
+    // moved std::optional<QString> for uninitialised.
+    struct Answer {
+        enum Kind { Button, Text, Printer } kind = Button;
+        MsgResult button = MsgResult::Cancel;
+        QString text;
+        bool textGiven = false; // false: the text box was cancelled
+        bool printerChosen = false;
+        std::optional<QString> textAnswer() const { return textGiven ? std::optional(text) : std::nullopt; }
+    };
 
     // Queue answers in the order the dialogs will appear.
-    ScriptedDialogs& answer(MsgResult r) { m_script.push_back(r); return *this; }
-    ScriptedDialogs& answer(std::optional<QString> s) { m_script.push_back(std::move(s)); return *this; }
-    ScriptedDialogs& answerPrinter(bool chosen) { m_script.push_back(chosen); return *this; }
+    ScriptedDialogs& answer(MsgResult r) {
+        m_script.push_back({Answer::Button, r, {}, false, false});
+        return *this;
+    }
+    ScriptedDialogs& answer(std::optional<QString> s) {
+        m_script.push_back({Answer::Text, MsgResult::Cancel, s.value_or(QString()), s.has_value(), false});
+        return *this;
+    }
+    ScriptedDialogs& answerPrinter(bool chosen) {
+        m_script.push_back({Answer::Printer, MsgResult::Cancel, {}, false, chosen});
+        return *this;
+    }
     // Message boxes with only an OK button need no script when this is set.
     void autoOk(bool on) { m_autoOk = on; }
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<QString> messages() const;
     bool scriptDone() const { return m_script.empty(); }
-    void clear() { m_calls.clear(); m_script.clear(); }
+    void clear() {
+        m_calls.clear();
+        m_script.clear();
+    }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
-    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
-    std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
-    std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
+    std::optional<QString> input(const QString& prompt, const QString& title,
+                                 const QString& defaultText) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter,
+                                    const QString& startName) override;
     bool choosePrinter() override;
     void setOwnerWindow(QObject* window) override { m_owner = window; }
     // The window the boxes would show over.

@@ -1,10 +1,10 @@
-#include <QApplication>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-// One QApplication for every test program, so window tests and timers work;
-// QT_QPA_PLATFORM=offscreen is set by ctest.
+// The main of the test programs without windows: a QCoreApplication gives
+// them timers, events and resources, and nothing of QtGui.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

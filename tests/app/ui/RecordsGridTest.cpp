@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <map>
 
 namespace qv::test {
@@ -383,6 +384,10 @@ TEST_F(RecordsGridFixture, ReadButtonWithoutALoadedImage) {
     const auto& sent = links.sent;
     const int& polls = links.newPolls;
     const int& ticks = links.polls;
+    // The polling timers stand still, so the counts are the read-out's own
+    // calls and not ticks that fall due while a busy machine runs the test.
+    w->TMTimer->stop();
+    w->New_TMTimer->stop();
 
     // A VQ-21 behind the reader: the read request goes out, and nothing else.
     app->flags().New_Collector = true;
