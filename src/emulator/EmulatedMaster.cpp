@@ -1,0 +1,39 @@
+#include "emulator/EmulatedMaster.h"
+
+#include "platform/tmex/Tmex.h"
+
+namespace qv {
+
+std::size_t EmulatedMaster::block(std::span<std::uint8_t> bytes) {
+    std::size_t n = bytes.size();
+    if (m_cutAfter >= 0) {
+        n = std::min(n, static_cast<std::size_t>(m_cutAfter));
+        m_cutAfter = -1;
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        bytes[k] = touchByte(bytes[k]);
+    return n;
+}
+
+OneWireMaster* EmulatedPorts::master(short, short portType, long& failure) {
+    if (m_noDriver || portType < 1 || portType > 6) {
+        failure = Tmex::SessionDriverMissing;
+        return nullptr;
+    }
+    if (m_portBusy) {
+        failure = Tmex::SessionPortBusy;
+        return nullptr;
+    }
+    return &m_master;
+}
+
+QString EmulatedPorts::typeVersion(short portType) const {
+    if (m_noDriver || portType < 1 || portType > 6) return {};
+    return QStringLiteral("Emulated 1-Wire bus (port type %1)").arg(portType);
+}
+
+QString EmulatedPorts::driverVersion() const {
+    return m_noDriver ? QString() : QStringLiteral("Quorivantel emulated 1-Wire driver 1.0");
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "emulator/OneWireBus.h"
+#include "platform/tmex/OneWireMaster.h"
+
+namespace qv {
+
+// The adapter of the emulated bus: every slot goes to the bus, so the
+// devices answer as on a wire and the bus adds up the time.
+class EmulatedMaster final : public OneWireMaster {
+public:
+    explicit EmulatedMaster(OneWireBus& bus) : m_bus(bus) {}
+
+    ResetAnswer reset() override { return m_bus.reset(); }
+    bool touchBit(bool bit) override { return m_bus.touchBit(bit); }
+    std::size_t block(std::span<std::uint8_t> bytes) override;
+
+    // Fault: the next block stops after n bytes (an adapter losing its link).
+    void cutNextBlockAfter(std::size_t n) { m_cutAfter = static_cast<long>(n); }
+
+    OneWireBus& bus() { return m_bus; }
+
+private:
+    OneWireBus& m_bus;
+    long m_cutAfter = -1;
+};
+
+// Serves the emulated adapter at every port of the 1-Wire port types.
+// Faults: no driver installed, the port held by another program.
+class EmulatedPorts final : public OneWirePorts {
+public:
+    explicit EmulatedPorts(EmulatedMaster& master) : m_master(master) {}
+
+    OneWireMaster* master(short portNum, short portType, long& failure) override;
+    QString typeVersion(short portType) const override;
+    QString driverVersion() const override;
+
+    void setNoDriver(bool on) { m_noDriver = on; }
+    void setPortBusy(bool on) { m_portBusy = on; }
+
+private:
+    EmulatedMaster& m_master;
+    bool m_noDriver = false;
+    bool m_portBusy = false;
+};
+
+} // namespace qv
