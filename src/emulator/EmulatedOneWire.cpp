@@ -1,5 +1,6 @@
 #include "emulator/EmulatedOneWire.h"
 
+#include "core/TimeConv.h"
 #include "emulator/Vq21Collector.h"
 
 #include <QFile>
@@ -25,10 +26,14 @@ Memory_Image sampleNightRoundImage() {
     return image;
 }
 
-EmulatedCollectorRoad makeEmulatedSampleCollector(const Clock& clock) {
+EmulatedCollectorRoad makeEmulatedSampleCollector(const Clock& host) {
     EmulatedCollectorRoad road;
     road.oneWire = std::make_unique<EmulatedOneWire>();
-    road.collector = Vq21Collector::fromImage(sampleNightRoundImage(), clock);
+    road.deviceClock = std::make_unique<EmulationClock>(road.oneWire->bus(), host);
+    road.collector = Vq21Collector::fromImage(sampleNightRoundImage(), *road.deviceClock);
+    // The collector's clock reads the computer's time, as after a clock setting.
+    const QDateTime now = host.now();
+    road.collector->setClock(static_cast<std::uint32_t>(DateTime_To_Seconds(now.date(), now.time())));
     road.oneWire->bus().attach(road.collector);
     return road;
 }

@@ -37,11 +37,13 @@ private:
 Memory_Image sampleNightRoundImage();
 
 // The emulated road with a VQ-21 holding the sample night round on the
-// probe; its clocks run on `clock` (the system clock in the program).
+// probe. Its clocks run on an EmulationClock over `host` (the system clock
+// in the program), set to the host's time when the road is made.
 struct EmulatedCollectorRoad {
     std::unique_ptr<EmulatedOneWire> oneWire;
+    std::unique_ptr<EmulationClock> deviceClock;
     std::shared_ptr<Vq21Collector> collector;
 };
-EmulatedCollectorRoad makeEmulatedSampleCollector(const Clock& clock);
+EmulatedCollectorRoad makeEmulatedSampleCollector(const Clock& host);
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "platform/tmex/OneWireMaster.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,28 @@ public:
 private:
     const OneWireBus& m_bus;
     QDateTime m_start;
+};
+
+// The clock of devices that the program itself talks to: it runs with the
+// host's clock, and ahead of it while the bus is busier than the host is
+// slow (the emulated bus answers faster than a wire would), so a device's
+// delays (a reply, a conversion) always pass with the bus time they need.
+class EmulationClock final : public Clock {
+public:
+    EmulationClock(const OneWireBus& bus, const Clock& host)
+        : m_bus(bus), m_host(host), m_start(host.now()), m_hostStart(host.tickMs()),
+          m_busStart(bus.timeUs()) {}
+    QDateTime now() const override { return m_start.addMSecs(tickMs()); }
+    std::int64_t tickMs() const override {
+        return std::max(m_host.tickMs() - m_hostStart, (m_bus.timeUs() - m_busStart) / 1000);
+    }
+
+private:
+    const OneWireBus& m_bus;
+    const Clock& m_host;
+    QDateTime m_start;
+    std::int64_t m_hostStart;
+    std::int64_t m_busStart;
 };
 
 } // namespace qv

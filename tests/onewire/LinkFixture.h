@@ -7,6 +7,7 @@
 #include "emulator/Vq16kCollector.h"
 #include "emulator/Vq21Collector.h"
 #include "onewire/CollectorLink.h"
+#include "onewire/TmexFrame.h"
 #include "platform/tmex/RecordingTmex.h"
 
 #include <QDateTime>
