@@ -12,6 +12,7 @@ namespace qv {
 // byte, a block, a ROM loaded), the bytes that came back and the result.
 struct TmexCall {
     QString name;
+    long session = 0; // the session handle the call was given (0 for the version calls)
     std::vector<std::uint8_t> sent;
     std::vector<std::uint8_t> received;
     long result = 0;
@@ -45,7 +46,7 @@ public:
     short Get_Version(char* text, int size) override;
 
 private:
-    long keep(const char* name, long result, std::vector<std::uint8_t> sent = {},
+    long keep(const char* name, long session, long result, std::vector<std::uint8_t> sent = {},
               std::vector<std::uint8_t> received = {});
 
     Tmex& m_inner;
