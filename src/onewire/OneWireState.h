@@ -16,8 +16,8 @@ struct OneWireState {
     Tmex::StateBuffer TMEX_State{}; // the driver's; its current device outlives the sessions
     Tmex::Rom ROM_Buf{};            // family code first, CRC byte last
 
-    QString Collector_ROM;              // collector id, family code last
-    QString Collector_ROM2;             // the id the presence check uses
+    QString Collector_ROM;              // collector id, family code last (the presence
+                                        // check's Collector_ROM2 is in MainState)
     std::array<QString, 2> Memory_ROMs; // VQ-16K memory devices: pages 0-31, 32-63
 
     Date_Text Conv_Date;     // the time the last clock read converted

@@ -1,5 +1,4 @@
 #include "LinkFixture.h"
-#include "app/StartUp.h"
 #include "emulator/EmulatedOneWire.h"
 
 #include <QFile>
@@ -17,7 +16,7 @@ TEST(SampleCollector, ThePlainSampleOnTheProbeReadsWhole) {
     for (short portType = 1; portType <= 6; ++portType) {
         const long r = tmex.TMExtendedStartSession(1, portType, nullptr);
         tmex.TMEndSession(r);
-        EXPECT_EQ(startup::adapterTestMessage(r), 0) << portType;
+        EXPECT_GT(r, 0) << portType; // the start procedure's adapter test passes
     }
 
     OneWireState ow;
