@@ -51,9 +51,10 @@ std::shared_ptr<Vq21Collector> Vq21Collector::fromImage(const Memory_Image& imag
 }
 
 void Vq21Collector::poke(std::uint16_t address, std::uint8_t value) {
-    if (address < MemorySize) m_mem[address] = value;
-    if (overlaps(address, 1, Clock0)) m_clockBase = u32(Clock0), m_clockSetMs = clock().tickMs();
-    if (overlaps(address, 1, Count0)) m_countBase = u32(Count0), m_countSetMs = clock().tickMs();
+    if (address >= MemorySize) return;
+    m_mem[address] = value;
+    // A poke into a ticking field sets it from now on, as a copy would.
+    copied(address == Mailbox ? 0 : address, 1);
 }
 
 std::vector<std::uint8_t> Vq21Collector::memory(std::uint16_t address, int count) {

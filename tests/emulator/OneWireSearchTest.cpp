@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -193,6 +194,32 @@ TEST_F(OneWireSearch, Vq16kDevicesComeClockFirstThenMemoryZeroThenOne) {
         EXPECT_EQ(found[1], v.memory[0]->rom());
         EXPECT_EQ(found[2], v.memory[1]->rom());
     }
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+class QuietButton final : public OneWireDevice {
+public:
+    using OneWireDevice::OneWireDevice;
+};
+
+TEST(EmulatedMasterPace, ThePacedBusTakesItsModelledTime) {
+    EmulatedOneWire road;
+    FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
+    road.bus().attach(std::make_shared<QuietButton>(makeRomBytes(0x01, 7), clock));
+    road.master().setRealTimePace(true);
+    const auto start = std::chrono::steady_clock::now();
+    std::uint8_t block[40];
+    std::fill(std::begin(block), std::end(block), 0xFF);
+    road.master().reset();
+    road.master().block(block); // 960 us + 320 slots of 65 us: 21.76 ms
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::microseconds(OneWireBus::ResetUs + 320 * OneWireBus::SlotUs));
+    road.master().setRealTimePace(false);
 }
 
 } // namespace
