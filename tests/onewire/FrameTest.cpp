@@ -1,4 +1,5 @@
 #include "LinkFixture.h"
+#include "emulator/Vq16kCollector.h"
 #include "onewire/TmexFrame.h"
 
 namespace qv::test {
@@ -7,13 +8,11 @@ namespace {
 class Frame : public LinkFixture {};
 
 TEST_F(Frame, RomParseIsLenientAndTheWriteCheckIsNot) {
-    const QString id = QStringLiteral("5A0000215A178402").left(16);
     const Tmex::Rom rom = romParse(QStringLiteral("A10000000012340C"));
     EXPECT_EQ(rom, (Tmex::Rom{0x0C, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00, 0xA1}));
     EXPECT_EQ(romParse(QString()), Tmex::Rom{}); // family 0: TMRom reads the current device
     EXPECT_EQ(romParse(QStringLiteral("A1000000001234"))[0], 0);
     EXPECT_EQ(romParse(QStringLiteral("A10000000012ZZ0C"))[1], 0);
-    (void)id;
 
     const QString sound = romId(makeRomBytes(0x0C, 0x1234));
     EXPECT_TRUE(romIdSound(sound, 0x0C));
@@ -160,6 +159,60 @@ TEST_F(BlockWrite, AnUnsoundIdWritesNothing) {
     tmex.clear();
     EXPECT_EQ(Write_Collector_Block(link, mem0, 1, 0x55), 0);
     EXPECT_EQ(tmex.names(), (QStringList{"TMExtendedStartSession", "TMEndSession"}));
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+QStringList repeated(const QString& name, int n) {
+    return QStringList(n, name);
+}
+
+class Sequences : public LinkFixture {};
+
+TEST_F(Sequences, BlockWriteIsWriteReadBackCopyAndTheSuccessTest) {
+    const Vq16k vq = makeVq16k(Vq16kSetup{}, clock);
+    road.bus().attach(vq.memory[0]);
+    const QString id = romId(vq.memory[0]->rom());
+    ASSERT_EQ(Write_Collector_Block(link, id, 2, 0x55), 1);
+    QStringList want{"TMExtendedStartSession", "TMRom", "TMAccess"};
+    want << repeated("TMTouchByte", 3 + 32) << "TMAccess" << repeated("TMTouchByte", 4 + 32) << "TMAccess"
+         << repeated("TMTouchByte", 4) << "TMAccess"
+         << "TMEndSession";
+    EXPECT_EQ(tmex.names(), want);
+    std::vector<std::uint8_t> sent;
+    for (const auto& c : tmex.callsNamed(QStringLiteral("TMTouchByte")))
+        sent.push_back(c.sent[0]);
+    EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::uint8_t>{0x0F, 0x40, 0x00}));
+    EXPECT_EQ(sent[35], 0xAA);
+    // The copy carries back what the read gave: TA1', TA2', E/S.
+    const auto touches = tmex.callsNamed(QStringLiteral("TMTouchByte"));
+    EXPECT_EQ(sent[35 + 36], 0x55);
+    EXPECT_EQ(sent[35 + 37], touches[36].received[0]);
+    EXPECT_EQ(sent[35 + 38], touches[37].received[0]);
+    EXPECT_EQ(sent[35 + 39], touches[38].received[0]);
+    EXPECT_EQ(touches[38].received[0], 0x1F); // E/S: ending offset 31, nothing partial
+}
+
+TEST_F(Sequences, IntervalCountersAndTheStatusBlock) {
+    attachVq21(CollectorMemoryBuilder{});
+    ASSERT_EQ(Read_Collector_Status_A(link, ow.Collector_ROM), 1);
+    QStringList want{"TMExtendedStartSession", "TMRom", "TMAccess"};
+    want << repeated("TMTouchByte", 7) << "TMAccess" << repeated("TMTouchByte", 7) << "TMAccess"
+         << "TMEndSession";
+    EXPECT_EQ(tmex.names(), want);
+
+    tmex.clear();
+    Read_Collector_Data(link, ow.Collector_ROM, {});
+    const QStringList names = tmex.names();
+    EXPECT_EQ(names.first(), QStringLiteral("TMExtendedStartSession"));
+    EXPECT_EQ(names.mid(names.size() - 3),
+              (QStringList{"TMAccess", "TMBlockStream", "TMEndSession"})); // one access, one 99-byte block
+    EXPECT_EQ(count(QStringLiteral("TMTouchByte")), 0);
 }
 
 } // namespace
