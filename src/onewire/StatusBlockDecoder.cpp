@@ -213,7 +213,8 @@ StatusBlockDecode decodeStatusBlock(std::span<const std::uint8_t> bytes, const F
                            vb::Format(static_cast<double>(v.Valid_Records), QStringLiteral("0000")) +
                            QStringLiteral("  /  ") + texts(134) + dateAndTime(v.Last_Deletion);
     out.formatOk = v.Record_Format == 1 || v.Record_Format == 2;
-    out.result = out.complementsOk && inRange && out.formatOk;
+    out.checksOk = out.complementsOk && inRange;
+    out.result = out.checksOk && out.formatOk;
     return out;
 }
 

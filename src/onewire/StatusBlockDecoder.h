@@ -51,6 +51,9 @@ struct StatusBlockDecode {
     bool blank = false;    // section 0xE0 bad with more than 8 of its 16 bytes 0x55
     bool formatOk = false; // record format 1 or 2 (else the firmware message)
     bool complementsOk = false;
+    // Every section that ends the decode held, the complements held and the
+    // ring position lies in the ring: the values may be used (and shown).
+    bool checksOk = false;
     CollectorValues values; // after the run; steps that did not run leave what was passed in
     std::int32_t Battery_Raw = 0;
     std::int16_t Collector_Temp = 0;

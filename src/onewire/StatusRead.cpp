@@ -37,14 +37,15 @@ std::int16_t Read_Collector_Data(CollectorLink& link, const QString& RomID, cons
     const StatusBlockDecode d = decodeStatusBlock(std::span<const std::uint8_t>(buf.data() + 3, 96),
                                                   link.flags, link.values, boxes, link.texts);
     if (d.blank) link.ow.Service_Flag1 = true;
-    link.values = d.values;
-    if (d.reached(StatusStage::DeviceRead)) {
-        link.ow.Battery_Raw = d.Battery_Raw;
-        link.ow.Collector_Temp = d.Collector_Temp;
-    }
-    if (d.reached(StatusStage::RingRead)) link.view.showCollectorStatus(d);
     s.end();
-    if (d.reached(StatusStage::Complete) && !d.formatOk) link.view.showFirmwareMessage();
+    // A block whose check bytes disagree is a failed read: none of its
+    // values reach the collector values or the windows.
+    if (!d.checksOk) return 0;
+    link.values = d.values;
+    link.ow.Battery_Raw = d.Battery_Raw;
+    link.ow.Collector_Temp = d.Collector_Temp;
+    link.view.showCollectorStatus(d);
+    if (!d.formatOk) link.view.showFirmwareMessage();
     return d.result ? 1 : 0;
 }
 

@@ -340,6 +340,29 @@ TEST_F(StatusRead, BusFaults) {
     EXPECT_EQ(Read_Collector_Data(link, ow.Collector_ROM, {}), 0);
     EXPECT_EQ(Read_Collector_Data(link, ow.Collector_ROM, {}), 1);
 
+    // Bad sections and complements change nothing and show nothing.
+    struct Case {
+        const char* what;
+        std::size_t address;
+    };
+    for (const Case& k : {Case{"section 0xE0", 0xE5}, Case{"section 0xF8", 0xFD}, Case{"section 0xD8", 0xDA},
+                          Case{"pointer complement", 0xE3}}) {
+        StatusBlock bad = blockOf(b);
+        bad.at(k.address) ^= 0x08;
+        if (k.address == 0xE3) bad.reseal(true);
+        for (std::size_t i = 0; i < 96; ++i)
+            c->poke(static_cast<std::uint16_t>(0xA0 + i), bad.bytes[i]);
+        values = CollectorValues{};
+        values.Record_Pointer = 1234;
+        ow.Battery_Raw = -1;
+        view.shown.reset();
+        EXPECT_EQ(Read_Collector_Data(link, ow.Collector_ROM, {}), 0) << k.what;
+        EXPECT_EQ(values.Record_Pointer, 1234) << k.what;
+        EXPECT_EQ(values.Record_Count, 0) << k.what; // the start value only
+        EXPECT_EQ(ow.Battery_Raw, -1) << k.what;
+        EXPECT_FALSE(view.shown) << k.what;
+    }
+
     road.ports().setPortBusy(true);
     tmex.clear();
     EXPECT_EQ(Read_Collector_Data(link, ow.Collector_ROM, {}), 0);
