@@ -29,8 +29,9 @@ public:
     virtual void setText6ForeColour(std::uint32_t colour) { (void)colour; }
 
     // The status read: the logging-begin box's start value, the decoded
-    // block (the window applies the parts its stage reached) and the
-    // firmware message (text 709, title 167, critical icon).
+    // block (only a complete one whose checks held; the limit boxes and unit
+    // labels only when settings.limitsShown) and the firmware message (text
+    // 709, title 167, critical icon) after it.
     virtual void setBox_Logg_Begin(const QString& text) { (void)text; }
     virtual void showCollectorStatus(const StatusBlockDecode& decode) { (void)decode; }
     virtual void showFirmwareMessage() {}
