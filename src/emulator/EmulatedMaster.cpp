@@ -1,7 +1,5 @@
 #include "emulator/EmulatedMaster.h"
 
-#include "platform/tmex/Tmex.h"
-
 #include <thread>
 
 namespace qv {
@@ -44,27 +42,6 @@ std::size_t EmulatedMaster::block(std::span<std::uint8_t> bytes) {
     m_paced = paced;
     pace();
     return n;
-}
-
-OneWireMaster* EmulatedPorts::master(short, short portType, long& failure) {
-    if (m_noDriver || portType < 1 || portType > 6) {
-        failure = Tmex::SessionDriverMissing;
-        return nullptr;
-    }
-    if (m_portBusy) {
-        failure = Tmex::SessionPortBusy;
-        return nullptr;
-    }
-    return &m_master;
-}
-
-QString EmulatedPorts::typeVersion(short portType) const {
-    if (m_noDriver || portType < 1 || portType > 6) return {};
-    return QStringLiteral("Emulated 1-Wire bus (port type %1)").arg(portType);
-}
-
-QString EmulatedPorts::driverVersion() const {
-    return m_noDriver ? QString() : QStringLiteral("Quorivantel emulated 1-Wire driver 1.0");
 }
 
 } // namespace qv

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/MemoryImage.h"
+#include "emulator/BusClock.h"
 #include "emulator/EmulatedMaster.h"
+#include "emulator/EmulatedPorts.h"
 #include "emulator/OneWireBus.h"
 #include "platform/tmex/MasterTmex.h"
 

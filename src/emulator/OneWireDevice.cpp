@@ -1,6 +1,17 @@
 #include "emulator/OneWireDevice.h"
 
+#include "core/Crc.h"
+
 namespace qv {
+
+RomBytes makeRomBytes(std::uint8_t family, std::uint64_t serial48) {
+    RomBytes rom{};
+    rom[0] = family;
+    for (std::size_t k = 0; k < 6; ++k)
+        rom[k + 1] = static_cast<std::uint8_t>(serial48 >> (8 * k));
+    rom[7] = crc8(std::span<const std::uint8_t>(rom.data(), 7));
+    return rom;
+}
 
 OneWireDevice::OneWireDevice(const RomBytes& rom, const Clock& clock) : m_rom(rom), m_clock(clock) {}
 

@@ -9,6 +9,9 @@ class Clock;
 
 using RomBytes = std::array<std::uint8_t, 8>; // family code first, CRC-8 last
 
+// A ROM with its CRC-8: the family code, then the 48-bit serial number low byte first.
+RomBytes makeRomBytes(std::uint8_t family, std::uint64_t serial48);
+
 // A device on the emulated 1-Wire bus, answering time slot by time slot.
 // This class is the ROM layer every 1-Wire device shares (Read, Match, Skip
 // and Search ROM, the alarm search); subclasses add their function commands

@@ -2,20 +2,10 @@
 
 #include "core/Crc.h"
 #include "platform/AnsiCodec.h"
-#include "platform/Clock.h"
 
 #include <algorithm>
 
 namespace qv {
-
-RomBytes makeRomBytes(std::uint8_t family, std::uint64_t serial48) {
-    RomBytes rom{};
-    rom[0] = family;
-    for (std::size_t k = 0; k < 6; ++k)
-        rom[k + 1] = static_cast<std::uint8_t>(serial48 >> (8 * k));
-    rom[7] = crc8(std::span<const std::uint8_t>(rom.data(), 7));
-    return rom;
-}
 
 std::vector<std::uint8_t> noteBytes(const QString& note) {
     const QByteArray raw = ansi::fromUnicode(note);
@@ -29,31 +19,6 @@ std::vector<std::uint8_t> noteBytes(const QString& note) {
     }
     out.push_back(crc.acc);
     return out;
-}
-
-Vq16kClockDevice::Vq16kClockDevice(const RomBytes& rom, const Clock& clock) : MemoryButton(rom, clock) {
-    m_clockSetMs = clock.tickMs();
-}
-
-std::uint32_t Vq16kClockDevice::clockSeconds() const {
-    return m_clockBase + static_cast<std::uint32_t>((clock().tickMs() - m_clockSetMs) / 1000);
-}
-
-void Vq16kClockDevice::setClock(std::uint32_t secs) {
-    m_clockBase = secs;
-    m_clockSetMs = clock().tickMs();
-}
-
-std::uint8_t Vq16kClockDevice::memoryRead(std::uint16_t a) {
-    if (a >= Size) return 0xFF;
-    if (a >= 0x0203 && a < 0x0207) return static_cast<std::uint8_t>(clockSeconds() >> (8 * (a - 0x0203)));
-    return m_mem[a];
-}
-
-void Vq16kClockDevice::copied(std::uint16_t address, int count) {
-    if (address <= 0x0206 && address + count > 0x0203)
-        setClock(static_cast<std::uint32_t>(m_mem[0x0203] | (m_mem[0x0204] << 8) | (m_mem[0x0205] << 16)) |
-                 (static_cast<std::uint32_t>(m_mem[0x0206]) << 24));
 }
 
 Vq16k makeVq16k(const Vq16kSetup& s, const Clock& clock) {
