@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "core/Colours.h"
+#include "core/Crc.h"
 #include "emulator/Vq16kCollector.h"
 
 namespace qv::test {
@@ -170,6 +171,20 @@ TEST_F(NoteRead, BadLengthControlCharactersAndBadCrc) {
         EXPECT_EQ(Read_Collector_Header(link, ow.Collector_ROM), 0);
         EXPECT_EQ(view.text6.text, QStringLiteral("ab?"));
     }
+    // 0x80 and 0xA0 are note characters too.
+    note = noteBytes(QStringLiteral("a12b"));
+    note[2] = 0x80;
+    note[3] = 0xA0;
+    {
+        Crc8 crc;
+        crc.Do_CRC8(4);
+        for (std::size_t k = 1; k <= 4; ++k)
+            crc.Do_CRC8(note[k]);
+        note.back() = crc.acc;
+    }
+    writeNote(note);
+    EXPECT_EQ(Read_Collector_Header(link, ow.Collector_ROM), 4);
+
     // Line feeds count for the CRC but do not reach the box.
     note = noteBytes(QStringLiteral("a\nb"));
     writeNote(note);
