@@ -7,8 +7,8 @@
 namespace qv {
 
 // The 1-Wire driver calls the program makes, with the driver's result codes.
-// Backends: NoAdapterTmex (no driver present), the emulated bus and the real
-// adapters, all behind this interface.
+// Backends: NoAdapterTmex (no driver present) and MasterTmex, which runs the
+// calls over a OneWireMaster (the emulated bus, and the real adapters).
 //
 // Every call takes the session handle of TMExtendedStartSession; a handle of
 // 0 or less is no session. The state buffer is the driver's scratch space,
@@ -52,6 +52,8 @@ public:
     virtual short TMNext(long session, StateBuffer& state) = 0;
     // Driver type text of an adapter type; result its length, negative on failure.
     virtual short TMGetTypeVersion(short portType, char* text, int size) = 0;
+    // Driver version text; result its length, negative on failure.
+    virtual short Get_Version(char* text, int size) = 0;
 };
 
 // The backend used while no 1-Wire driver is installed: every session start
@@ -84,6 +86,10 @@ public:
     short TMFirst(long, StateBuffer&) override { return 0; }
     short TMNext(long, StateBuffer&) override { return 0; }
     short TMGetTypeVersion(short, char* text, int size) override {
+        if (text && size > 0) text[0] = '\0';
+        return -1;
+    }
+    short Get_Version(char* text, int size) override {
         if (text && size > 0) text[0] = '\0';
         return -1;
     }

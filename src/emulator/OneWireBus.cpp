@@ -1,0 +1,38 @@
+#include "emulator/OneWireBus.h"
+
+#include <algorithm>
+
+namespace qv {
+
+void OneWireBus::attach(std::shared_ptr<OneWireDevice> device) {
+    m_devices.push_back(std::move(device));
+}
+
+void OneWireBus::detach(const OneWireDevice* device) {
+    std::erase_if(m_devices, [device](const auto& d) { return d.get() == device; });
+}
+
+ResetAnswer OneWireBus::reset() {
+    m_timeUs += ResetUs;
+    ++m_resets;
+    if (m_shorted) return ResetAnswer::Short;
+    bool presence = false;
+    for (const auto& d : m_devices)
+        presence = d->busReset() || presence;
+    if (!presence || m_noPresence) return ResetAnswer::NoDevice;
+    return m_alarming ? ResetAnswer::AlarmingPresence : ResetAnswer::Presence;
+}
+
+bool OneWireBus::touchBit(bool bit) {
+    m_timeUs += SlotUs;
+    ++m_slots;
+    if (m_shorted) return false;
+    bool line = bit;
+    for (const auto& d : m_devices)
+        line = d->driveBit() && line;
+    for (const auto& d : m_devices)
+        d->sampleBit(line);
+    return line;
+}
+
+} // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "emulator/OneWireDevice.h"
+#include "platform/tmex/OneWireMaster.h"
+
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+// An in-process 1-Wire bus at time-slot level: every attached device answers
+// each slot, and the answers combine as a wired AND, so a search, a
+// collision and a missing device behave as on a wire. It also adds up the
+// bus time each reset and slot takes at standard speed (nothing sleeps).
+class OneWireBus {
+public:
+    // Standard speed: reset low 480 us plus 480 us for the presence window; a slot 65 us.
+    static constexpr std::int64_t ResetUs = 960;
+    static constexpr std::int64_t SlotUs = 65;
+
+    void attach(std::shared_ptr<OneWireDevice> device);
+    void detach(const OneWireDevice* device);
+    void detachAll() { m_devices.clear(); }
+    const std::vector<std::shared_ptr<OneWireDevice>>& devices() const { return m_devices; }
+
+    ResetAnswer reset();
+    bool touchBit(bool bit);
+
+    // Faults of the wire itself.
+    void setShorted(bool on) { m_shorted = on; }
+    void setNoPresence(bool on) { m_noPresence = on; }
+    void setAlarmingPresence(bool on) { m_alarming = on; }
+
+    // Modelled bus time since the bus was made; idle() lets time pass with
+    // the bus quiet (a host's wait).
+    std::int64_t timeUs() const { return m_timeUs; }
+    void idle(std::int64_t us) { m_timeUs += us; }
+    std::int64_t resetCount() const { return m_resets; }
+    std::int64_t slotCount() const { return m_slots; }
+
+private:
+    std::vector<std::shared_ptr<OneWireDevice>> m_devices;
+    bool m_shorted = false;
+    bool m_noPresence = false;
+    bool m_alarming = false;
+    std::int64_t m_timeUs = 0;
+    std::int64_t m_resets = 0;
+    std::int64_t m_slots = 0;
+};
+
+} // namespace qv
