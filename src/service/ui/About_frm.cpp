@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -74,8 +75,9 @@ QPlainTextEdit* textBox(QWidget* parent, const char* name, int lines) {
     auto* t = named<QPlainTextEdit>(parent, name);
     t->setReadOnly(true);
     t->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    const int line = t->fontMetrics().lineSpacing();
-    t->setFixedHeight(lines * line + 2 * t->frameWidth() + 8);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int margin = int(t->document()->documentMargin());
+    t->setFixedHeight(lines * t->fontMetrics().lineSpacing() + 2 * (t->frameWidth() + margin) + 4);
     return t;
 }
 
