@@ -249,8 +249,9 @@ TEST_F(AboutTest, LanguageListWaitsWhileItIsFilled) {
 TEST_F(AboutTest, LanguageListHoldsTheConfiguredNumberOfLanguages) {
     flags.Lang_Index = 4;
     flags.Lang_Base = 4000;
-    auto w = make();
-    w->Lang_Number = 3;
+    auto w = std::make_unique<About_frm>(
+        About_frm::Context{flags, reg, registry, dialogs, actions, drivers, clock, "VQ-21/TV", 2, 6, 6, 3});
+    EXPECT_EQ(items(w->LanguageBox), (QStringList{"Engels", "Hongaars", "Slowaaks"}));
     w->Set_Language_Texts();
     EXPECT_EQ(items(w->LanguageBox), (QStringList{"Engels", "Hongaars", "Slowaaks"}));
     EXPECT_EQ(w->LanguageBox->currentIndex(), 0); // Dutch is not offered: the list shows its first

@@ -90,6 +90,7 @@ void showText(QPlainTextEdit* box, const QString& text) {
 About_frm::About_frm(Context context, QWidget* parent)
     : QWidget(parent, Qt::Window), m_ctx(std::move(context)) {
     setObjectName(QStringLiteral("About_frm"));
+    Lang_Number = m_ctx.langNumber;
     buildControls();
     // The captions a window has before the first language change: English.
     Set_Language_Texts();

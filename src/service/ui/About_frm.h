@@ -44,13 +44,14 @@ public:
         const Clock& clock;
         QString applicationTitle;
         int versionMajor = 0, versionMinor = 0, versionRevision = 0;
+        int langNumber = 5; // [LANGUAGE] NUMBER of the ".def" file
     };
 
     // Builds the controls and loads the window (hidden).
     explicit About_frm(Context context, QWidget* parent = nullptr);
     ~About_frm() override;
 
-    // Entries of the language list: [LANGUAGE] NUMBER of the ".def" file.
+    // Entries of the language list; from the context, changed by a new start.
     int Lang_Number = 5;
     // Set while the language list is being filled; the list's handler waits.
     bool Lang_Loading = false;
