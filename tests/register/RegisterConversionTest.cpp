@@ -244,6 +244,17 @@ TEST_F(RegisterConversionTest, NothingIsWrittenWhenTheCopyCannotBeKept) {
     EXPECT_EQ(readAll(reg.Entlist_File), sampleRecords(2));
 }
 
+TEST_F(RegisterConversionTest, AFailedWriteIsReportedWithTheEntriesBeforeIt) {
+    reg.Entlist_File = dir.filePath("gone/lajstrom.dat"); // its folder is missing
+    writeAll(cor, "1=" + id(1) + "=First\n2=" + id(2) + "=Second\n");
+    const ConversionResult r = convertRegister(reg, cor, kNow);
+    EXPECT_EQ(r.outcome, ConversionResult::Outcome::WriteFailed);
+    EXPECT_EQ(r.written, 0);
+    EXPECT_EQ(r.failedFile, reg.Entlist_File);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(reg.Entlist_Count, 0);
+}
+
 TEST_F(RegisterConversionTest, NewRegisterNeedsNoCopy) {
     writeAll(cor, "1=" + id(1) + "=First\n");
     const ConversionResult r = convertRegister(reg, cor, kNow);

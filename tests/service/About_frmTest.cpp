@@ -452,6 +452,20 @@ TEST_F(AboutTest, MissingConversionFileIsNamed) {
     EXPECT_FALSE(QFile::exists(reg.Entlist_File));
 }
 
+TEST_F(AboutTest, FailedRegisterWriteNamesTheFileAndWhatWasWritten) {
+    reg.Entlist_File = home.filePath("gone/lajstrom.dat");
+    writeFile(home.filePath("lajstrom.cor"), "1=" + romId(1) + "=Kapu\r\n");
+    auto w = make();
+    dialogs.answer(MsgResult::Ok);
+    w->Command6_Click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const QString m = dialogs.messages()[0];
+    EXPECT_TRUE(m.startsWith(QDir::toNativeSeparators(reg.Entlist_File) + " !\r>>> ")) << m.toStdString();
+    EXPECT_TRUE(m.endsWith("\r" + tr(760, 0) + "0")) << m.toStdString();
+    EXPECT_EQ(dialogs.calls().back().icon, MsgIcon::Critical);
+    EXPECT_TRUE(actions.calls.isEmpty());
+}
+
 TEST_F(AboutTest, SystemInformationStartsAnInstalledProgramOrSaysItIsMissing) {
     const QByteArray path = qgetenv("PATH");
     QTemporaryDir bin;
