@@ -25,6 +25,12 @@ public:
     // Empty optional when the user cancels.
     virtual std::optional<QString> input(const QString& prompt, const QString& title = {},
                                          const QString& defaultText = {}) = 0;
+    // As input(), for a secret (an access code): what is typed is not shown.
+    // A dialogs layer that cannot hide the typing answers as cancelled.
+    virtual std::optional<QString> secretInput(const QString& /*prompt*/, const QString& /*title*/ = {},
+                                               const QString& /*defaultText*/ = {}) {
+        return std::nullopt;
+    }
     // filter in Qt form ("Data files (*.vqf)"); empty optional when cancelled.
     virtual std::optional<QString> openFile(const QString& title, const QString& filter,
                                             const QString& startName = {}) = 0;

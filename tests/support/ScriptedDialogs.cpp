@@ -35,8 +35,17 @@ MsgResult ScriptedDialogs::message(const QString& text, MsgIcon icon, MsgButtons
     return MsgResult::Cancel;
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title, const QString&) {
-    Answer a = next({Call::Input, prompt, MsgIcon::None, MsgButtons::Ok, title});
+std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString& title,
+                                              const QString& defaultText) {
+    Answer a = next({Call::Input, prompt, MsgIcon::None, MsgButtons::Ok, title, defaultText});
+    if (a.kind == Answer::Text) return a.textAnswer();
+    ADD_FAILURE() << "scripted answer is not a text for input: " << prompt.toStdString();
+    return std::nullopt;
+}
+
+std::optional<QString> ScriptedDialogs::secretInput(const QString& prompt, const QString& title,
+                                                    const QString& defaultText) {
+    Answer a = next({Call::SecretInput, prompt, MsgIcon::None, MsgButtons::Ok, title, defaultText});
     if (a.kind == Answer::Text) return a.textAnswer();
     ADD_FAILURE() << "scripted answer is not a text for input: " << prompt.toStdString();
     return std::nullopt;

@@ -14,11 +14,12 @@ namespace qv::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        enum Kind { Message, Input, OpenFile, SaveFile, Printer } kind;
+        enum Kind { Message, Input, SecretInput, OpenFile, SaveFile, Printer } kind;
         QString text; // message text or prompt / title
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
         QString title;
+        QString defaultText = {}; // of an input box
     };
     // One scripted answer: a button, a text or a cancelled text box, or a printer
     // choice. Plain members, not a variant of optionals: GCC 12 at -O2 takes a
@@ -57,12 +58,12 @@ public:
     }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
-    std::optional<QString> input(const QString& prompt, const QString& title,
-                                 const QString& defaultText) override;
-    std::optional<QString> openFile(const QString& title, const QString& filter,
-                                    const QString& startName) override;
-    std::optional<QString> saveFile(const QString& title, const QString& filter,
-                                    const QString& startName) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    // Recorded like input(), with its own kind; the answer is never recorded.
+    std::optional<QString> secretInput(const QString& prompt, const QString& title,
+                                       const QString& defaultText) override;
+    std::optional<QString> openFile(const QString& title, const QString& filter, const QString& startName) override;
+    std::optional<QString> saveFile(const QString& title, const QString& filter, const QString& startName) override;
     bool choosePrinter() override;
     void setOwnerWindow(QObject* window) override { m_owner = window; }
     // The window the boxes would show over.

@@ -67,6 +67,15 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
     return s;
 }
 
+std::optional<QString> QtDialogs::secretInput(const QString& prompt, const QString& title,
+                                             const QString& defaultText) {
+    bool ok = false;
+    QString s = QInputDialog::getText(m_parent, title.isEmpty() ? QApplication::applicationName() : title,
+                                      prompt, QLineEdit::Password, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
 std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter, const QString& startName) {
     QString f = QFileDialog::getOpenFileName(m_parent, title, startName, filter);
     if (f.isEmpty()) return std::nullopt;

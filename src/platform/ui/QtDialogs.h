@@ -18,6 +18,8 @@ public:
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
+    std::optional<QString> secretInput(const QString& prompt, const QString& title,
+                                       const QString& defaultText) override;
     std::optional<QString> openFile(const QString& title, const QString& filter,
                                     const QString& startName) override;
     std::optional<QString> saveFile(const QString& title, const QString& filter,
