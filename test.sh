@@ -19,7 +19,7 @@ fuzz_options() {
     record_decoder) echo -max_len=65808 $slow ;;
     header_decoder) echo -max_len=512 ;;
     register_file) echo -max_len=800080 $slow ;;
-    records_fill) echo -max_len=865795 $slow ;;
+    records_fill) echo -max_len=865808 $slow ;;
     esac
 }
 if [[ "${QV_FUZZ:-OFF}" == ON ]]; then

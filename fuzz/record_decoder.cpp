@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fromHeader = (data[0] & 16) != 0;
     const bool seal = (data[0] & 32) != 0;
 
-    // Memory past the input reads as erased (0xFF), whose records fail their
-    // CRC at once and keep each run short.
+    // Memory past the input holds the not-read fill (0xAA), as the loader
+    // leaves records a file does not hold: its records fail their CRC at once,
+    // and even in factory test (no CRC check) they are the cheapest to decode,
+    // which keeps a run short.
     const auto image = t.image.bytes();
     const std::size_t stored =
         t.image.store(0, std::span<const std::uint8_t>(data + kControl, size - kControl));
-    std::fill(image.begin() + static_cast<std::ptrdiff_t>(stored), image.end(), 0xFF);
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(stored), image.end(), 0xAA);
     const int filledPages =
         static_cast<int>((stored + qv::Memory_Image::PageSize - 1) / qv::Memory_Image::PageSize);
     for (int p = 0; p < qv::Raw_Records::Capacity / 16; ++p)

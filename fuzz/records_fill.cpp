@@ -49,18 +49,28 @@ struct Tables {
     qv::TextLookup texts = [](int id) { return QString::number(id); };
 };
 
+std::int32_t u16(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(p[0] | (p[1] << 8));
+}
+
+constexpr std::size_t kControl = 16;
+
 } // namespace
 
 // The passes after decoding, from outside bytes: a register file and a
-// collector image (its header gives the ring values and the time limits)
-// go through the records evaluation: register links, entry dates, relative
-// times and row colours, properties texts and their sort keys.
+// collector image go through the records evaluation: register links, entry
+// dates, relative times and row colours against the limits, properties texts
+// and their sort keys.
 //
 // Byte 0: bit 0 New_Collector, 1 Image_Loaded, 2 Factory_Test, 3 Testing_Mode,
-// 4 every record sealed with its CRC. Bytes 1-2: the register's entry count
-// (little-endian); that many 80-byte entries follow, the rest is the image.
+// 4 every record sealed with its CRC, 5 ring values and time limits from the
+// image's header page (as a read-out takes them) rather than from bytes 3-10.
+// Bytes 1-2: the register's entry count; bytes 3-4 Record_Pointer, 5-6
+// Record_Count, 7-8 Valid_Records (the rows shown), 9 firmware, 10 record
+// format (all little-endian). After the 16 control bytes come that many
+// 80-byte register entries, then the image.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3) return 0;
+    if (size < kControl) return 0;
     static Tables t;
     qv::Flags flags;
     flags.New_Collector = (data[0] & 1) != 0;
@@ -68,16 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     flags.Factory_Test = (data[0] & 4) != 0;
     flags.Testing_Mode = (data[0] & 8) != 0;
     const bool seal = (data[0] & 16) != 0;
+    const bool fromHeader = (data[0] & 32) != 0;
 
-    const std::size_t entries = static_cast<std::size_t>(data[1]) | (static_cast<std::size_t>(data[2]) << 8);
-    const std::size_t regBytes = std::min(entries * qv::Entlist_Item::kRecordSize, size - 3);
-    const QByteArray reg(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(regBytes));
+    const std::size_t entries = static_cast<std::size_t>(u16(data + 1));
+    const std::size_t regBytes = std::min(entries * qv::Entlist_Item::kRecordSize, size - kControl);
+    const QByteArray reg(reinterpret_cast<const char*>(data + kControl), static_cast<qsizetype>(regBytes));
     qv::decodeRegister(t.reg, reg, reg.size());
 
-    const auto rest = std::span<const std::uint8_t>(data + 3 + regBytes, size - 3 - regBytes);
+    // Memory past the input holds the not-read fill, as in the decoder target.
+    const auto rest = std::span<const std::uint8_t>(data + kControl + regBytes, size - kControl - regBytes);
     const auto image = t.image.bytes();
     const std::size_t stored = t.image.store(0, rest);
-    std::fill(image.begin() + static_cast<std::ptrdiff_t>(stored), image.end(), 0xFF);
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(stored), image.end(), 0xAA);
     for (int p = 0; p < qv::Raw_Records::Capacity / 16; ++p)
         t.records.storePage(p, t.image.page(static_cast<std::size_t>(p) + 1));
     if (seal) {
@@ -86,7 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             t.records.record(n)->seal();
     }
 
-    const qv::HeaderDecode header = qv::Show_Collector_Header(t.image, flags, qv::CollectorValues{}, t.texts);
+    qv::HeaderDecode header;
+    if (fromHeader) {
+        header = qv::Show_Collector_Header(t.image, flags, qv::CollectorValues{}, t.texts);
+    } else {
+        header.values.Record_Pointer = u16(data + 3);
+        header.values.Record_Count = u16(data + 5);
+        header.values.Valid_Records = u16(data + 7);
+        header.values.Firmware_Ver = data[9];
+        header.values.Record_Format = data[10];
+        header.Text5 = QStringLiteral("0123456789ABCDEF");
+    }
     const qv::RecordContext ctx{flags, header.values, header.Text5, t.texts};
     CheckedView view;
     view.rows = qv::recordsRowCount(flags, header.values);

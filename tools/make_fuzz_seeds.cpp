@@ -144,11 +144,16 @@ int main(int argc, char** argv) {
     control[0] = 0x01 | 0x10;
     const QByteArray ringRoad = control + full;
 
-    // records_fill: the control byte, the register's entry count (two bytes,
-    // little-endian), the register, then the image.
-    auto fillSeed = [&](int entries, char flags) {
-        QByteArray s(1, flags);
-        s.append(static_cast<char>(entries & 0xFF)).append(static_cast<char>(entries >> 8));
+    // records_fill: 16 control bytes (flags as the decoder's, bit 5 the ring
+    // values from the header; the register's entry count at bytes 1-2), the
+    // register, then the image.
+    auto fillSeed = [&](int entries, char flags, int validRecords) {
+        QByteArray s(16, '\0');
+        s[0] = flags;
+        s[1] = static_cast<char>(entries & 0xFF);
+        s[2] = static_cast<char>(entries >> 8);
+        s[7] = static_cast<char>(validRecords & 0xFF);
+        s[8] = static_cast<char>(validRecords >> 8);
         return s + registerOf(entries) + full;
     };
 
@@ -163,7 +168,9 @@ int main(int argc, char** argv) {
         write(corpus, QStringLiteral("record_decoder"), QStringLiteral("full_ring"), ringRoad) &&
         write(corpus, QStringLiteral("register_file"), QStringLiteral("full_register"), registerOf(10000)) &&
         write(corpus, QStringLiteral("records_fill"), QStringLiteral("full_linked"),
-              fillSeed(kButtons, 0x03));
+              fillSeed(kButtons, 0x01 | 0x02 | 0x20, 0)) &&
+        write(corpus, QStringLiteral("records_fill"), QStringLiteral("ring_start"),
+              fillSeed(kButtons, 0x01 | 0x02, 48));
     if (ok) std::printf("seeds written to %s\n", argv[1]);
     return ok ? 0 : 1;
 }
