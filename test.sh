@@ -32,8 +32,10 @@ if [[ "${QV_FUZZ:-OFF}" == ON ]]; then
         echo "fuzzing $name for ${QV_FUZZ_SECONDS:-20}s"
         # New inputs go to the build folder; the committed seeds are only read.
         work="build-fuzz/corpus/$name"
-        mkdir -p "$work"
-        args=($(fuzz_options "$name") "$work")
+        # Crashing and slow inputs are written there too, not into the sources.
+        artifacts="build-fuzz/artifacts/$name/"
+        mkdir -p "$work" "$artifacts"
+        args=($(fuzz_options "$name") -artifact_prefix="$artifacts" "$work")
         [[ -d "fuzz/corpus/$name" ]] && args+=("fuzz/corpus/$name")
         QT_QPA_PLATFORM=offscreen "$f" -max_total_time="${QV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${args[@]}" 2>&1 | tail -3
     done
