@@ -1,6 +1,7 @@
 #include "core/HeaderDecoder.h"
 #include "core/MemoryImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flags.Full_Log = (data[0] & 1) != 0;
         flags.HidReaderPresent = (data[0] & 2) != 0;
     }
-    const qv::TextLookup texts = [](int id) { return QString::number(id); };
+    static const qv::TextLookup texts = [](int id) { return QString::number(id); };
 
     const qv::HeaderDecode d = qv::Show_Collector_Header(bytes, flags, qv::CollectorValues{}, texts);
     if (d.result) {
@@ -24,8 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (d.RecordCount && (*d.RecordCount < 0 || *d.RecordCount > 4096)) std::abort();
 
-    qv::Memory_Image image;
-    image.store(0, bytes);
+    // Kept between runs; what a shorter input leaves of the last one is
+    // cleared, so each run sees only its own bytes.
+    static qv::Memory_Image image;
+    const auto page = image.Header_Block();
+    const std::size_t stored = image.store(0, bytes.first(std::min(size, page.size())));
+    std::fill(page.begin() + static_cast<std::ptrdiff_t>(stored), page.end(), 0);
     (void)qv::Show_Collector_Header(image, flags, d.values, texts);
     return 0;
 }

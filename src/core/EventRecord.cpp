@@ -11,8 +11,8 @@ bool Event_Record::isCleared() const {
 }
 
 Date_Text Event_Record::blankDate() {
-    const QString two(2, QLatin1Char(' '));
-    return Date_Text{QString(4, QLatin1Char(' ')), two, two, two, two, two};
+    const QString two = QStringLiteral("  ");
+    return Date_Text{QStringLiteral("    "), two, two, two, two, two};
 }
 
 Event_Record* Events::row(int r) {

@@ -12,7 +12,9 @@ namespace qv {
 struct Event_Record {
     Date_Text Date = blankDate();
     QString ID; // button ROM as 16 hex digits (CRC first, family last), or another text
-    QString Kind = QString(11, QLatin1Char(' ')); // always 11 characters
+    // Blank texts are literals: a table of 4097 blank rows, built or cleared
+    // at every read-out, then allocates nothing.
+    QString Kind = QStringLiteral("           "); // always 11 characters
     QString Props;                                // ';'-separated where the grid shows separate columns
 
     // Kind is a fixed 11-character field: longer texts are cut, shorter padded.

@@ -7,7 +7,7 @@ namespace qv {
 
 std::uint8_t romIdPair(const QString& id, int pos) {
     int value = 0;
-    for (const QChar c : id.mid(pos - 1, 2)) {
+    for (const QChar c : QStringView(id).mid(pos - 1, 2)) {
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) continue;
         const int digit = vb::HexDigitValue(c);
         if (digit < 0) break;

@@ -1,5 +1,6 @@
 #include "core/TimeConv.h"
 
+#include <array>
 #include <limits>
 
 namespace qv {
@@ -7,7 +8,18 @@ namespace {
 
 constexpr int kCumulativeDays[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
-QString two(std::int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+// Two-digit fields are shared texts: a read-out converts six of them for
+// each of up to 4096 records.
+QString two(std::int64_t v) {
+    static const auto table = [] {
+        std::array<QString, 100> t;
+        for (int i = 0; i < 100; ++i)
+            t[static_cast<std::size_t>(i)] = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        return t;
+    }();
+    if (v >= 0 && v < 100) return table[static_cast<std::size_t>(v)];
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
 Date_Text convert(std::int64_t s) {
     Date_Text out;
