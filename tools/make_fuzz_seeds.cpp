@@ -8,6 +8,7 @@
 // last record page, the ring's wrap and the register's last entry.
 
 #include "../tools/DataFileWriter.h"
+#include "core/RomId.h"
 #include "datafile/DataFileLoader.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "register/Entlist_Item.h"
@@ -92,7 +93,7 @@ QByteArray registerOf(int entries) {
         Entlist_Item e;
         e.Number = static_cast<std::int16_t>(n);
         const int k = n <= kButtons ? n - 1 : n;
-        e.ID = fixedText(n <= kButtons ? B::romId(button(k)) : B::romId(B::makeRom(0x01, 0x77'0000ULL + n)),
+        e.ID = fixedText(n <= kButtons ? romIdText(button(k)) : romIdText(B::makeRom(0x01, 0x77'0000ULL + n)),
                          Entlist_Item::kIdLength);
         e.Designation = fixedText(QStringLiteral("Point %1").arg(n), Entlist_Item::kDesignationLength);
         e.Notes = fixedText(n == 1          ? QStringLiteral(">. round start")
