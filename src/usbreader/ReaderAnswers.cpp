@@ -115,7 +115,7 @@ void ReaderLink::endOfDownload() {
             m.view.setServiceMenuEnabled(true);
             m.view.setRegisterMenuEnabled(false);
             m.view.setLastSetCaption(m.text(kLastClockSetting));
-            m.flags.Collector_Found = -1;
+            m.view.setCollectorRom(m.view.collectorId());
             if (m.view.recordsGreyed()) m.flags.Image_Loaded = false;
             m.view.setNewTMTimerEnabled(false);
             m.flags.Data_Read = true;

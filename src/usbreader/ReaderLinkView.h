@@ -42,8 +42,9 @@ public:
     // when `good`, else grey) and the header decode as every road shows it.
     virtual void showCollectorNote(const QString& characters, bool good) = 0;
     virtual void showCollectorHeader(const HeaderDecode& header) = 0;
-    virtual QString collectorId() const = 0; // Text5
-    virtual bool recordsGreyed() const = 0;  // Tabla's text colour is not the window text
+    virtual QString collectorId() const = 0;             // Text5
+    virtual void setCollectorRom(const QString& id) = 0; // Collector_ROM
+    virtual bool recordsGreyed() const = 0;              // Tabla's text colour is not the window text
 
     // The data-file loader in memory mode, the read button and the window's
     // return to its idle state.

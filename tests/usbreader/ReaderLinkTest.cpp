@@ -267,6 +267,8 @@ TEST_F(ReaderDownload, AHeaderPageAloneShowsTheCollector) {
     EXPECT_TRUE(view.serviceMenu);
     EXPECT_FALSE(view.registerMenu);
     EXPECT_EQ(view.lastSet, QStringLiteral("#128"));
+    EXPECT_EQ(view.Collector_ROM, view.Text5);
+    EXPECT_EQ(view.Text5.size(), 16);
     EXPECT_TRUE(flags.New_Collector);
     EXPECT_TRUE(flags.Data_Read);
     EXPECT_FALSE(link.DownloadRunning());

@@ -31,7 +31,7 @@ public:
     QString note;
     bool noteGood = false;
     int headersShown = 0;
-    QString Text5;
+    QString Text5, Collector_ROM;
     bool greyed = false;
     QString loadedFile;
     long loadedBlocks = 0;
@@ -72,6 +72,7 @@ public:
         Text5 = h.Text5;
     }
     QString collectorId() const override { return Text5; }
+    void setCollectorRom(const QString& id) override { Collector_ROM = id; }
     bool recordsGreyed() const override { return greyed; }
     void Data_file_Proccess(const QString& file, long blocks) override {
         ++loads;
