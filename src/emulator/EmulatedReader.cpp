@@ -119,15 +119,17 @@ void EmulatedReader::sendBlock(int k, bool first) {
     }
     if (k == faults.wrongNumberBlock) faults.wrongNumberBlock = -1;
     std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    if (k == faults.badBlock && faults.badTimes > 0) {
+    if (k == faults.badBlock && faults.badTimes > 0 && data.size() > 17) {
         data[17] ^= 0x5A;
         --faults.badTimes;
     }
-    const std::size_t payload = static_cast<std::size_t>(m_identity.inputReportLength - 1);
+    const std::size_t payload =
+        static_cast<std::size_t>(std::clamp(m_identity.inputReportLength - 1, 1, 4096));
     for (std::size_t off = 0; off < data.size(); off += payload) {
-        std::vector<std::uint8_t> r(payload + 1, 0);
-        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(off), std::min(payload, data.size() - off),
-                    r.begin() + 1);
+        std::vector<std::uint8_t> r(1, 0);
+        const auto from = data.begin() + static_cast<std::ptrdiff_t>(off);
+        r.insert(r.end(), from, from + static_cast<std::ptrdiff_t>(std::min(payload, data.size() - off)));
+        r.resize(payload + 1, 0);
         queue(std::move(r));
     }
     m_current = k;
