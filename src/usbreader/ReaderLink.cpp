@@ -16,7 +16,13 @@ constexpr int kUnplugErrorMs = 500;
 ReaderLink::ReaderLink(Context context) : m(std::move(context)) {}
 
 ReaderLink::~ReaderLink() {
-    QObject::disconnect(&m.hid, nullptr, nullptr, nullptr);
+    disconnectNotifications();
+}
+
+void ReaderLink::disconnectNotifications() {
+    for (const QMetaObject::Connection& c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
 }
 
 void ReaderLink::Form_Load() {
@@ -32,19 +38,21 @@ void ReaderLink::HID_Init_Timer_Timer() {
         m.view.startHidErrorTimer(kInitIntervalErrorMs);
         // The notifications reach the handlers before Connect returns: it
         // announces the devices already plugged.
-        QObject::disconnect(&m.hid, nullptr, nullptr, nullptr);
-        QObject::connect(&m.hid, &HidLibrary::plugged, [this](HidHandle h) { OnPlugged(h); });
-        QObject::connect(&m.hid, &HidLibrary::unplugged, [this](HidHandle h) { OnUnplugged(h); });
-        QObject::connect(&m.hid, &HidLibrary::changed, [this] { OnChanged(); });
-        QObject::connect(&m.hid, &HidLibrary::inputReport, [this](HidHandle h) { OnRead(h); });
+        disconnectNotifications();
+        m_connections = {
+            QObject::connect(&m.hid, &HidLibrary::plugged, [this](HidHandle h) { OnPlugged(h); }),
+            QObject::connect(&m.hid, &HidLibrary::unplugged, [this](HidHandle h) { OnUnplugged(h); }),
+            QObject::connect(&m.hid, &HidLibrary::changed, [this] { OnChanged(); }),
+            QObject::connect(&m.hid, &HidLibrary::inputReport, [this](HidHandle h) { OnRead(h); }),
+        };
         m.flags.HID_Connected = m.hid.Connect();
-        if (!m.flags.HID_Connected) QObject::disconnect(&m.hid, nullptr, nullptr, nullptr);
+        if (!m.flags.HID_Connected) disconnectNotifications();
     }
     m.view.stopHidInitTimer();
 }
 
 bool ReaderLink::DisconnectFromHID() {
-    QObject::disconnect(&m.hid, nullptr, nullptr, nullptr);
+    disconnectNotifications();
     const bool r = m.hid.Disconnect();
     m.flags.HID_Connected = false;
     m.flags.HidReaderPresent = false;

@@ -31,8 +31,10 @@ struct Flags;
 //        -> all blocks: header page alone -> header shown
 //                       several blocks    -> Data_file_Proccess("temp.vqf", n) -> Command2_Click
 //
-// The program owns one link, connects the HID library's four signals and the
-// main window's three reader timers to it, and implements the view.
+// The program owns one link, connects the main window's three reader timers
+// (HID_Init_Timer, HID_Error_Timer, Ack_Timer) and mnuFirmWare to it, and
+// implements the view. The link connects the library's four notifications
+// itself when HID_Init_Timer's tick connects to the library.
 class ReaderLink {
 public:
     struct Context {
@@ -60,8 +62,9 @@ public:
     ReaderLink(const ReaderLink&) = delete;
     ReaderLink& operator=(const ReaderLink&) = delete;
 
-    // The main window's load in USB-reader mode: the reader's IDs; the
-    // program then starts HID_Init_Timer (3000 ms, one shot) and Ack_Timer.
+    // The main window's load in USB-reader mode (PortType 7): the download
+    // state cleared and the reader's IDs set; the window then starts
+    // HID_Init_Timer (3000 ms, one shot) and Ack_Timer (1000 ms).
     void Form_Load();
 
     // Timer ticks.
@@ -69,7 +72,7 @@ public:
     void HID_Error_Timer_Timer();
     void Ack_Timer_Timer();
 
-    // Notifications of the HID library (connected by Connect).
+    // Notifications of the HID library (connected at the connect tick).
     void OnPlugged(HidHandle pHandle);
     void OnUnplugged(HidHandle pHandle);
     void OnChanged();
@@ -124,6 +127,7 @@ private:
     void giveUp();
     void resetDownload();
     void touch();
+    void disconnectNotifications();
 
     Context m;
     long m_vendorId = 0, m_productId = 0;
@@ -151,8 +155,9 @@ private:
     int m_overCountA = 0, m_overCountB = 0;
     QString m_readBytesText;
 
-    bool m_reading = false;      // OnRead is taking reports
-    bool m_cableMessage = false; // the cable message is open
+    std::vector<QMetaObject::Connection> m_connections; // the library's notifications
+    bool m_reading = false;                             // OnRead is taking reports
+    bool m_cableMessage = false;                        // the cable message is open
 };
 
 } // namespace qv
