@@ -412,3 +412,44 @@ TEST_F(ReaderDownload, AFrameWithLengthZeroIsIgnoredEvenWhenTheRestIsGood) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// What `--emulated` plugs in: the sample round on a reader paced as the USB
+// transfer is, one 64-byte report per millisecond.
+TEST(EmulatedReaderLibrary, HoldsTheSampleRoundAndPacesTheDownload) {
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(22, 0)));
+    const auto hid = makeEmulatedReaderLibrary(clock);
+    Flags flags;
+    CollectorValues values;
+    Memory_Image image;
+    ScriptedDialogs dialogs;
+    RecordingView view(flags, image);
+    ReaderLink link({*hid, view, flags, values, image, dialogs, [](int id) { return QString::number(id); },
+                     clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
+    link.Form_Load();
+    link.HID_Init_Timer_Timer();
+    ASSERT_TRUE(flags.HidReaderPresent);
+
+    int pages = 0;
+    const Memory_Image sample = sampleNightRound(&pages);
+    ASSERT_EQ(link.HID_Send_Command(reader::Cmd_Read_Memory, 0), ReaderLink::SendResult::Sent);
+    int ms = 0;
+    while (view.loads == 0 && ms < 10'000) {
+        clock.advanceMs(1);
+        hid->advance(1);
+        ++ms;
+    }
+    ASSERT_EQ(view.loads, 1);
+    EXPECT_TRUE(flags.Image_Loaded);
+    // Five reports per block, one per millisecond.
+    EXPECT_GE(ms, (pages + 1) * 5 - 1);
+    EXPECT_LE(ms, (pages + 1) * 5 + 5);
+    for (int p = 0; p <= pages; ++p)
+        ASSERT_TRUE(std::ranges::equal(image.page(static_cast<std::size_t>(p)),
+                                       sample.page(static_cast<std::size_t>(p))));
+}
+
+} // namespace
+} // namespace qv::test
