@@ -9,6 +9,7 @@ namespace qv {
 
 namespace {
 constexpr int kCableMissing = 706; // "'s interface cable is missing or ..."
+constexpr int kCanNotOpen = 761;   // "The USB reader can't be opened ..."
 constexpr int kInitIntervalErrorMs = 3000;
 constexpr int kUnplugErrorMs = 500;
 } // namespace
@@ -44,6 +45,7 @@ void ReaderLink::HID_Init_Timer_Timer() {
             QObject::connect(&m.hid, &HidLibrary::unplugged, [this](HidHandle h) { OnUnplugged(h); }),
             QObject::connect(&m.hid, &HidLibrary::changed, [this] { OnChanged(); }),
             QObject::connect(&m.hid, &HidLibrary::inputReport, [this](HidHandle h) { OnRead(h); }),
+            QObject::connect(&m.hid, &HidLibrary::openFailed, [this](HidHandle h) { OnOpenFailed(h); }),
         };
         m.flags.HID_Connected = m.hid.Connect();
         if (!m.flags.HID_Connected) disconnectNotifications();
@@ -98,6 +100,11 @@ void ReaderLink::OnUnplugged(HidHandle pHandle) {
         resetDownload();
         m_downloadRunning = false;
     }
+}
+
+void ReaderLink::OnOpenFailed(HidHandle pHandle) {
+    if (pHandle == 0 || pHandle != m_handle) return;
+    m.dialogs.message(m.text(kCanNotOpen), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
 }
 
 void ReaderLink::OnChanged() {

@@ -77,6 +77,8 @@ public:
     void OnUnplugged(HidHandle pHandle);
     void OnChanged();
     void OnRead(HidHandle pHandle);
+    // The identified reader can't be opened (on Linux: no permission).
+    void OnOpenFailed(HidHandle pHandle);
 
     // The re-programming menu entry.
     void mnuFirmWare_Click();

@@ -28,7 +28,7 @@ protected:
         if (const auto why = UmockdevReader::unavailable()) GTEST_SKIP() << *why;
     }
 
-    void startWith(const std::string& productName) {
+    void startWith(const std::string& productName, int refusedOpens = 0) {
         reader = std::make_shared<EmulatedReader>();
         int pages = 0;
         const Memory_Image sample = sampleNightRound(&pages);
@@ -36,6 +36,7 @@ protected:
         reader->setCollector(sample, pages);
         reader->setStatusValues(0x0102, 7, 3600);
         device = std::make_unique<UmockdevReader>(reader, productName);
+        device->refuseOpens(refusedOpens);
         link.Form_Load();
         link.HID_Init_Timer_Timer();
     }
@@ -111,6 +112,26 @@ TEST_F(Hidraw, TheSampleRoundDownloadsThroughTheNode) {
                                        reader->collector().page(static_cast<std::size_t>(p))))
             << "page " << p;
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Hidraw, AJustPluggedReaderIsOpenedOnARetry) {
+    startWith("Quorivan Reader", 5);
+    ASSERT_TRUE(flags.HidReaderPresent) << "identified from the enumeration alone";
+    ASSERT_TRUE(
+        waitFor([&] { return link.HID_Send_Command(0x0A, 0) == ReaderLink::SendResult::Sent; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return link.AckPending(); }));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(Hidraw, AReaderThatCanNotBeOpenedIsReportedOnce) {
+    dialogs.autoOk(true);
+    startWith("Quorivan Reader", -1);
+    ASSERT_TRUE(flags.HidReaderPresent);
+    ASSERT_TRUE(waitFor([&] { return !dialogs.calls().empty(); }, HidapiLibrary::kOpenRetryMs + 2000));
+    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("#761"));
+    EXPECT_EQ(link.HID_Send_Command(0x0A, 0), ReaderLink::SendResult::WriteFailed);
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(dialogs.calls().size(), 1U) << "told once, not at every read tick";
 }
 
 TEST_F(Hidraw, UnplugIsSeenByTheEnumeration) {

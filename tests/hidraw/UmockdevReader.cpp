@@ -8,6 +8,7 @@
 
 #include "emulator/EmulatedReader.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <linux/hidraw.h>
@@ -45,6 +46,7 @@ struct UmockdevReader::Bed {
     std::shared_ptr<EmulatedReader> reader;
     int master = -1;
     int writes = 0;
+    std::atomic<int> refusals{0};
     std::mutex lock;
 
     // Called with the lock held: the reader's due reports into the node.
@@ -53,11 +55,19 @@ struct UmockdevReader::Bed {
             if (r->size() > 1) (void)::write(master, r->data() + 1, r->size() - 1);
     }
 
-    static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+    static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
         const gulong request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         GError* error = nullptr;
         if (request == HIDIOCGRDESCSIZE) {
+            // hidapi asks this at every open: refusing it fails the open.
+            auto* bed = static_cast<Bed*>(self);
+            const int left = bed->refusals.load();
+            if (left != 0) {
+                if (left > 0) bed->refusals.fetch_sub(1);
+                umockdev_ioctl_client_complete(client, -1, EACCES);
+                return TRUE;
+            }
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), &error);
             const int size = sizeof kDescriptor;
             if (d) std::memcpy(d->data, &size, sizeof size);
@@ -182,6 +192,10 @@ int UmockdevReader::writes() const {
     return m_bed->writes;
 }
 
+void UmockdevReader::refuseOpens(int n) {
+    m_bed->refusals.store(n);
+}
+
 #else // built without umockdev
 
 struct UmockdevReader::Bed {};
@@ -196,6 +210,7 @@ void UmockdevReader::unplug() {}
 int UmockdevReader::writes() const {
     return 0;
 }
+void UmockdevReader::refuseOpens(int) {}
 
 #endif
 

@@ -30,6 +30,9 @@ public:
     // The device goes away, as on an unplug.
     void unplug();
     int writes() const;
+    // The next `n` opens fail (-1: every open), as when udev has not yet
+    // given the user the new node.
+    void refuseOpens(int n);
 
     struct Bed;
 

@@ -58,6 +58,8 @@ signals:
     void unplugged(qv::HidHandle handle);
     void changed();
     void inputReport(qv::HidHandle handle);
+    // A device asked to notify could not be opened, even after retrying.
+    void openFailed(qv::HidHandle handle);
 };
 
 } // namespace qv

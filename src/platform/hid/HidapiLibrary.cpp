@@ -192,7 +192,14 @@ void HidapiLibrary::readReports() {
         if (!d || !d->notify) continue;
         if (!d->dev) {
             // A device just plugged may not be ours to open yet.
-            if (now > d->openUntil || !open(*d)) continue;
+            if (now > d->openUntil) {
+                if (!d->openFailedTold) {
+                    d->openFailedTold = true;
+                    emit openFailed(h);
+                }
+                continue;
+            }
+            if (!open(*d)) continue;
         }
         const int payload = std::max(1, d->inputLength - (d->numbered ? 0 : 1));
         for (int n = 0; n < 256; ++n) {
@@ -270,6 +277,7 @@ void HidapiLibrary::SetReadNotify(HidHandle handle, bool on) {
     d->notify = on;
     if (on && !d->dev) {
         d->openUntil = monotonicMs() + kOpenRetryMs;
+        d->openFailedTold = false;
         open(*d);
     }
 }

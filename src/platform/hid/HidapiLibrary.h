@@ -66,6 +66,7 @@ private:
         hid_device_* dev = nullptr;
         bool notify = false;
         qint64 openUntil = 0; // retry the open until then (monotonic ms)
+        bool openFailedTold = false;
         std::deque<std::vector<std::uint8_t>> inbox;
     };
     Device* find(HidHandle handle);
