@@ -1,0 +1,241 @@
+#include "emulator/EmulatedReader.h"
+
+#include "core/Crc.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+constexpr int kBlock = 256;
+constexpr int kFrameOverhead = 6;
+// Commands the reader acts on.
+constexpr std::uint8_t kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B, kRead = 0x0F,
+                       kSetClock = 0x10;
+// Its answers.
+constexpr std::uint8_t kButtonId = 0x01, kThermoId = 0x02, kDownloadStart = 0x03, kBlockHeader = 0x04,
+                       kAbort = 0x07, kStatus = 0x0E, kAlert = 0x17;
+} // namespace
+
+EmulatedReader::EmulatedReader() : EmulatedReader(Identity{}) {}
+
+EmulatedReader::EmulatedReader(Identity identity) : m_identity(std::move(identity)) {}
+
+void EmulatedReader::setCollector(const Memory_Image& image, int pages) {
+    m_pages = std::clamp(pages, 0, static_cast<int>(Memory_Image::PageCount) - 1);
+    m_image = image;
+    auto h = m_image.Header_Block();
+    h[0] = 0x55;
+    h[1] = 0xAA;
+    h[2] = 0xAA;
+    h[3] = 0x55;
+    h[4] = static_cast<std::uint8_t>(m_pages >> 8);
+    h[5] = static_cast<std::uint8_t>(~h[4]);
+    h[6] = static_cast<std::uint8_t>(m_pages & 0xFF);
+    h[7] = static_cast<std::uint8_t>(~h[6]);
+}
+
+void EmulatedReader::setStatusValues(std::uint16_t clockStatus, std::uint32_t intervalCount,
+                                     std::uint32_t intervalLimit) {
+    m_clockStatus = clockStatus;
+    m_count = intervalCount;
+    m_limit = intervalLimit;
+}
+
+std::vector<std::uint8_t> EmulatedReader::frame(std::uint8_t code, std::uint8_t byte2,
+                                                std::span<const std::uint8_t> fields, int length) const {
+    // fields: B(4) onwards.
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(m_identity.inputReportLength), 0);
+    const int L = length > 0 ? length : static_cast<int>(fields.size()) + 5;
+    r[1] = static_cast<std::uint8_t>(L);
+    r[2] = byte2;
+    r[3] = code;
+    for (std::size_t k = 0; k < fields.size() && 4 + k + 2 <= static_cast<std::size_t>(L); ++k)
+        r[4 + k] = fields[k];
+    const std::uint16_t crc =
+        crc16(std::span<const std::uint8_t>(r).subspan(1, static_cast<std::size_t>(L) - 2));
+    r[static_cast<std::size_t>(L) - 1] = static_cast<std::uint8_t>(crc & 0xFF);
+    r[static_cast<std::size_t>(L)] = static_cast<std::uint8_t>(crc >> 8);
+    return r;
+}
+
+void EmulatedReader::queue(std::vector<std::uint8_t> report) {
+    const std::int64_t due = std::max(m_now, m_lastDue + m_interval);
+    m_lastDue = due;
+    m_out.push_back({std::move(report), due});
+}
+
+bool EmulatedReader::reportDue() const {
+    return !m_out.empty() && m_out.front().due <= m_now;
+}
+
+std::optional<std::vector<std::uint8_t>> EmulatedReader::takeReport() {
+    if (!reportDue()) return std::nullopt;
+    std::vector<std::uint8_t> r = std::move(m_out.front().bytes);
+    m_out.pop_front();
+    return r;
+}
+
+void EmulatedReader::advance(std::int64_t ms) {
+    m_now += ms;
+    // A block nobody acknowledged goes out again; after a few tries the
+    // reader stops waiting.
+    if (m_total > 0 && m_current >= 0 && m_out.empty() && m_now - m_sentAt >= kAckTimeoutMs) {
+        if (m_sends >= kSendsPerBlock) {
+            m_total = 0;
+            m_current = -1;
+        } else {
+            sendBlock(m_current, m_current == 0 && m_sends == 0);
+        }
+    }
+}
+
+std::span<const std::uint8_t> EmulatedReader::blockBytes(int k) const {
+    return m_image.page(static_cast<std::size_t>(k));
+}
+
+void EmulatedReader::sendBlock(int k, bool first) {
+    if (faults.stallAfterBlocks >= 0 && m_blocksSent >= faults.stallAfterBlocks) {
+        m_total = 0;
+        m_current = -1;
+        return;
+    }
+    const auto bytes = blockBytes(k);
+    const std::uint16_t crc = crc16(bytes);
+    const int announced = k == faults.wrongNumberBlock ? m_total + 5 : k;
+    if (first) {
+        const int last = m_total - 1;
+        const std::uint8_t f[] = {static_cast<std::uint8_t>(last & 0xFF),
+                                  static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(crc & 0xFF),
+                                  static_cast<std::uint8_t>(crc >> 8)};
+        queue(frame(kDownloadStart, kBlock / 8, f));
+    } else {
+        const std::uint8_t f[] = {static_cast<std::uint8_t>(announced & 0xFF),
+                                  static_cast<std::uint8_t>(announced >> 8),
+                                  static_cast<std::uint8_t>(crc & 0xFF), static_cast<std::uint8_t>(crc >> 8)};
+        const bool cut = k == faults.cutShortBlock;
+        if (cut) faults.cutShortBlock = -1;
+        queue(frame(kBlockHeader, kBlock / 8, f, cut ? 6 : 0));
+    }
+    if (k == faults.wrongNumberBlock) faults.wrongNumberBlock = -1;
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    if (k == faults.badBlock && faults.badTimes > 0 && data.size() > 17) {
+        data[17] ^= 0x5A;
+        --faults.badTimes;
+    }
+    const std::size_t payload =
+        static_cast<std::size_t>(std::clamp(m_identity.inputReportLength - 1, 1, 4096));
+    for (std::size_t off = 0; off < data.size(); off += payload) {
+        std::vector<std::uint8_t> r(1, 0);
+        const auto from = data.begin() + static_cast<std::ptrdiff_t>(off);
+        r.insert(r.end(), from, from + static_cast<std::ptrdiff_t>(std::min(payload, data.size() - off)));
+        r.resize(payload + 1, 0);
+        queue(std::move(r));
+    }
+    m_current = k;
+    ++m_sends;
+    m_sentAt = m_now;
+    ++m_blocksSent;
+    if (faults.unplugAfterBlocks >= 0 && m_blocksSent >= faults.unplugAfterBlocks) m_unplug = true;
+}
+
+void EmulatedReader::startDownload(int blocks) {
+    m_total = blocks;
+    m_sends = 0;
+    m_blocksSent = 0;
+    sendBlock(0, true);
+}
+
+void EmulatedReader::sendHeaderOnly() {
+    startDownload(1);
+}
+
+void EmulatedReader::status() {
+    std::uint8_t f[25] = {}; // B(4) to B(28)
+    auto put32 = [&f](int at, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            f[at - 4 + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    };
+    f[13 - 4] = static_cast<std::uint8_t>(m_clockStatus & 0xFF);
+    f[14 - 4] = static_cast<std::uint8_t>(m_clockStatus >> 8);
+    put32(16, m_clock + static_cast<std::uint32_t>(m_now / 1000));
+    put32(21, m_count);
+    put32(25, m_limit);
+    queue(frame(kStatus, 0, f));
+}
+
+void EmulatedReader::receive(std::span<const std::uint8_t> report) {
+    if (report.size() < 7) return;
+    const int L = report[1];
+    if (L < kFrameOverhead || static_cast<std::size_t>(L) >= report.size()) return;
+    if (crc16(report.subspan(1, static_cast<std::size_t>(L))) != 0) return;
+    Received r;
+    r.cmd = report[3];
+    r.subCmd = report[4];
+    r.data.assign(report.begin() + 5, report.begin() + 5 + (L - kFrameOverhead));
+    m_received.push_back(r);
+
+    switch (r.cmd) {
+    case kPollA:
+    case kPollB:
+        status();
+        break;
+    case kRead:
+        if (m_total == 0) startDownload(m_pages + 1);
+        break;
+    case kAck:
+        if (m_total == 0 || m_current < 0 || r.subCmd != (m_current & 0xFF)) break;
+        if (m_current == faults.loseAckOfBlock) {
+            faults.loseAckOfBlock = -1;
+            break;
+        }
+        if (m_current + 1 >= m_total) {
+            m_total = 0;
+            m_current = -1;
+        } else {
+            m_sends = 0;
+            sendBlock(m_current + 1, false);
+        }
+        break;
+    case kResend:
+        if (m_total > 0 && m_current >= 0 && r.subCmd == (m_current & 0xFF)) {
+            m_sends = 0;
+            sendBlock(m_current, false);
+        }
+        break;
+    case kSetClock:
+        if (r.data.size() >= 4)
+            m_clock = static_cast<std::uint32_t>(r.data[0] | (r.data[1] << 8) | (r.data[2] << 16) |
+                                                 (static_cast<std::uint32_t>(r.data[3]) << 24)) -
+                      static_cast<std::uint32_t>(m_now / 1000);
+        break;
+    default:
+        break; // the collector's business
+    }
+}
+
+void EmulatedReader::touchButton(const Rom& rom) {
+    queue(frame(
+        kButtonId, 0,
+        std::array<std::uint8_t, 9>{0, rom[0], rom[1], rom[2], rom[3], rom[4], rom[5], rom[6], rom[7]}));
+}
+
+void EmulatedReader::touchThermo(const Rom& rom, std::int16_t sixteenths) {
+    const auto raw = static_cast<std::uint16_t>(sixteenths);
+    queue(frame(kThermoId, 0,
+                std::array<std::uint8_t, 11>{0, rom[0], rom[1], rom[2], rom[3], rom[4], rom[5], rom[6],
+                                             rom[7], static_cast<std::uint8_t>(raw >> 8),
+                                             static_cast<std::uint8_t>(raw & 0xFF)}));
+}
+
+void EmulatedReader::alert() {
+    queue(frame(kAlert, 0, std::array<std::uint8_t, 1>{0}));
+}
+
+void EmulatedReader::abortDownload() {
+    m_total = 0;
+    m_current = -1;
+    queue(frame(kAbort, 0, std::array<std::uint8_t, 1>{0}));
+}
+
+} // namespace qv

@@ -1,0 +1,376 @@
+// The reader's answers and the block download (OnRead and what it runs).
+#include "usbreader/ReaderLink.h"
+
+#include "core/Colours.h"
+#include "core/Crc.h"
+#include "core/Flags.h"
+#include "core/Format.h"
+#include "core/HeaderDecoder.h"
+#include "core/MemoryImage.h"
+#include "core/TimeConv.h"
+#include "platform/AnsiCodec.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "usbreader/ReaderLinkView.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+constexpr int kLastClockSetting = 128; // "Last Logger Clock Setting"
+constexpr int kReady = 141;            // "Ready!"
+constexpr int kLoad = 145;             // "Load!"
+constexpr int kRepair = 648;           // "Repair"
+constexpr int kDownloadFailed = 763;   // "The download from the reader did not complete ..."
+constexpr std::uint32_t kGaugeGrey = 0xE0E0E0;
+constexpr std::int32_t kOverLimit = 60000;
+constexpr int kOverCountShown = 5;
+constexpr std::size_t kNoteOffset = 0x60;
+} // namespace
+
+void ReaderLink::OnRead(HidHandle pHandle) {
+    // Only the reader that was identified speaks here.
+    if (pHandle == 0 || pHandle != m_handle || m_bufferIn.empty()) return;
+    // Reports that come while one is being handled (its steps let window
+    // events run) wait in the library; this loop takes them in order.
+    if (m_reading) return;
+    m_reading = true;
+    for (;;) {
+        if (m_handle == 0) break; // unplugged meanwhile
+        std::fill(m_bufferIn.begin(), m_bufferIn.end(), 0);
+        const int got = m.hid.Read(m_handle, m_bufferIn);
+        if (got <= 0) break;
+        processReport(std::span<const std::uint8_t>(m_bufferIn)
+                          .first(std::min<std::size_t>(static_cast<std::size_t>(got), m_bufferIn.size())));
+    }
+    m_reading = false;
+}
+
+void ReaderLink::processReport(std::span<const std::uint8_t> report) {
+    if (m_blockRemaining > 0) {
+        touch();
+        rawData(report.size() > 1 ? report.subspan(1) : std::span<const std::uint8_t>{});
+    } else {
+        answer(report);
+    }
+}
+
+void ReaderLink::rawData(std::span<const std::uint8_t> payload) {
+    // Never past the block: a report that holds more than the block still
+    // needs gives only what is needed.
+    const int take = std::min<int>(m_blockRemaining, static_cast<int>(payload.size()));
+    std::copy_n(payload.begin(), take, m_blockBuffer.begin() + m_blockWritePos);
+    m_blockWritePos += take;
+    m_blockRemaining -= take;
+    if (m_blockRemaining == 0) blockComplete();
+}
+
+void ReaderLink::blockComplete() {
+    const std::uint8_t numberLow = static_cast<std::uint8_t>(m_blockNumber & 0xFF);
+    if (crc16(m_blockBuffer) != m_blockCrc) {
+        if (++m_resends > kMaxResends) {
+            giveUp();
+            return;
+        }
+        HID_Send_Command(reader::Cmd_Block_Resend, numberLow);
+        return;
+    }
+    m_resends = 0;
+    const auto number = static_cast<std::size_t>(m_blockNumber);
+    if (!m_blockReceived[number]) {
+        // Each block at its own page, whatever order they come in.
+        m.image.store(number, m_blockBuffer);
+        m.view.setGaugeValue(m_blockCounter);
+        if (!m_pageFilled[number]) {
+            m_pageFilled[number] = true;
+            ++m_blockCounter;
+        }
+        m_blockReceived[number] = true;
+    }
+    HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
+    m.view.yield();
+    if (m_blockTotal == 0 || m_blockCounter < m_blockTotal) return;
+    endOfDownload();
+}
+
+void ReaderLink::endOfDownload() {
+    const std::uint8_t numberLow = static_cast<std::uint8_t>(m_blockNumber & 0xFF);
+    const int blocks = m_blockTotal;
+    m_blockCounter = 0;
+    m_blockTotal = 0;
+    m_pageFilled.reset();
+    m.view.setGaugeValue(0);
+    if (blocks == 1) {
+        const auto page = m.image.Header_Block();
+        // The collector's own mark: no final acknowledge; the download stays
+        // running until the reader speaks again or the time-out ends it.
+        if (page[7] != 0xFF && page[6] == 0) return;
+        m.flags.New_Collector = true;
+        showNote();
+        const HeaderDecode header = Show_Collector_Header(m.image, m.flags, m.values, m.text);
+        if (header.result) {
+            m.view.showCollectorHeader(header);
+            if (header.RecordCount.value_or(0) > 0) m.view.setReadButtonEnabled(true);
+            m.view.setServiceMenuEnabled(true);
+            m.view.setRegisterMenuEnabled(false);
+            m.view.setLastSetCaption(m.text(kLastClockSetting));
+            m.view.setCollectorRom(m.view.collectorId());
+            if (m.view.recordsGreyed()) m.flags.Image_Loaded = false;
+            m.view.setNewTMTimerEnabled(false);
+            m.flags.Data_Read = true;
+        }
+    } else {
+        // The shown records no longer come from this image until it passes.
+        m.flags.Image_Loaded = false;
+        m.view.Data_file_Proccess(m.temporaryFile(), blocks);
+        m.view.setNewTMTimerEnabled(false);
+        m.view.setStatusCaption(m.text(kReady));
+        m.view.setServiceMenuEnabled(false);
+        m.view.setRegisterMenuEnabled(false);
+        // A failed image is not shown as read, and not asked for again
+        // without end: the user reads again.
+        if (m.flags.Image_Loaded)
+            m.view.Command2_Click();
+        else
+            m.view.setReadButtonEnabled(true);
+    }
+    HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
+    m.view.yield();
+    m_downloadRunning = false;
+}
+
+void ReaderLink::showNote() {
+    const auto page = m.image.Header_Block();
+    auto at = [&page](std::size_t i) -> std::uint8_t { return i < page.size() ? page[i] : 0; };
+    QString text;
+    Crc8 crc;
+    const int c = at(kNoteOffset);
+    int n = c - 1;
+    if (n > 123) {
+        n = 16;
+        text += QLatin1Char('?');
+    }
+    crc.Do_CRC8(static_cast<std::uint8_t>((c - 1) & 0xFF));
+    int i = 1;
+    for (; i <= n; ++i) {
+        const std::uint8_t b = at(kNoteOffset + static_cast<std::size_t>(i));
+        const bool shown = b == 0 || b == 10 || b == 13 || (b >= 32 && b <= 128) || b >= 160;
+        if (!shown) {
+            text += QLatin1Char('?');
+            break;
+        }
+        crc.Do_CRC8(b);
+        text += b == 0 ? QString(QChar(0)) : ansi::toUnicode(QByteArray(1, static_cast<char>(b)));
+    }
+    crc.Do_CRC8(at(kNoteOffset + static_cast<std::size_t>(std::max(i, 0))));
+    m.view.showCollectorNote(text, crc.acc == 0);
+}
+
+void ReaderLink::answer(std::span<const std::uint8_t> report) {
+    const auto frame = reader::parseAnswerFrame(report, m_bufferInSize);
+    if (!frame) return;
+    if (!frame->holds(reader::lastFieldOf(frame->code))) {
+        // Too short for what its code carries: a download can't go on with it.
+        if (m_blockTotal > 0) giveUp();
+        return;
+    }
+    if (m_downloadRunning) touch();
+    switch (frame->code) {
+    case reader::Ans_Download_Start:
+        downloadStart(*frame);
+        break;
+    case reader::Ans_Block_Header:
+        blockHeader(*frame);
+        break;
+    case reader::Ans_Abort:
+        readerAbort();
+        break;
+    case reader::Ans_Alert:
+        m.view.setGaugeBackColour(Colour::Red);
+        break;
+    case reader::Ans_Button_ID:
+        buttonId(*frame);
+        break;
+    case reader::Ans_Thermo_ID:
+        thermoId(*frame);
+        break;
+    case reader::Ans_Status:
+        status(*frame);
+        break;
+    default:
+        break;
+    }
+}
+
+void ReaderLink::downloadStart(const reader::AnswerFrame& a) {
+    const int length = 8 * a.bytes[2];
+    const int total = a.bytes[5] * 256 + a.bytes[4] + 1;
+    m_blockTotal = total;
+    m_downloadRunning = true;
+    touch();
+    // A download is whole pages, at most the whole image.
+    if (length != kBlockLength || total > kMaxBlocks) {
+        giveUp();
+        return;
+    }
+    m_blockRemaining = length;
+    m_blockBuffer.assign(static_cast<std::size_t>(length), 0);
+    m_blockWritePos = 0;
+    m_blockNumber = 0;
+    m_blockCrc = static_cast<std::uint16_t>(a.bytes[6] + a.bytes[7] * 256);
+    m_resends = 0;
+    m.view.setGaugeMaximum(total);
+    m.view.setGaugeBackColour(kGaugeGrey);
+    m_blockCounter = 0;
+    m_pageFilled.reset();
+    m.flags.Image_Loaded = false; // the image is being overwritten
+    if (total > 1) {
+        m.view.setNewTMTimerEnabled(false);
+        m.view.setStatusCaption(m.text(kLoad));
+    }
+    m_blockReceived.reset();
+}
+
+void ReaderLink::blockHeader(const reader::AnswerFrame& a) {
+    // A header outside a download has nothing to belong to.
+    if (m_blockTotal == 0) return;
+    const int length = 8 * a.bytes[2];
+    const int number = a.bytes[5] * 256 + a.bytes[4];
+    if (length != kBlockLength || number >= m_blockTotal) {
+        giveUp();
+        return;
+    }
+    m_blockRemaining = length;
+    m_blockBuffer.assign(static_cast<std::size_t>(length), 0);
+    m_blockWritePos = 0;
+    if (number != m_blockNumber) m_resends = 0;
+    m_blockNumber = number;
+    if (number == 0) m_blockReceived[0] = false;
+    m_blockCrc = static_cast<std::uint16_t>(a.bytes[6] + a.bytes[7] * 256);
+    m.view.setGaugeBackColour(kGaugeGrey);
+}
+
+void ReaderLink::resetDownload() {
+    m_blockRemaining = 0;
+    m_blockCounter = 0;
+    m_blockTotal = 0;
+    m_blockWritePos = 0;
+    m_resends = 0;
+    m_pageFilled.reset();
+}
+
+void ReaderLink::readerAbort() {
+    const bool wasLoading = m_blockTotal > 0;
+    resetDownload();
+    m.view.setGaugeValue(0);
+    m.view.setGaugeBackColour(kGaugeGrey);
+    m.view.setNewTMTimerEnabled(true);
+    m_downloadRunning = false;
+    m.flags.Data_Read = false;
+    m.view.Frm_Init();
+    m.view.yield();
+    if (wasLoading)
+        m.dialogs.message(m.text(kDownloadFailed), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+}
+
+void ReaderLink::giveUp() {
+    resetDownload();
+    m.view.setGaugeValue(0);
+    m.view.setGaugeBackColour(kGaugeGrey);
+    m.view.setNewTMTimerEnabled(true);
+    m_downloadRunning = false;
+    m.flags.Data_Read = false;
+    m.flags.Image_Loaded = false;
+    m.view.Frm_Init();
+    m.dialogs.message(m.text(kDownloadFailed), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+}
+
+void ReaderLink::buttonId(const reader::AnswerFrame& a) {
+    std::uint8_t rom[8];
+    std::copy_n(a.bytes.begin() + 5, 8, rom);
+    m.view.offerForEntlisting(reader::romIdText(rom));
+}
+
+void ReaderLink::thermoId(const reader::AnswerFrame& a) {
+    // No status polls until a download ends or the reader aborts.
+    m_downloadRunning = true;
+    touch();
+    std::uint8_t rom[8];
+    std::copy_n(a.bytes.begin() + 5, 8, rom);
+    m.view.offerForEntlisting(reader::romIdText(rom));
+    m.view.showThermoTemperature(
+        reader::thermoCelsius(static_cast<std::uint16_t>(a.bytes[13] * 256 + a.bytes[14])));
+}
+
+void ReaderLink::status(const reader::AnswerFrame& a) {
+    const auto B = [&a](int i) -> std::uint32_t { return a.bytes[static_cast<std::size_t>(i)]; };
+    std::uint32_t secs = B(16) | (B(17) << 8) | (B(18) << 16) | (B(19) << 24);
+    if (B(19) > 0x7F) secs = 0x7FFFFFFF;
+    const Date_Text conv = Seconds_To_DateTime(static_cast<std::int32_t>(secs));
+
+    if (m.values.Firmware_Ver < 90) {
+        m_readBytesText = QStringLiteral("%1%2")
+                              .arg(B(13), 2, 16, QLatin1Char('0'))
+                              .arg(B(14), 2, 16, QLatin1Char('0'))
+                              .toUpper();
+    } else {
+        m.values.Header_Long2 = static_cast<std::int32_t>(B(13) + B(14) * 256);
+        m_readBytesText = QString::number(m.values.Header_Long2) + QLatin1Char('/') +
+                          QString::number(m.values.Header_Long1);
+    }
+    const QDateTime now = m.clock.now();
+    m.view.showClocks(vb::ShortDate(conv.date()), vb::LongTime(conv.time()), vb::ShortDate(now.date()),
+                      vb::LongTime(now.time()));
+
+    m_counterA = static_cast<std::int32_t>(B(25) + B(26) * 256);
+    if (B(27) + B(28) != 0) m_counterA = m.flags.New_Collector ? m_counterA + kOverLimit : 0;
+    m_counterB = static_cast<std::int32_t>(B(21) + B(22) * 256);
+    if (B(23) + B(24) != 0) m_counterB += kOverLimit;
+    m.view.setClockStatus(m_readBytesText);
+
+    const QString pattern = QStringLiteral("#0;-0;0;  ");
+    if (m_counterA >= kOverLimit && m_overCountA < kOverCountShown) {
+        ++m_overCountA;
+    } else {
+        m_overCountA = 0;
+        m.view.setIntervalLimitText(vb::Format(m_counterA, pattern));
+    }
+    bool alarm = false;
+    const bool oldFirmware = m.values.Firmware_Ver < 90;
+    if (vb::Val(m.view.intervalLimitText()) >= kOverLimit) {
+        if (oldFirmware) {
+            m.view.setIntervalLimitColour(Colour::Red);
+            alarm = true;
+        }
+    } else {
+        m.view.setIntervalLimitColour(Colour::WindowText);
+    }
+    if ((m_counterB >= kOverLimit || m_counterB > m_counterA) && m_overCountB < kOverCountShown) {
+        ++m_overCountB;
+    } else {
+        m_overCountB = 0;
+        m.view.setIntervalCountText(vb::Format(m_counterB, pattern));
+    }
+    const double count = vb::Val(m.view.intervalCountText());
+    if (count >= kOverLimit || count > m_counterA) {
+        if (oldFirmware) {
+            m.view.setIntervalCountColour(Colour::Red);
+            alarm = true;
+        }
+    } else {
+        m.view.setIntervalCountColour(Colour::WindowText);
+    }
+    if (alarm) {
+        m.view.setRepairCaption(m.text(kRepair));
+        m.view.setExclamationVisible(true);
+        if (!m.view.serviceWindowVisible() && m.view.readButtonEnabled()) m.view.showServiceWindow();
+    } else {
+        m.view.setExclamationVisible(false);
+        m.view.setRepairCaption(QStringLiteral("Test"));
+    }
+    m.view.setGaugeBackColour(kGaugeGrey);
+    m_ackPending = true;
+}
+
+} // namespace qv

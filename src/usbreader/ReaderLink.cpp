@@ -1,0 +1,156 @@
+#include "usbreader/ReaderLink.h"
+
+#include "core/Flags.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "usbreader/ReaderLinkView.h"
+
+namespace qv {
+
+namespace {
+constexpr int kCableMissing = 706; // "'s interface cable is missing or ..."
+constexpr int kCanNotOpen = 764;   // "The USB reader can't be opened ..."
+constexpr int kInitIntervalErrorMs = 3000;
+constexpr int kUnplugErrorMs = 500;
+} // namespace
+
+ReaderLink::ReaderLink(Context context) : m(std::move(context)) {}
+
+ReaderLink::~ReaderLink() {
+    disconnectNotifications();
+}
+
+void ReaderLink::disconnectNotifications() {
+    for (const QMetaObject::Connection& c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
+}
+
+void ReaderLink::Form_Load() {
+    resetDownload();
+    m_downloadRunning = false;
+    m_ackPending = false;
+    m_vendorId = reader::kVendorId;
+    m_productId = reader::kProductId;
+}
+
+void ReaderLink::HID_Init_Timer_Timer() {
+    if (!m.flags.HID_Connected) {
+        m.view.startHidErrorTimer(kInitIntervalErrorMs);
+        // The notifications reach the handlers before Connect returns: it
+        // announces the devices already plugged.
+        disconnectNotifications();
+        m_connections = {
+            QObject::connect(&m.hid, &HidLibrary::plugged, [this](HidHandle h) { OnPlugged(h); }),
+            QObject::connect(&m.hid, &HidLibrary::unplugged, [this](HidHandle h) { OnUnplugged(h); }),
+            QObject::connect(&m.hid, &HidLibrary::changed, [this] { OnChanged(); }),
+            QObject::connect(&m.hid, &HidLibrary::inputReport, [this](HidHandle h) { OnRead(h); }),
+            QObject::connect(&m.hid, &HidLibrary::openFailed, [this](HidHandle h) { OnOpenFailed(h); }),
+        };
+        m.flags.HID_Connected = m.hid.Connect();
+        if (!m.flags.HID_Connected) disconnectNotifications();
+    }
+    m.view.stopHidInitTimer();
+}
+
+bool ReaderLink::DisconnectFromHID() {
+    disconnectNotifications();
+    const bool r = m.hid.Disconnect();
+    m.flags.HID_Connected = false;
+    m.flags.HidReaderPresent = false;
+    m_handle = 0;
+    return r;
+}
+
+QString ReaderLink::versionText(const QString& productName, int version) {
+    QString digits = QString::number(version, 16).toUpper();
+    digits.insert(1, QLatin1Char('.'));
+    return productName + QStringLiteral(" v") + digits;
+}
+
+void ReaderLink::OnPlugged(HidHandle pHandle) {
+    if (m.hid.GetVendorID(pHandle) != m_vendorId || m.hid.GetProductID(pHandle) != m_productId) return;
+    // Another product shares the IDs: the name decides, exactly.
+    const QString name = m.hid.GetProductName(pHandle);
+    if (name != QLatin1String(reader::kProductName)) return;
+    const int inLength = m.hid.GetInputReportLength(pHandle);
+    const int outLength = m.hid.GetOutputReportLength(pHandle);
+    // A report must carry at least the ID and one byte.
+    if (inLength < 2 || outLength < 2) return;
+    m_bufferInSize = inLength - 1;
+    m_bufferOutSize = outLength - 1;
+    m_bufferIn.assign(static_cast<std::size_t>(inLength), 0);
+    m_bufferOut.assign(static_cast<std::size_t>(outLength), 0);
+    // The device announced, not the first one with the IDs.
+    m_handle = pHandle;
+    m.view.stopHidErrorTimer();
+    m.flags.HidReaderPresent = true;
+    m.view.showReaderVersion(versionText(name, m.hid.GetVersion(pHandle)));
+}
+
+void ReaderLink::OnUnplugged(HidHandle pHandle) {
+    if (pHandle == 0 || pHandle != m_handle) return;
+    m.view.startHidErrorTimer(kUnplugErrorMs);
+    m.flags.HidReaderPresent = false;
+    m_handle = 0;
+    m_ackPending = false;
+    if (m_blockTotal > 0) {
+        giveUp();
+    } else {
+        resetDownload();
+        m_downloadRunning = false;
+    }
+}
+
+void ReaderLink::OnOpenFailed(HidHandle pHandle) {
+    if (pHandle == 0 || pHandle != m_handle) return;
+    m.dialogs.message(m.text(kCanNotOpen), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+}
+
+void ReaderLink::OnChanged() {
+    if (m_handle != 0) m.hid.SetReadNotify(m_handle, true);
+}
+
+void ReaderLink::HID_Error_Timer_Timer() {
+    m.view.startHidErrorTimer(kInitIntervalErrorMs);
+    // One cable message at a time: the timer keeps ticking while it is open.
+    if (m_cableMessage) return;
+    m_cableMessage = true;
+    m.dialogs.message(m.view.adapterName() + m.text(kCableMissing), MsgIcon::Exclamation, MsgButtons::Ok,
+                      m.programTitle);
+    m_cableMessage = false;
+}
+
+void ReaderLink::mnuFirmWare_Click() {
+    if (!m.flags.HidReaderPresent) return;
+    const MsgResult r =
+        m.dialogs.message(QStringLiteral("Are You Soure?"), MsgIcon::None, MsgButtons::OkCancel,
+                          QStringLiteral("Quorivan Reader reProgramming"));
+    if (r == MsgResult::Ok) HID_Send_Command(reader::Cmd_Reprogram, 0);
+}
+
+ReaderLink::SendResult ReaderLink::HID_Send_Command(std::uint8_t Cmd, std::uint8_t SubCmd,
+                                                    std::span<const std::uint8_t> Data) {
+    if (!m.flags.HidReaderPresent || m_handle == 0 || m_bufferOut.empty()) return SendResult::NoReader;
+    if (reader::buildCommandFrame(Cmd, SubCmd, Data, m_bufferOut) == 0) return SendResult::TooLong;
+    return m.hid.Write(m_handle, m_bufferOut) ? SendResult::Sent : SendResult::WriteFailed;
+}
+
+void ReaderLink::Ack_Timer_Timer() {
+    if (m_ackPending && m.flags.HidReaderPresent) HID_Send_Command(reader::Cmd_Block_Ack, 0);
+    m_ackPending = false;
+    // A download (or the wait after a ThermoPoint's answer) that hears
+    // nothing any more must not hold the status polls off for good.
+    if (m_downloadRunning && m.clock.tickMs() - m_lastActivity >= kDownloadTimeoutMs) {
+        if (m_blockTotal > 0)
+            giveUp();
+        else
+            m_downloadRunning = false;
+    }
+}
+
+void ReaderLink::touch() {
+    m_lastActivity = m.clock.tickMs();
+}
+
+} // namespace qv

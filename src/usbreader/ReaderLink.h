@@ -1,0 +1,165 @@
+#pragma once
+
+#include "core/Texts.h"
+#include "platform/hid/HidLibrary.h"
+#include "usbreader/ReaderFrame.h"
+
+#include <QString>
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace qv {
+
+class Clock;
+class Dialogs;
+class Memory_Image;
+class ReaderLinkView;
+struct CollectorValues;
+struct Flags;
+
+// The link to the USB reader: connection and notification dispatch, the
+// command frames, the reader's answers and the block download of a
+// collector's memory.
+//
+//   HID_Init_Timer -> Connect ---- plugged/unplugged/changed/inputReport ----+
+//                                                                            v
+//   OnPlugged (identify, size buffers) / OnUnplugged / OnChanged / OnRead (answers)
+//        Ans_Download_Start -> raw block reports -> CRC -> ack / resend
+//        -> all blocks: header page alone -> header shown
+//                       several blocks    -> Data_file_Proccess("temp.vqf", n) -> Command2_Click
+//
+// The program owns one link, connects the main window's three reader timers
+// (HID_Init_Timer, HID_Error_Timer, Ack_Timer) and mnuFirmWare to it, and
+// implements the view. The link connects the library's four notifications
+// itself when HID_Init_Timer's tick connects to the library.
+class ReaderLink {
+public:
+    struct Context {
+        HidLibrary& hid;
+        ReaderLinkView& view;
+        Flags& flags;
+        CollectorValues& values;
+        Memory_Image& image;
+        Dialogs& dialogs;
+        TextLookup text;
+        const Clock& clock;
+        QString programTitle;                   // title of the cable message
+        std::function<QString()> temporaryFile; // program folder + "temp.vqf"
+    };
+
+    // A download that hears nothing for this long is given up.
+    static constexpr std::int64_t kDownloadTimeoutMs = 5000;
+    // Bad copies of one block asked for again before the download is given up.
+    static constexpr int kMaxResends = 5;
+    static constexpr int kMaxBlocks = 257;
+    static constexpr int kBlockLength = 256;
+
+    explicit ReaderLink(Context context);
+    ~ReaderLink();
+    ReaderLink(const ReaderLink&) = delete;
+    ReaderLink& operator=(const ReaderLink&) = delete;
+
+    // The main window's load in USB-reader mode (PortType 7): the download
+    // state cleared and the reader's IDs set; the window then starts
+    // HID_Init_Timer (3000 ms, one shot) and Ack_Timer (1000 ms).
+    void Form_Load();
+
+    // Timer ticks.
+    void HID_Init_Timer_Timer();
+    void HID_Error_Timer_Timer();
+    void Ack_Timer_Timer();
+
+    // Notifications of the HID library (connected at the connect tick).
+    void OnPlugged(HidHandle pHandle);
+    void OnUnplugged(HidHandle pHandle);
+    void OnChanged();
+    void OnRead(HidHandle pHandle);
+    // The identified reader can't be opened (on Linux: no permission).
+    void OnOpenFailed(HidHandle pHandle);
+
+    // The re-programming menu entry.
+    void mnuFirmWare_Click();
+
+    // Builds one command frame in BufferOut and writes it to the reader.
+    // `data` holds the data bytes themselves (no spare element).
+    enum class SendResult { Sent, NoReader, TooLong, WriteFailed };
+    SendResult HID_Send_Command(std::uint8_t Cmd, std::uint8_t SubCmd,
+                                std::span<const std::uint8_t> Data = {});
+
+    // The main window's unload and the options window's restart.
+    bool DisconnectFromHID();
+
+    // State the rest of the program reads.
+    bool DownloadRunning() const { return m_downloadRunning; }
+    bool AckPending() const { return m_ackPending; }
+    HidHandle HID_Handle() const { return m_handle; }
+    int BufferInSize() const { return m_bufferInSize; }
+    int BufferOutSize() const { return m_bufferOutSize; }
+    const std::vector<std::uint8_t>& BufferOut() const { return m_bufferOut; }
+    long VendorID() const { return m_vendorId; }
+    long ProductID() const { return m_productId; }
+    // Status answer values.
+    std::int32_t Counter_A() const { return m_counterA; }
+    std::int32_t Counter_B() const { return m_counterB; }
+    const QString& Read_Bytes_Text() const { return m_readBytesText; }
+    int Over_Count_A() const { return m_overCountA; }
+    int Over_Count_B() const { return m_overCountB; }
+
+    // "Quorivan Reader v1.23" from a device version 0x123.
+    static QString versionText(const QString& productName, int version);
+
+private:
+    void processReport(std::span<const std::uint8_t> report);
+    void rawData(std::span<const std::uint8_t> payload);
+    void blockComplete();
+    void endOfDownload();
+    void answer(std::span<const std::uint8_t> report);
+    void downloadStart(const reader::AnswerFrame& a);
+    void blockHeader(const reader::AnswerFrame& a);
+    void readerAbort();
+    void buttonId(const reader::AnswerFrame& a);
+    void thermoId(const reader::AnswerFrame& a);
+    void status(const reader::AnswerFrame& a);
+    void showNote();
+    // Ends a download that can't complete: the counters and the gauge reset,
+    // the window back to its idle state, and the user told.
+    void giveUp();
+    void resetDownload();
+    void touch();
+    void disconnectNotifications();
+
+    Context m;
+    long m_vendorId = 0, m_productId = 0;
+    HidHandle m_handle = 0;
+    int m_bufferInSize = 0, m_bufferOutSize = 0;
+    std::vector<std::uint8_t> m_bufferIn, m_bufferOut;
+
+    // Download.
+    std::vector<std::uint8_t> m_blockBuffer;
+    int m_blockRemaining = 0;
+    int m_blockWritePos = 0;
+    int m_blockCounter = 0;
+    int m_blockTotal = 0;
+    int m_blockNumber = 0;
+    std::uint16_t m_blockCrc = 0;
+    int m_resends = 0;
+    std::bitset<kMaxBlocks + 1> m_blockReceived;
+    std::bitset<kMaxBlocks + 1> m_pageFilled;
+    bool m_downloadRunning = false;
+    bool m_ackPending = false;
+    std::int64_t m_lastActivity = 0;
+
+    // Status answers.
+    std::int32_t m_counterA = 0, m_counterB = 0;
+    int m_overCountA = 0, m_overCountB = 0;
+    QString m_readBytesText;
+
+    std::vector<QMetaObject::Connection> m_connections; // the library's notifications
+    bool m_reading = false;                             // OnRead is taking reports
+    bool m_cableMessage = false;                        // the cable message is open
+};
+
+} // namespace qv

@@ -1,0 +1,223 @@
+#include "ReaderLinkFixture.h"
+
+#include "core/Crc.h"
+
+namespace qv::test {
+namespace {
+
+constexpr int kDownloadFailed = 763;
+
+// Reports as a reader that sends its blocks in its own order would send them:
+// built by hand, since the emulated reader keeps to the order.
+class HandMadeBlocks : public ReaderLinkFixture {
+protected:
+    std::vector<std::uint8_t> frame(std::uint8_t code, std::uint8_t byte2, std::vector<std::uint8_t> fields) {
+        std::vector<std::uint8_t> r(65, 0);
+        const int L = static_cast<int>(fields.size()) + 5;
+        r[1] = static_cast<std::uint8_t>(L);
+        r[2] = byte2;
+        r[3] = code;
+        std::copy(fields.begin(), fields.end(), r.begin() + 4);
+        const std::uint16_t crc =
+            crc16(std::span<const std::uint8_t>(r).subspan(1, static_cast<std::size_t>(L) - 2));
+        r[static_cast<std::size_t>(L) - 1] = static_cast<std::uint8_t>(crc);
+        r[static_cast<std::size_t>(L)] = static_cast<std::uint8_t>(crc >> 8);
+        return r;
+    }
+
+    static std::vector<std::uint8_t> blockData(int number) {
+        std::vector<std::uint8_t> b(256);
+        for (std::size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<std::uint8_t>(number * 31 + static_cast<int>(i));
+        return b;
+    }
+
+    // Block `number` announced (a download start of `total` blocks for the
+    // first), then its raw reports.
+    void sendBlock(int number, std::vector<std::uint8_t> data, int total = 0) {
+        const std::uint16_t crc = crc16(data);
+        const auto lo = static_cast<std::uint8_t>(crc), hi = static_cast<std::uint8_t>(crc >> 8);
+        if (total > 0)
+            reader->sendRaw(frame(
+                reader::Ans_Download_Start, 32,
+                {static_cast<std::uint8_t>(total - 1), static_cast<std::uint8_t>((total - 1) >> 8), lo, hi}));
+        else
+            reader->sendRaw(
+                frame(reader::Ans_Block_Header, 32,
+                      {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8), lo, hi}));
+        for (std::size_t off = 0; off < data.size(); off += 64) {
+            std::vector<std::uint8_t> r(1, 0);
+            r.insert(r.end(), data.begin() + static_cast<std::ptrdiff_t>(off),
+                     data.begin() + static_cast<std::ptrdiff_t>(off + 64));
+            reader->sendRaw(r);
+        }
+    }
+
+    void SetUp() override {
+        plugReader(std::make_shared<EmulatedReader>());
+        start();
+    }
+};
+
+TEST_F(HandMadeBlocks, BlocksOutOfOrderLandAtTheirOwnPages) {
+    sendBlock(0, blockData(0), 3);
+    sendBlock(2, blockData(2));
+    sendBlock(1, blockData(1));
+    hid.pump();
+    EXPECT_EQ(view.loadedBlocks, 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(std::ranges::equal(image.page(static_cast<std::size_t>(p)), blockData(p)))
+            << "page " << p;
+    EXPECT_FALSE(link.DownloadRunning());
+}
+
+TEST_F(HandMadeBlocks, ABlockTwiceIsStoredOnceAndAcknowledgedTwice) {
+    sendBlock(0, blockData(0), 3);
+    sendBlock(1, blockData(1));
+    auto again = blockData(1);
+    sendBlock(1, again);
+    hid.pump();
+    EXPECT_EQ(view.loads, 0) << "block 2 is still missing";
+    EXPECT_TRUE(link.DownloadRunning());
+    int acksOf1 = 0;
+    for (const auto& c : commandsOf(reader::Cmd_Block_Ack))
+        acksOf1 += c.subCmd == 1;
+    EXPECT_EQ(acksOf1, 2);
+    sendBlock(2, blockData(2));
+    hid.pump();
+    EXPECT_EQ(view.loads, 1);
+    EXPECT_TRUE(std::ranges::equal(image.page(2), blockData(2)));
+}
+
+TEST_F(HandMadeBlocks, BlockZeroAgainAfterItsHeaderIsStoredAgainAtPageZero) {
+    sendBlock(0, blockData(0), 3);
+    sendBlock(0, blockData(7)); // its header clears the block's received mark
+    sendBlock(1, blockData(1));
+    hid.pump();
+    EXPECT_EQ(view.loads, 0) << "a block stored twice is still one page";
+    EXPECT_TRUE(std::ranges::equal(image.page(0), blockData(7)));
+    sendBlock(2, blockData(2));
+    hid.pump();
+    EXPECT_EQ(view.loads, 1);
+}
+
+TEST_F(HandMadeBlocks, ABlockHeaderOutsideADownloadIsIgnored) {
+    sendBlock(1, blockData(1));
+    hid.pump();
+    EXPECT_FALSE(link.DownloadRunning());
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(image, Memory_Image{});
+}
+
+TEST_F(HandMadeBlocks, AHeaderPageMarkedByTheCollectorGetsNoFinalAcknowledge) {
+    auto page = blockData(0);
+    page[6] = 0;
+    page[7] = 0x12;
+    sendBlock(0, page, 1);
+    hid.pump();
+    EXPECT_EQ(commandsOf(reader::Cmd_Block_Ack).size(), 1U);
+    EXPECT_EQ(view.headersShown, 0);
+    EXPECT_TRUE(link.DownloadRunning());
+    // The time-out lets the status polls go again; no download was lost.
+    clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
+    link.Ack_Timer_Timer();
+    EXPECT_FALSE(link.DownloadRunning());
+    EXPECT_EQ(messagesWith(kDownloadFailed), 0U);
+}
+
+TEST_F(HandMadeBlocks, AReportCutShortInsideABlockDoesNotStoreAHalfBlock) {
+    const auto data = blockData(0);
+    const std::uint16_t crc = crc16(data);
+    reader->sendRaw(frame(reader::Ans_Download_Start, 32,
+                          {1, 0, static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)}));
+    std::vector<std::uint8_t> shortReport(1, 0);
+    shortReport.insert(shortReport.end(), data.begin(), data.begin() + 10);
+    reader->sendRaw(shortReport);
+    hid.pump();
+    EXPECT_TRUE(link.DownloadRunning());
+    EXPECT_EQ(image, Memory_Image{});
+    clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
+    link.Ack_Timer_Timer();
+    EXPECT_FALSE(link.DownloadRunning());
+    EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
+}
+
+// The note of a header page downloaded alone.
+TEST_F(ReaderLinkFixture, NotesOfAHeaderPage) {
+    struct Case {
+        QString note;
+        QString shown;
+        bool good;
+    };
+    const Case cases[] = {
+        {QString(62, QLatin1Char('n')), QString(62, QLatin1Char('n')), true},
+        {QStringLiteral("abcd") + QChar(1) + QStringLiteral("efg"), QStringLiteral("abcd?"), false},
+        {QString(), QString(), true},
+    };
+    for (const Case& c : cases) {
+        CollectorMemoryBuilder b;
+        b.setNote(c.note);
+        auto r = std::make_shared<EmulatedReader>();
+        r->setCollector(b.build(), 0);
+        const HidHandle h = plugReader(r);
+        if (!flags.HID_Connected) start();
+        r->sendHeaderOnly();
+        runUntilQuiet();
+        EXPECT_EQ(view.note, c.shown) << c.note.toStdString();
+        EXPECT_EQ(view.noteGood, c.good) << c.note.toStdString();
+        hid.unplug(h);
+    }
+}
+
+// A cable message that is still open is not shown a second time by the
+// next tick.
+class ReentrantDialogs final : public Dialogs {
+public:
+    std::function<void()> whileOpen;
+    int shown = 0;
+    MsgResult message(const QString&, MsgIcon, MsgButtons, const QString&) override {
+        ++shown;
+        if (whileOpen) whileOpen();
+        return MsgResult::Ok;
+    }
+    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    bool choosePrinter() override { return false; }
+};
+
+TEST(ReaderCableMessage, OneAtATime) {
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    Flags flags;
+    CollectorValues values;
+    Memory_Image image;
+    ReentrantDialogs dialogs;
+    EmulatedHidLibrary hid;
+    RecordingView view(flags, image);
+    ReaderLink link({hid, view, flags, values, image, dialogs, [](int id) { return QString::number(id); },
+                     clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
+    link.Form_Load();
+    link.HID_Init_Timer_Timer();
+    dialogs.whileOpen = [&] { link.HID_Error_Timer_Timer(); };
+    link.HID_Error_Timer_Timer();
+    EXPECT_EQ(dialogs.shown, 1);
+    dialogs.whileOpen = nullptr;
+    link.HID_Error_Timer_Timer();
+    EXPECT_EQ(dialogs.shown, 2) << "once closed, the next tick shows it again";
+}
+
+TEST_F(ReaderLinkFixture, DisconnectStopsTheNotifications) {
+    plugReader(std::make_shared<EmulatedReader>());
+    start();
+    ASSERT_TRUE(flags.HidReaderPresent);
+    link.DisconnectFromHID();
+    EXPECT_FALSE(flags.HID_Connected);
+    EXPECT_FALSE(flags.HidReaderPresent);
+    reader->touchButton(CollectorMemoryBuilder::makeRom(0x01, 5));
+    hid.pump();
+    EXPECT_TRUE(view.entlisted.empty());
+    EXPECT_EQ(link.HID_Send_Command(reader::Cmd_Status_Poll_A, 0), ReaderLink::SendResult::NoReader);
+}
+
+} // namespace
+} // namespace qv::test
