@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, only when one is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libhidapi-dev libgtest-dev libgmock-dev
-          libbenchmark-dev poppler-utils libssl-dev)
+          libbenchmark-dev poppler-utils libssl-dev libusb-1.0-0-dev)
 if [[ "${QV_FUZZ:-OFF}" == ON ]]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
