@@ -9,6 +9,7 @@
 #include "emulator/EmulatedMaster.h"
 #include "emulator/OneWireBus.h"
 #include "emulator/PassiveAdapterEmulator.h"
+#include "emulator/Vq16kCollector.h"
 #include "onewire/CollectorLink.h"
 #include "platform/tmex/MasterTmex.h"
 #include "platform/tmex/SerialPorts.h"

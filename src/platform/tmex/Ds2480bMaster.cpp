@@ -117,7 +117,10 @@ bool Ds2480bMaster::detect() {
         m_port.flushInput();
         const std::uint8_t ask = ReadRate;
         std::uint8_t rate = 0;
-        if (!exchange({&ask, 1}, {&rate, 1}) || rate != 0x06) return false;
+        if (!exchange({&ask, 1}, {&rate, 1})) return false;
+        // The change's own reply, when it came only after the flush.
+        if (rate == 0x76 && m_port.read({&rate, 1}, replyTimeoutMs(1)) != 1) return false;
+        if (rate != 0x06) return false;
     }
     m_detected = true;
     return true;
