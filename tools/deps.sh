@@ -15,3 +15,16 @@ if ((${#missing[@]})); then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# The USB 1-Wire adapter's access rule, on machines that run udev.
+rule=70-quorivantel-ds2490.rules
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ -d /etc/udev/rules.d && ! -e /etc/udev/rules.d/$rule && ! -e /lib/udev/rules.d/$rule ]]; then
+    sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    echo "Installing the udev rule for the DS2490 USB 1-Wire adapter: /etc/udev/rules.d/$rule"
+    if $sudo install -m 0644 "$here/resources/udev/$rule" /etc/udev/rules.d/ && command -v udevadm >/dev/null; then
+        $sudo udevadm control --reload-rules 2>/dev/null || true
+        $sudo udevadm trigger --subsystem-match=usb --attr-match=idVendor=04fa 2>/dev/null || true
+    fi
+fi

@@ -1,5 +1,6 @@
 #include "AdapterRoad.h"
 #include "app/StartUp.h"
+#include "platform/tmex/HardwareOneWire.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -132,6 +133,28 @@ TEST(AdapterSessionStart, UsbAdapterNoneBusyDeniedOrNoUsb) {
     tmex2.serve(6, noUsb);
     EXPECT_EQ(tmex2.TMExtendedStartSession(1, 6, nullptr), Tmex::SessionDriverMissing);
     EXPECT_EQ(startup::adapterTestMessage(Tmex::SessionDriverMissing), 701);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The machine's own adapters: no adapter is plugged in here, so every port
+// type answers as the start procedure expects from an empty machine.
+TEST(HardwareOneWire, EmptyMachineGivesThePortMessages) {
+    HardwareOneWire hw([](short) { return QStringLiteral("/dev/qv-no-adapter-here"); });
+    EXPECT_EQ(hw.tmex().TMExtendedStartSession(1, 5, nullptr), Tmex::SessionPortBusy);
+    EXPECT_EQ(hw.failedDevice(5), QStringLiteral("/dev/qv-no-adapter-here"));
+    EXPECT_EQ(hw.tmex().TMExtendedStartSession(1, 1, nullptr), Tmex::SessionPortBusy);
+    EXPECT_EQ(hw.tmex().TMExtendedStartSession(1, 3, nullptr), Tmex::SessionDriverMissing);
+    const long usb = hw.tmex().TMExtendedStartSession(1, 6, nullptr);
+    // No USB here at all (-201), or USB without a DS2490 (0).
+    EXPECT_TRUE(usb == Tmex::SessionDriverMissing || usb == Tmex::SessionPortBusy) << usb;
+    char text[80];
+    EXPECT_GT(hw.tmex().TMGetTypeVersion(5, text, sizeof text), 0);
+    EXPECT_STREQ(text, "DS9097U serial adapter (DS2480B)");
 }
 
 } // namespace
