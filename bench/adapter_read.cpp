@@ -59,6 +59,7 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
     double hostSeconds = 0;
     double lineSeconds = 0;
     double wireSeconds = 0;
+    int retries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         OneWireBus bus;
@@ -81,7 +82,10 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
         {
             // The detect and the current ROM, before the clock starts.
             const long h = tmex.TMExtendedStartSession(1, 5, nullptr);
-            if (h <= 0 || tmex.TMSetup(h) != 1) state.SkipWithError("no adapter");
+            if (h <= 0 || tmex.TMSetup(h) != 1) {
+                state.SkipWithError("no adapter");
+                break;
+            }
             Tmex::Rom rom{};
             for (std::size_t k = 0; k < 8; ++k)
                 rom[k] = collector->rom()[k];
@@ -93,9 +97,19 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        for (std::int16_t p = 0; p < 256; ++p)
-            if (Read_Collector_Page_Cmd(link, p) != 1) state.SkipWithError("a page failed");
+        // A page that fails is read again, as the read-out does.
+        int failures = 0;
+        for (std::int16_t p = 0; p < 256 && failures < 4;)
+            if (Read_Collector_Page_Cmd(link, p) == 1)
+                ++p;
+            else
+                ++failures;
         hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (failures >= 4) {
+            state.SkipWithError("a page failed four times");
+            break;
+        }
+        retries += failures;
 
         state.PauseTiming();
         lineSeconds += static_cast<double>(emulator.lineTimeNs() - lineBefore) / 1e9;
@@ -108,6 +122,7 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
     state.counters["line_s"] = lineSeconds / n;
     state.counters["wire_s"] = wireSeconds / n;
     state.counters["host_per_line"] = hostSeconds / lineSeconds;
+    state.counters["page_retries"] = retries;
 }
 BENCHMARK(BM_FullReadThroughDs2480bAt115200)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -35,7 +35,7 @@ void sleepMs(int ms) {
 
 int replyTimeoutMs(std::size_t bytes) {
     // 9600 baud is about 1 ms a byte, the slots under 1 ms: room for a busy host.
-    return 100 + static_cast<int>(bytes) * 3;
+    return 250 + static_cast<int>(bytes) * 3;
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 namespace qv {
 namespace {
 
-constexpr int SlotTimeoutMs = 100;
+// A byte takes 1 ms at 9600 baud: the rest is room for a busy host.
+constexpr int SlotTimeoutMs = 250;
 
 } // namespace
 
