@@ -80,6 +80,25 @@ TEST_F(Ds2480b, StrongPullUpFollowsTheNextByte) {
     road.tmex.TMEndSession(h);
 }
 
+TEST(Ds9097e, NothingBackIsAMissingAdapter) {
+    FixedClock fixed{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
+    AdapterRoad road{Adapter::Passive};
+    road.bus.attach(std::make_shared<OneWireDevice>(makeRomBytes(0x01, 0x42), fixed));
+    const long h = road.open();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(road.tmex.TMSetup(h), Tmex::SetupOk);
+    road.passive->setSilent(true);
+    EXPECT_EQ(road.tmex.TMSetup(h), 0);
+    EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetNoDevice);
+    EXPECT_EQ(road.tmex.TMTouchByte(h, 0x33), 0xFF);
+    road.passive->setSilent(false);
+    EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetPresence);
+    // The passive adapter has no strong pull-up of its own.
+    long failure = 0;
+    EXPECT_FALSE(road.serial->master(1, 1, failure)->strongPullUp(10));
+    road.tmex.TMEndSession(h);
+}
+
 TEST(Ds2490, StrongPullUpFollowsTheNextByteAndTheSearchCommandWaitsForTheSearch) {
     FixedClock fixed{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
     AdapterRoad road{Adapter::Usb};
