@@ -13,6 +13,7 @@
 #include "emulator/CollectorMemoryBuilder.h"
 #include "emulator/Ds2480bEmulator.h"
 #include "emulator/EmulatedMaster.h"
+#include "emulator/EmulatedOneWire.h"
 #include "emulator/Vq21Collector.h"
 #include "onewire/CollectorLink.h"
 #include "platform/tmex/MasterTmex.h"
