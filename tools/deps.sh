@@ -2,7 +2,8 @@
 # Installs the Debian packages the project needs, only when one is missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libhidapi-dev libgtest-dev libgmock-dev
-          libbenchmark-dev poppler-utils libssl-dev python3 umockdev libumockdev-dev gir1.2-umockdev-1.0)
+          libbenchmark-dev poppler-utils libssl-dev python3 umockdev libumockdev-dev gir1.2-umockdev-1.0
+          libusb-1.0-0-dev)
 if [[ "${QV_FUZZ:-OFF}" == ON ]]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do
@@ -14,4 +15,23 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+
+# The access rule for the USB reader and the DS2490 USB 1-Wire adapter, on
+# machines that run udev. Never fails the run: without root (or sudo without
+# a password) it only says how to install the rule.
+rule=70-quorivantel.rules
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ -d /etc/udev/rules.d && ! -e /etc/udev/rules.d/$rule && ! -e /lib/udev/rules.d/$rule ]]; then
+    sudo=""
+    [[ $(id -u) -ne 0 ]] && sudo="sudo -n"
+    if $sudo install -m 0644 "$here/resources/udev/$rule" /etc/udev/rules.d/ 2>/dev/null; then
+        echo "Installed the udev rule for the USB reader and the DS2490 adapter: /etc/udev/rules.d/$rule"
+        if command -v udevadm >/dev/null; then
+            $sudo udevadm control --reload-rules 2>/dev/null || true
+            $sudo udevadm trigger --subsystem-match=usb --subsystem-match=hidraw 2>/dev/null || true
+        fi
+    else
+        echo "Note: the udev rule for the USB reader and adapter is not installed; see README.md (Hardware)."
+    fi
 fi

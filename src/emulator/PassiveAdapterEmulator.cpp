@@ -1,0 +1,28 @@
+#include "emulator/PassiveAdapterEmulator.h"
+
+namespace qv {
+
+void PassiveAdapterEmulator::byteIn(std::uint8_t byte, int baud, std::vector<std::uint8_t>& out) {
+    if (baud == 9600) {
+        switch (m_wire.reset()) {
+        case ResetAnswer::Short:
+            out.push_back(0x00);
+            break;
+        case ResetAnswer::NoDevice:
+            out.push_back(byte);
+            break;
+        default:
+            out.push_back(static_cast<std::uint8_t>(byte & 0xE0));
+            break;
+        }
+        return;
+    }
+    if (baud == 115200) {
+        const bool line = m_wire.touchBit(byte == 0xFF);
+        out.push_back(byte == 0xFF ? (line ? 0xFF : 0xFE) : 0x00);
+        return;
+    }
+    out.push_back(byte);
+}
+
+} // namespace qv

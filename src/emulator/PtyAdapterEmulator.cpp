@@ -1,0 +1,116 @@
+#include "emulator/PtyAdapterEmulator.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+int baudOf(speed_t s) {
+    switch (s) {
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+PtyAdapterEmulator::PtyAdapterEmulator() {
+    m_ptm = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_ptm < 0) return;
+    char name[128] = {};
+    if (::grantpt(m_ptm) != 0 || ::unlockpt(m_ptm) != 0 || ::ptsname_r(m_ptm, name, sizeof name) != 0) {
+        ::close(m_ptm);
+        m_ptm = -1;
+        return;
+    }
+    m_keeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_keeper >= 0) {
+        termios tio{};
+        ::tcgetattr(m_keeper, &tio);
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, B9600);
+        ::cfsetospeed(&tio, B9600);
+        ::tcsetattr(m_keeper, TCSANOW, &tio);
+    }
+    m_path = QString::fromLocal8Bit(name);
+}
+
+PtyAdapterEmulator::~PtyAdapterEmulator() {
+    stop();
+    if (m_keeper >= 0) ::close(m_keeper);
+    if (m_ptm >= 0) ::close(m_ptm);
+}
+
+void PtyAdapterEmulator::start() {
+    if (m_ptm >= 0 && !m_thread.joinable()) m_thread = std::thread([this] { run(); });
+}
+
+void PtyAdapterEmulator::stop() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void PtyAdapterEmulator::unplug() {
+    stop();
+    if (m_keeper >= 0) ::close(m_keeper);
+    if (m_ptm >= 0) ::close(m_ptm);
+    m_keeper = m_ptm = -1;
+}
+
+int PtyAdapterEmulator::lineBaud() const {
+    termios tio{};
+    if (::tcgetattr(m_ptm, &tio) != 0) return 0;
+    return baudOf(::cfgetospeed(&tio));
+}
+
+void PtyAdapterEmulator::run() {
+    std::array<std::uint8_t, 512> buf{};
+    std::vector<std::uint8_t> out;
+    while (!m_stop) {
+        pollfd p{m_ptm, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
+        const ssize_t n = ::read(m_ptm, buf.data(), buf.size());
+        if (n <= 0) continue;
+        const int baud = lineBaud();
+        out.clear();
+        for (ssize_t k = 0; k < n; ++k) {
+            ++m_received;
+            if (baud > 0) m_lineNs += 10'000'000'000LL / baud;
+            byteIn(buf[static_cast<std::size_t>(k)], baud, out);
+        }
+        if (m_silent || out.empty()) continue;
+        if (const std::uint8_t mask = m_garbleMask.exchange(0)) out.front() ^= mask;
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t w = ::write(m_ptm, out.data() + done, out.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += static_cast<std::size_t>(w);
+        }
+        m_sent += static_cast<std::int64_t>(done);
+    }
+}
+
+} // namespace qv

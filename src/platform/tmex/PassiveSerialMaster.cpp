@@ -1,0 +1,93 @@
+#include "platform/tmex/PassiveSerialMaster.h"
+
+#include <array>
+
+namespace qv {
+namespace {
+
+// A byte takes 1 ms at 9600 baud: the rest is room for a busy host.
+constexpr int SlotTimeoutMs = 250;
+
+} // namespace
+
+long PassiveSerialMaster::open() {
+    if (m_port.isOpen() && !m_port.failed()) return 1;
+    m_port.close();
+    const SerialPort::OpenError e = m_port.open(m_device);
+    if (e != SerialPort::OpenError::None) {
+        m_openFailure = {m_device, e, m_port.lastErrno()};
+        return sessionFailureOf(e);
+    }
+    m_openFailure = {};
+    return 1;
+}
+
+std::optional<std::uint8_t> PassiveSerialMaster::resetPulse() {
+    if (open() != 1 || !m_port.setBaud(9600)) return std::nullopt;
+    m_port.flushInput();
+    const std::uint8_t pulse = 0xF0;
+    std::uint8_t back = 0;
+    if (!m_port.write({&pulse, 1}) || m_port.read({&back, 1}, SlotTimeoutMs) != 1) {
+        if (m_port.failed()) m_port.close();
+        return std::nullopt;
+    }
+    return back;
+}
+
+short PassiveSerialMaster::setup() {
+    const auto back = resetPulse();
+    if (!back) return 0;
+    return *back == 0x00 ? 2 : 1;
+}
+
+ResetAnswer PassiveSerialMaster::reset() {
+    const auto back = resetPulse();
+    if (!back || *back == 0xF0) return ResetAnswer::NoDevice;
+    // A line held low the whole byte long is shorted.
+    if (*back == 0x00) return ResetAnswer::Short;
+    return ResetAnswer::Presence;
+}
+
+bool PassiveSerialMaster::lineSlots(std::span<std::uint8_t> bytes) {
+    if (open() != 1 || !m_port.setBaud(115200)) return false;
+    if (!m_port.write(bytes) ||
+        m_port.read(bytes, SlotTimeoutMs + static_cast<int>(bytes.size())) != bytes.size()) {
+        if (m_port.failed()) m_port.close();
+        return false;
+    }
+    return true;
+}
+
+bool PassiveSerialMaster::touchBit(bool bit) {
+    std::uint8_t b = bit ? 0xFF : 0x00;
+    // No adapter reads as an idle line.
+    if (!lineSlots({&b, 1})) return true;
+    return b == 0xFF;
+}
+
+std::uint8_t PassiveSerialMaster::touchByte(std::uint8_t out) {
+    return block({&out, 1}) == 1 ? out : 0xFF;
+}
+
+std::size_t PassiveSerialMaster::block(std::span<std::uint8_t> bytes) {
+    // Eight data bytes (64 slots) per write keep the replies flowing.
+    constexpr std::size_t Piece = 8;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t n = std::min(Piece, bytes.size() - done);
+        std::array<std::uint8_t, Piece * 8> line{};
+        for (std::size_t k = 0; k < n * 8; ++k)
+            line[k] = ((bytes[done + k / 8] >> (k % 8)) & 1) ? 0xFF : 0x00;
+        if (!lineSlots(std::span(line).first(n * 8))) return done;
+        for (std::size_t j = 0; j < n; ++j) {
+            std::uint8_t in = 0;
+            for (std::size_t k = 0; k < 8; ++k)
+                if (line[j * 8 + k] == 0xFF) in |= static_cast<std::uint8_t>(1 << k);
+            bytes[done + j] = in;
+        }
+        done += n;
+    }
+    return done;
+}
+
+} // namespace qv
