@@ -56,7 +56,10 @@ int secondTurnMs(const Clock& clock) {
 // sent, waited for, then polled until the button lets the line go.
 //   1 done, 0 no session or still busy at the end, -1 no answer.
 std::int16_t busyCommand(CollectorLink& link, TmexSession& s, std::uint8_t command) {
-    if (s.touch(command) == 0) return -1;
+    const std::uint8_t echo = s.touch(command);
+    if (echo == 0) return -1;
+    // A command that did not cross the wire as sent was not the command.
+    if (echo != command) return 0;
     link.view.holdMs(secondTurnMs(link.clock));
     bool idle = false;
     for (int k = 0; k < MaxPolls && !idle; ++k)
@@ -141,7 +144,7 @@ std::int16_t ThermoPoint_Copy_Scratchpad(CollectorLink& link, const QString& Rom
     if (!readScratchpad(s, wanted)) return 0;
     // EEPROM wears: recall what it holds and copy only when that differs.
     s.access();
-    s.touch(RecallEeprom);
+    if (s.touch(RecallEeprom) != RecallEeprom) return 0; // else the comparison below proves nothing
     for (int k = 0; k < MaxPolls && s.read() == 0; ++k) {
     }
     ThermoScratchpad stored{};

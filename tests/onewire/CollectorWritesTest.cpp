@@ -448,12 +448,13 @@ TEST_F(Writes, AFaultAtAnyByteLeavesEachBlockOldOrNewAndTheResultTrue) {
         const int bytes = count(QStringLiteral("TMTouchByte"));
         int failed = 0;
         for (int n = 0; n <= bytes; ++n) {
-            for (int fault = 0; fault < 3; ++fault) {
+            for (int fault = 0; fault < 4; ++fault) {
                 SCOPED_TRACE(testing::Message() << "byte " << n << " fault " << fault);
                 fresh(c.vq21, c.firmware);
                 if (fault == 0 && n > 0) device().goneAfterBytes(n);
                 if (fault == 1) device().flipBitsAtByte(n, 0x01);
-                if (fault == 2) device().flipBitsAtByte(n, 0x80);
+                if (fault == 2) device().flipBitsAtByte(n, 0x08);
+                if (fault == 3) device().flipBitsAtByte(n, 0x80);
                 const std::int16_t result = c.run(link);
                 const Bytes m = memory();
                 if (result == c.success) {

@@ -213,5 +213,42 @@ TEST_F(ThermoRoutines, LimitsGoOnlyToTheButtonFoundAndOnlyWhenSound) {
     EXPECT_EQ(other->eepromWrites(), 0);
 }
 
+// A fault at every byte of the limit programming: the EEPROM ends with its
+// old limits or the new ones, and a done result means the new ones.
+TEST_F(ThermoRoutines, AFaultAtAnyByteLeavesTheEepromOldOrNew) {
+    for (std::uint8_t family : {std::uint8_t{0x28}, std::uint8_t{0x10}}) {
+        SCOPED_TRACE(family);
+        auto program = [&] {
+            const std::int16_t w = ThermoPoint_Write_Scratchpad(link, id, 0x7D, 0xC9);
+            return w == 1 ? ThermoPoint_Copy_Scratchpad(link, id) : std::int16_t{0};
+        };
+        road.bus().detachAll();
+        attach(family);
+        tmex.clear();
+        ASSERT_EQ(program(), 1);
+        const int bytes = count(QStringLiteral("TMTouchByte"));
+        for (int n = 0; n <= bytes; ++n) {
+            for (int fault = 0; fault < 4; ++fault) {
+                SCOPED_TRACE(testing::Message() << "byte " << n << " fault " << fault);
+                road.bus().detachAll();
+                auto t = attach(family);
+                const std::array<std::uint8_t, 3> old{t->eepromTH(), t->eepromTL(), t->eepromConfig()};
+                if (fault == 0 && n > 0) t->goneAfterBytes(n);
+                if (fault == 1) t->flipBitsAtByte(n, 0x01);
+                if (fault == 2) t->flipBitsAtByte(n, 0x08);
+                if (fault == 3) t->flipBitsAtByte(n, 0x80);
+                const std::int16_t result = program();
+                const std::array<std::uint8_t, 3> now{t->eepromTH(), t->eepromTL(), t->eepromConfig()};
+                const bool isNew = now[0] == 0x7D && now[1] == 0xC9 && (family == 0x10 || now[2] == 0x3F);
+                EXPECT_TRUE(now == old || isNew);
+                if (result == 1) {
+                    EXPECT_TRUE(isNew);
+                }
+                EXPECT_LE(t->eepromWrites(), 1);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qv::test
