@@ -145,8 +145,10 @@ std::int16_t ThermoPoint_Copy_Scratchpad(CollectorLink& link, const QString& Rom
     // EEPROM wears: recall what it holds and copy only when that differs.
     s.access();
     if (s.touch(RecallEeprom) != RecallEeprom) return 0; // else the comparison below proves nothing
-    for (int k = 0; k < MaxPolls && s.read() == 0; ++k) {
-    }
+    bool recalled = false;
+    for (int k = 0; k < MaxPolls && !recalled; ++k)
+        recalled = s.read() != 0;
+    if (!recalled) return 0;
     ThermoScratchpad stored{};
     if (!readScratchpad(s, stored)) return 0;
     const int settings = family28 ? 3 : 2;

@@ -43,6 +43,7 @@ protected:
         values.Firmware_Ver = static_cast<std::int16_t>(firmware);
         if (vq21) {
             c21 = Vq21Collector::fromImage(image(firmware, note), clock);
+            c21->poke(0x0201, 0x98); // as a repair leaves it: the configuration changes it
             road.bus().attach(c21);
             ow.Collector_ROM = romId(c21->rom());
             flags.New_Collector = true;
@@ -52,7 +53,12 @@ protected:
             s.version = firmware;
             s.note = note;
             s.recordCount = 0x155;
+            s.intervalLimit = 1200;
+            // Version 12 starts in event logging, the others in mixed, so
+            // every logging-mode write of the table changes its byte.
+            s.mixedLogging = firmware != 12;
             c16 = makeVq16k(s, clock);
+            c16.clock->bytes()[0x0201] = 0x98;
             for (const auto& d :
                  {std::shared_ptr<OneWireDevice>(c16.clock), std::shared_ptr<OneWireDevice>(c16.memory[0]),
                   std::shared_ptr<OneWireDevice>(c16.memory[1])})
@@ -152,9 +158,15 @@ std::vector<WriteCase> writeCases() {
          [](CollectorLink& l) { return Write_Collector_Config(l, l.ow.Collector_ROM); },
          1,
          {{0x0201, {0x30}}}},
-        {"interval limit 3600",
+        {"interval limit 1800",
          true,
          95,
+         [](CollectorLink& l) { return Write_Interval_Limit(l, l.ow.Collector_ROM, 1800); },
+         1,
+         {{0x0216, {0x08, 0x07, 0x00, 0x00}}}},
+        {"VQ-16K interval limit 3600",
+         false,
+         20,
          [](CollectorLink& l) { return Write_Interval_Limit(l, l.ow.Collector_ROM, 3600); },
          1,
          {{0x0216, {0x10, 0x0E, 0x00, 0x00}}}},
@@ -277,6 +289,7 @@ TEST_F(Writes, EveryWriterLeavesTheBytesItMustAndNothingElse) {
         SCOPED_TRACE(c.name);
         fresh(c.vq21, c.firmware);
         const Bytes before = memory();
+        ASSERT_NE(with(before, c.regions), before); // the case shows a change
         ASSERT_EQ(c.run(link), c.success);
         EXPECT_EQ(memory(), with(before, c.regions));
     }
