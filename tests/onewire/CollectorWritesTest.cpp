@@ -337,6 +337,23 @@ TEST_F(Writes, ResetBlockIsASoundStatusBlockSection) {
     EXPECT_EQ(values.Last_Deletion, Seconds_To_DateTime(static_cast<std::int32_t>(secs)));
 }
 
+TEST_F(Writes, TheStatusReadTakesTheSettingsAndShocksAsWritten) {
+    fresh(true, 95);
+    ASSERT_EQ(
+        Write_Logging_Settings(link, ow.Collector_ROM, 0xFF, 10, static_cast<std::int32_t>(at(20, 8, 30))),
+        -1);
+    ASSERT_EQ(Write_Shock_Values(link, ow.Collector_ROM, 123456, 20), 1);
+    ASSERT_EQ(Read_Collector_Data(link, ow.Collector_ROM, LimitBoxes{}), 1);
+    ASSERT_TRUE(view.shown.has_value());
+    const StatusSettingsView& shown = view.shown->settings;
+    EXPECT_EQ(shown.Check_RollOver, 1);
+    EXPECT_EQ(shown.Box_Sample_rate, QStringLiteral("10"));
+    EXPECT_TRUE(shown.Box_Logg_Begin.contains(QStringLiteral("08:30:00")));
+    EXPECT_TRUE(shown.mnuMechStatEnabled);
+    EXPECT_TRUE(shown.mnuMechStatCaption.contains(QStringLiteral("123456 / 020 max.")))
+        << shown.mnuMechStatCaption.toStdString();
+}
+
 TEST_F(Writes, NotesAreWrittenWholeReadBackRawAndNeverCut) {
     fresh(true, 95);
     // 123 characters fit; the note reader gives them back.
@@ -529,6 +546,8 @@ TEST_F(Writes, ResetRepeatsWholePassesUntilTheNoteIsIn) {
     c21->goneAfterBytes(passBytes - 40);
     tmex.clear();
     EXPECT_EQ(Reset_Collector(link, line), 0);
+    // The first pass's five sessions, then four passes that fail at the clock.
+    EXPECT_EQ(count(QStringLiteral("TMExtendedStartSession")), 5 + 4);
 }
 
 } // namespace
