@@ -70,8 +70,9 @@ std::int16_t Read_Collector_Data(CollectorLink& link, const QString& RomID, cons
 //     the VQ-21's status block only; the shock values not below firmware 40.
 //   Write_Collector_Note: refuses a note over NoteCapacity characters (the
 //     caller shows text NoteTooLongText); the blocks read back byte for byte.
-//   Repair_Collector: an interval limit (Count) out of range becomes 100 and
-//     Count 98; then the interval count, then the control bytes 0x28 0x98.
+//   Repair_Collector: Count (the interval limit less 2) below 0 or from
+//     60000 on sets the interval limit to 100 and Count to 98; then Count
+//     goes to the interval count, then 0x28 0x98 to the control bytes.
 //   Reset_Collector (-1 done): up to five passes of clock, configuration,
 //     clock-setting time, reset block and the reset note (shown in Text6
 //     first); the caller runs the status query after -1.
@@ -101,8 +102,8 @@ std::int16_t Reset_Collector(CollectorLink& link, const QString& titleAndVersion
 // not a sound ThermoPoint id; the two writes also one that is not
 // ow.Thermo_ROM, the button the polling tick met.
 //   Start_Thermo_Conversion, ThermoPoint_Copy_Scratchpad: 1 done; 0 no
-//     session, or the button still busy when its time ran out; -1 the button
-//     did not answer. The copy runs only when the scratchpad's limits differ
+//     session, a command byte that came back changed, or the button still
+//     busy when its time ran out; -1 the button did not answer. The copy runs only when the scratchpad's limits differ
 //     from the button's EEPROM (1 without a copy when they agree); call it
 //     after ThermoPoint_Write_Scratchpad returned 1, as it copies the
 //     scratchpad as it stands.
