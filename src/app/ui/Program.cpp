@@ -263,7 +263,13 @@ void Program::unloadOtherWindows() {
 }
 
 void Program::menuAbout_Click() {
-    if (m_about) m_about->showModeless();
+    if (!m_about) return;
+    // Opens over the main window, as its dialogs do.
+    if (!m_about->isVisible() && mainForm()) {
+        m_about->adjustSize();
+        m_about->move(mainForm()->frameGeometry().center() - m_about->rect().center());
+    }
+    m_about->showModeless();
 }
 
 QString Program::adapterLabel() const {
