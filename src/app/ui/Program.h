@@ -35,7 +35,7 @@ class TmexDriverVersions;
 //    step (loadOptionsWindow, loadServiceWindow, loadRegisterWindows) and
 //    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
 //  - its controls connected in wireMainWindow(), and taken out of
-//    notBuiltControls() (and of the list in tests/app/ProgramTest.cpp);
+//    notBuiltControls() (and of the list in tests/app/ui/ProgramTest.cpp);
 //  - what other parts ask of it answered through its own methods: the
 //    read-out's ReadOutLinks below forward to the collector links and the
 //    CSV export.

@@ -5,6 +5,7 @@
 
 #include "core/LanguageTable.h"
 #include "core/Settings.h"
+#include "register/RegisterFixtures.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "service/ui/About_frm.h"
@@ -219,6 +220,33 @@ TEST_F(ProgramAboutTest, LanguageChoiceRelabelsEveryWindowInEachLanguageAndNever
     EXPECT_TRUE(dialogs.calls().empty());
     // Every language's texts differ where they should: not all English.
     EXPECT_NE(table(113, 1), table(113, 0));
+}
+
+TEST_F(ProgramAboutTest, ConversionShowsInTheOpenRegisterListAndKeepsTheOldRegister) {
+    const QByteArray before = sourceFile("resources/demo/lajstrom.dat");
+    const QString id = romId(0x01, 0x4242);
+    write("lajstrom.cor", "\n\n3=" + id.toLatin1() + "=Gate=North side\n");
+    app->registry().setValue("Security/ConversionCode", "our test code");
+
+    About_frm& about = openAbout();
+    w->menuLista->trigger();
+    Lista_frm& list = app->registerWindows()->lista();
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_NE(list.Tabla->TextMatrix(3, 1), id);
+
+    dialogs.answer(std::optional<QString>("our test code"));
+    about.Eye_Click();
+    ASSERT_TRUE(about.Command6->isVisibleTo(&about));
+    about.Command6->click();
+
+    // The open list shows the new entry; the register as it was is kept.
+    EXPECT_EQ(list.Tabla->TextMatrix(3, 1), id);
+    EXPECT_EQ(list.Tabla->TextMatrix(3, 3).trimmed(), "Gate");
+    EXPECT_EQ(app->registerState().Entlist[3].ID, id);
+    QFile backup(folder.filePath("lajstrom.bak"));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), before);
+    EXPECT_FALSE(app->ended());
 }
 
 TEST_F(ProgramAboutTest, StoredLanguageAndAdapterSurviveANewProgram) {
