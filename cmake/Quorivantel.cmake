@@ -3,7 +3,7 @@
 # Layers, lowest first. A library links libraries of lower layers only, and
 # libraries of one layer never reach each other:
 #
-#   platform <- core <- onewire, usbreader, register, datafile, emulator <- reports, service, app
+#   platform <- core <- onewire, usbreader, register, datafile, emulator <- reports, service <- app
 #
 # A new src/ folder gets its place here first; qv_library() refuses a folder
 # that has none, and a DEPS entry that is not below it.
@@ -11,7 +11,8 @@ set(QV_LAYERS
     "platform"
     "core"
     "onewire usbreader register datafile emulator"
-    "reports service app")
+    "reports service"
+    "app")
 
 set(QV_WARNINGS -Wall -Wextra -Werror)
 if(QV_FUZZ)

@@ -2,10 +2,8 @@
 
 #include "register/RegisterFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qv {
 namespace {
@@ -17,29 +15,7 @@ QString failure(const QString& file, const QString& description) {
     return file + QStringLiteral(" !\n>>> ") + description;
 }
 
-// Keeps the register as it was before the check's first repair, beside it, so
-// a repair the user regrets loses nothing. The copy replaces the one of an
-// earlier start only once it is whole.
-bool backUpRegister(const QString& file, QString* error) {
-    QFile original(file);
-    if (!original.open(QIODevice::ReadOnly)) {
-        *error = original.errorString();
-        return false;
-    }
-    const QByteArray bytes = original.readAll();
-    QSaveFile copy(registerBackupPath(file));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
-        *error = copy.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
-
-QString registerBackupPath(const QString& registerFile) {
-    return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
-}
 
 QString damagedRecordText(int i, bool askDelete) {
     QString t = format000(i) + QStringLiteral(" !\nIlyen lajstrom számú adat hibás!");

@@ -21,10 +21,6 @@ struct RegisterCheckResult {
     int repaired = 0; // records rewritten
 };
 
-// Before its first repair is written, the check keeps a copy of the file as
-// it was: "lajstrom.bak" beside it (in the program folder).
-QString registerBackupPath(const QString& registerFile);
-
 RegisterCheckResult checkRegisterAtStart(RegisterState& reg, Dialogs& dialogs, const TextLookup& text,
                                          const Clock& clock);
 

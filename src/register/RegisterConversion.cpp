@@ -7,10 +7,8 @@
 #include "register/RegisterCheck.h"
 #include "register/RegisterFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <array>
 #include <cmath>
@@ -174,30 +172,6 @@ Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now) {
     return item;
 }
 
-QString registerBackupFile(const QString& registerFile) {
-    return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
-}
-
-bool backUpRegister(const QString& registerFile, QString* error) {
-    QFile source(registerFile);
-    if (!source.exists()) return true;
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error) *error = source.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) {
-        if (error) *error = source.errorString();
-        return false;
-    }
-    QSaveFile copy(registerBackupFile(registerFile));
-    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
-        if (error) *error = copy.errorString();
-        return false;
-    }
-    return true;
-}
-
 ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now) {
     ConversionResult result;
     QFile in(conversionFile);
@@ -222,7 +196,7 @@ ConversionResult convertRegister(RegisterState& reg, const QString& conversionFi
 
     if (!backUpRegister(reg.Entlist_File, &result.error)) {
         result.outcome = ConversionResult::Outcome::BackupFailed;
-        result.failedFile = registerBackupFile(reg.Entlist_File);
+        result.failedFile = registerBackupPath(reg.Entlist_File);
         return result;
     }
 

@@ -68,12 +68,6 @@ LineReading readConversionLine(int lineNo, const QByteArray& ansiLine);
 // The register entry a line becomes, dated `now`, with its checksum.
 Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now);
 
-// Keeps a copy of the register file as it is now, as "lajstrom.bak" beside
-// it (written whole to a temporary file and renamed over an older copy).
-// Nothing to copy when the register file does not exist yet.
-[[nodiscard]] bool backUpRegister(const QString& registerFile, QString* error);
-QString registerBackupFile(const QString& registerFile);
-
 struct ConversionResult {
     enum class Outcome {
         Done,

@@ -1,7 +1,9 @@
 #include "register/RegisterFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace qv {
 
@@ -49,6 +51,30 @@ bool RegisterFile::writeRecord(const QString& path, int n, const Entlist_Item& i
     f.close();
     if (f.error() != QFileDevice::NoError) {
         if (error) *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString registerBackupPath(const QString& registerFile) {
+    return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
+}
+
+bool backUpRegister(const QString& registerFile, QString* error) {
+    QFile source(registerFile);
+    if (!source.exists()) return true;
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error) *error = source.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
+        if (error) *error = source.errorString();
+        return false;
+    }
+    QSaveFile copy(registerBackupPath(registerFile));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit()) {
+        if (error) *error = copy.errorString();
         return false;
     }
     return true;

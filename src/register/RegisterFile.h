@@ -28,4 +28,13 @@ public:
                                           QString* error);
 };
 
+// The copy of the register as it was before the start check's first repair
+// or a conversion: "lajstrom.bak" beside the register file.
+QString registerBackupPath(const QString& registerFile);
+// Keeps that copy of the register file as it is now, written whole to a
+// temporary file and renamed over an older copy, so a regretted repair or
+// conversion loses nothing. Nothing to copy when the register file does not
+// exist yet.
+[[nodiscard]] bool backUpRegister(const QString& registerFile, QString* error);
+
 } // namespace qv

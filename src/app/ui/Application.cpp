@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
+#include "service/AboutOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,12 +107,23 @@ Application::StartResult Application::restart() {
     return Main();
 }
 
+Application::Version Application::version() {
+    return {QV_VERSION_MAJOR, QV_VERSION_MINOR, QV_VERSION_PATCH};
+}
+
 Application::StartResult Application::changeLanguage(int langIndex) {
-    registry().setValue(QStringLiteral("Language/Type"), QString::number(langIndex));
-    registry().sync();
+    // Stored as the options window stores it (" 3"); it may have done so already.
+    const QString stored = settingNumber(langIndex);
+    if (registry().value(QStringLiteral("Language/Type")).toString() != stored) {
+        registry().setValue(QStringLiteral("Language/Type"), stored);
+        registry().sync();
+    }
     m_keepAdapter = true;
     const StartResult r = restart();
     m_keepAdapter = false;
+    // What was read or loaded in the old language is gone from the grid: the
+    // new main window starts a new round, as its "Again" would.
+    if (r == StartResult::Running && m_main) m_main->Frm_Init();
     return r;
 }
 
@@ -202,9 +214,9 @@ Application::StartResult Application::runMain() {
     Main_frm& f = *m_main;
     f.text = texts();
     f.applicationTitle = kApplicationTitle;
-    f.versionMajor = QV_VERSION_MAJOR;
-    f.versionMinor = QV_VERSION_MINOR;
-    f.versionRevision = QV_VERSION_PATCH;
+    f.versionMajor = version().major;
+    f.versionMinor = version().minor;
+    f.versionRevision = version().revision;
     connect(&f, &Main_frm::programEnds, this, [this] {
         if (!m_restarting) endProgram();
     });

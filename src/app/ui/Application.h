@@ -49,8 +49,15 @@ public:
     // Unloads the windows (with the main window's shut-down steps) and runs the
     // start procedure again, as after a change of adapter, port or language.
     StartResult restart();
-    // Stores a new language and restarts the windows in it.
+    // Stores a new language and restarts the windows in it, on the adapter in
+    // use: a language change never ends the program.
     StartResult changeLanguage(int langIndex);
+
+    // The program's version: major, minor, revision.
+    struct Version {
+        int major, minor, revision;
+    };
+    static Version version();
 
     // Texts in the current language (identifier + Lang_Base, English fallback).
     QString text(int id) const;

@@ -13,9 +13,15 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "service/AboutActions.h"
+#include "service/TmexDriverVersions.h"
+#include "service/ui/About_frm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,12 +66,67 @@ struct Program::WindowParts final : QObject {
     RecordsGridEvents gridEvents;
 };
 
+// What the about/options window asks of the program when the user applies a choice.
+class Program::AboutLinks final : public AboutActions {
+public:
+    explicit AboutLinks(Program& p) : m_p(p) {}
+
+    void restartProgram() override {
+        // The old windows are hidden and deleted once the event loop runs
+        // again: the options window's handler that asked for this goes on.
+        if (Main_frm* f = m_p.mainForm()) f->hide();
+        QCoreApplication::processEvents();
+        m_p.restart();
+    }
+    void endProgram() override {
+        if (Main_frm* f = m_p.mainForm())
+            f->unload(true);
+        else
+            m_p.Application::endProgram();
+    }
+    void HID_Send_Command(int command, int parameter) override { m_p.sendReaderCommand(command, parameter); }
+    void DisconnectFromHID() override { m_p.disconnectReader(); }
+    // The same road as every language change: the windows come back in the
+    // new language on the adapter in use, with a new round in the main window.
+    // The register windows that were open open again, relabelled.
+    void changeLanguage(int langIndex) override {
+        RegisterWindows* before = m_p.registerWindows();
+        const bool entlisting = before && before->lajstrom().isVisible();
+        const bool list = before && before->lista().isVisible();
+        if (m_p.Application::changeLanguage(langIndex) != StartResult::Running) return;
+        if (entlisting) m_p.menuLajstrom_Click();
+        if (list) m_p.menuLista_Click();
+    }
+    void showMainWindow() override {
+        if (Main_frm* f = m_p.mainForm()) {
+            f->show();
+            f->raise();
+            f->activateWindow();
+        }
+    }
+    void registerChanged() override {
+        m_p.registerState().Lista_Reload = 1;
+        if (RegisterWindows* w = m_p.registerWindows(); w && w->lista().isVisible())
+            w->lista().Form_Activate();
+    }
+    void enableReadButton() override {
+        if (Main_frm* f = m_p.mainForm()) f->Command2->setEnabled(true);
+    }
+
+private:
+    Program& m_p;
+};
+
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments)
-    : Application(dialogs, tmex, clock, std::move(arguments)) {}
+    : Application(dialogs, tmex, clock, std::move(arguments)),
+      m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
+      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
 
 Program::~Program() {
     // Here, while the parts the windows use still live (the base's own
-    // unload would no longer reach this class's steps).
+    // unload would no longer reach this class's steps). No handler of the
+    // options window runs now: it goes at once.
+    delete m_about.data();
     unloadAll();
 }
 
@@ -104,6 +165,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // Register menus.
     connect(f.menuLajstrom, &QAction::triggered, this, &Program::menuLajstrom_Click);
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
+    // Info... menu.
+    connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
 
     // Buttons.
     connect(f.Command2, &QPushButton::clicked, &f, [readOut] { readOut->Command2_Click(); });
@@ -144,7 +207,6 @@ QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
             f.menu_Adat_print,
             f.menu_Lajstrom_print,
             f.menuService,
-            f.menuAbout,
             f.mnuMechStat,
             f.mnuFirmWare};
 }
@@ -169,6 +231,15 @@ std::optional<QString> Program::checkRegister() {
     return r.failureText;
 }
 
+void Program::loadOptionsWindow() {
+    if (!m_about) {
+        m_about = new About_frm({flags(), registerState(), registry(), dialogs(), *m_aboutLinks,
+                                 *m_driverVersions, clock(), kApplicationTitle, version().major,
+                                 version().minor, version().revision, state().Lang_Number});
+    }
+    m_about->showAdapterAtStart();
+}
+
 void Program::loadRegisterWindows() {
     if (!m_registerWindows)
         m_registerWindows = std::make_unique<RegisterWindows>(registerState(), dialogs(), clock(), flags(),
@@ -179,10 +250,44 @@ void Program::loadRegisterWindows() {
 
 void Program::setOtherLanguageTexts(bool) {
     if (m_registerWindows) m_registerWindows->Set_Language_Texts();
+    if (m_about) m_about->Set_Language_Texts();
 }
 
 void Program::unloadOtherWindows() {
     m_registerWindows.reset();
+    if (m_about) {
+        m_about->Unload();
+        m_about->deleteLater();
+        m_about = nullptr;
+    }
+}
+
+void Program::menuAbout_Click() {
+    if (!m_about) return;
+    // Opens over the main window, as its dialogs do.
+    if (!m_about->isVisible() && mainForm()) {
+        m_about->adjustSize();
+        m_about->move(mainForm()->frameGeometry().center() - m_about->rect().center());
+    }
+    m_about->showModeless();
+}
+
+QString Program::adapterLabel() const {
+    return m_about ? m_about->PortLabel->text() : QString();
+}
+
+QString Program::adapterPortName() const {
+    return m_about ? m_about->PortLabel->text() + m_about->PortBox->currentText() : QString();
+}
+
+void Program::sendReaderCommand(int cmd, int param) {
+    // To the USB reader link.
+    emit readerCommandAsked(cmd, param);
+}
+
+void Program::disconnectReader() {
+    // To the USB reader link.
+    emit readerDisconnectAsked();
 }
 
 void Program::menuLajstrom_Click() {

@@ -2,6 +2,7 @@
 
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
+#include "service/ui/About_frm.h"
 
 #include <QList>
 #include <QPointer>
@@ -14,6 +15,7 @@ namespace qv {
 class DataFileLoad;
 class RecordsGridEvents;
 class RegisterWindows;
+class TmexDriverVersions;
 
 // The program: the start procedure with every window's parts, and the one
 // place where each control is connected to the method that handles it
@@ -23,6 +25,8 @@ class RegisterWindows;
 //   Program (Application: start procedure, shared state)
 //    |- WindowParts, made with each main window and deleted with it:
 //    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
+//    |- About_frm (the about/options window), made at each start before the
+//    |    adapter test, unloaded at a restart
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
 //
 // A new part:
@@ -31,7 +35,7 @@ class RegisterWindows;
 //    step (loadOptionsWindow, loadServiceWindow, loadRegisterWindows) and
 //    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
 //  - its controls connected in wireMainWindow(), and taken out of
-//    notBuiltControls() (and of the list in tests/app/ProgramTest.cpp);
+//    notBuiltControls() (and of the list in tests/app/ui/ProgramTest.cpp);
 //  - what other parts ask of it answered through its own methods: the
 //    read-out's ReadOutLinks below forward to the collector links and the
 //    CSV export.
@@ -47,10 +51,20 @@ public:
     RecordsGridEvents& gridEvents();
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
+    // The about/options window; null before a start has made it.
+    About_frm* aboutWindow() { return m_about; }
 
     // The register menus of the main window.
     void menuLajstrom_Click();
     void menuLista_Click();
+    // The Info... menu: the about/options window.
+    void menuAbout_Click();
+
+    // The chosen adapter as the options window shows it: its port label
+    // ("COM", "USB", "HID" or ""), and that label with the port number
+    // ("COM3"), which the adapter's cable messages begin with.
+    QString adapterLabel() const;
+    QString adapterPortName() const;
 
     // The main window's controls that no part of this program handles: they
     // stay disabled whatever the window's own procedures enable.
@@ -59,24 +73,33 @@ public:
 signals:
     // A new main window is up, before its load (the dialogs already own it).
     void mainWindowChanged(QWidget* window);
+    // What was asked of the USB reader link (see sendReaderCommand).
+    void readerCommandAsked(int cmd, int param);
+    void readerDisconnectAsked();
 
 protected:
     void mainWindowMade(Main_frm& f) override;
     std::optional<QString> checkRegister() override;
+    void loadOptionsWindow() override;
     void loadRegisterWindows() override;
     void setOtherLanguageTexts(bool resetExit) override;
     void unloadOtherWindows() override;
 
 private:
     struct WindowParts;
+    class AboutLinks;
 
     void wireMainWindow(Main_frm& f, WindowParts& parts);
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
+    // The USB reader link: a command to the reader, and letting it go. Asked
+    // by the read-out and the options window; they go to the reader link.
+    void sendReaderCommand(int cmd, int param) override;
+    void disconnectReader();
+
     // The read-out's collector links and CSV export: this program has no
     // part for them, and a read-out of a loaded data file needs none.
-    void sendReaderCommand(int, int) override {}
     void pollNewCollector() override {}
     void pollCollector() override {}
     void checkAdapter() override {}
@@ -85,6 +108,10 @@ private:
 
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
+    std::unique_ptr<TmexDriverVersions> m_driverVersions;
+    std::unique_ptr<AboutLinks> m_aboutLinks;
+    // Unloaded with deleteLater: a restart is asked for from its own handlers.
+    QPointer<About_frm> m_about;
 };
 
 } // namespace qv

@@ -356,7 +356,7 @@ TEST_F(MainFixture, LanguageChangeRestartsTheWindows) {
     w.ExitButton->setText(w.text(112)); // "Again" of English
     EXPECT_EQ(app->changeLanguage(4), R::Running);
     EXPECT_FALSE(app->ended());
-    EXPECT_EQ(registry().value("Language/Type").toString(), "4");
+    EXPECT_EQ(registry().value("Language/Type").toString(), " 4"); // as the options window stores it
     EXPECT_EQ(app->flags().Lang_Base, 4000);
     EXPECT_EQ(app->mainForm()->Tabla->TextMatrix(0, 1), "Datum:");
     EXPECT_EQ(app->mainForm()->ExitButton->text(), "Afsluiten");

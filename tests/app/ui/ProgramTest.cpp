@@ -66,7 +66,6 @@ const QStringList kNotBuilt = [] {
                   "menu_Adat_print",
                   "menu_Lajstrom_print",
                   "menuService",
-                  "menuAbout",
                   "mnuMechStat",
                   "mnuFirmWare"};
     n.sort();
