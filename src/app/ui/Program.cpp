@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
+#include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
 #include "core/Settings.h"
@@ -13,12 +14,14 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "usbreader/ReaderLink.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace qv {
@@ -53,15 +56,39 @@ struct Program::WindowParts final : QObject {
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(), [&p]() -> Lajstrom_frm* {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
-                      }}) {}
+                      }}) {
+        if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
+    }
+
+    // The USB reader link and the window's side of it.
+    void makeReaderLink(Program& p, Main_frm& f, HidLibrary& hid) {
+        readerView = std::make_unique<ReaderView>(ReaderView::Context{f,
+                                                                      p.flags(),
+                                                                      p.collector(),
+                                                                      p.registerState(),
+                                                                      load,
+                                                                      readOut,
+                                                                      [&p]() -> Lajstrom_frm* {
+                                                                          RegisterWindows* w =
+                                                                              p.registerWindows();
+                                                                          return w ? &w->lajstrom() : nullptr;
+                                                                      },
+                                                                      {}});
+        reader = std::make_unique<ReaderLink>(
+            ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
+                                p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
+                                [] { return ProgramFolder::file(QStringLiteral("temp.vqf")); }});
+    }
 
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    std::unique_ptr<ReaderView> readerView;
+    std::unique_ptr<ReaderLink> reader; // after its view: it goes first
 };
 
-Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments)
-    : Application(dialogs, tmex, clock, std::move(arguments)) {}
+Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
+    : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid) {}
 
 Program::~Program() {
     // Here, while the parts the windows use still live (the base's own
@@ -82,6 +109,9 @@ RecordsReadOut& Program::readOut() {
 }
 RecordsGridEvents& Program::gridEvents() {
     return m_parts->gridEvents;
+}
+ReaderLink* Program::readerLink() {
+    return m_parts ? m_parts->reader.get() : nullptr;
 }
 
 void Program::mainWindowMade(Main_frm& f) {
@@ -124,10 +154,24 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.Text6, &QPlainTextEdit::textChanged, &f, [grid] { grid->Text6_Change(); });
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
+    // USB reader: its three timers, the re-programming menu and the window's
+    // requests (the end of a round, the shut-down).
+    if (ReaderLink* reader = parts.reader.get()) {
+        connect(f.HID_Init_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Init_Timer_Timer(); });
+        connect(f.HID_Error_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Error_Timer_Timer(); });
+        connect(f.Ack_Timer, &QTimer::timeout, &f, [reader] { reader->Ack_Timer_Timer(); });
+        connect(f.mnuFirmWare, &QAction::triggered, &f, [reader] { reader->mnuFirmWare_Click(); });
+        connect(&f, &Main_frm::readerCommand, &f, [reader](int cmd, int subCmd) {
+            reader->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd));
+        });
+        connect(&f, &Main_frm::readerDisconnect, &f, [reader] { reader->DisconnectFromHID(); });
+    } else {
+        keepDisabled({f.mnuFirmWare});
+    }
+
     // Not connected, as no part handles them: the polling timers' ticks
-    // (TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer), the
-    // window's reader requests (readerCommand, readerDisconnect) and its new
-    // round (newRound, for the mechanical-events window).
+    // (TMTimer, New_TMTimer) and the window's new round (newRound, for the
+    // mechanical-events window).
     keepDisabled(notBuiltControls(f));
 }
 
@@ -145,8 +189,18 @@ QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
             f.menu_Lajstrom_print,
             f.menuService,
             f.menuAbout,
-            f.mnuMechStat,
-            f.mnuFirmWare};
+            f.mnuMechStat};
+}
+
+void Program::sendReaderCommand(int cmd, int subCmd) {
+    ReaderLink* reader = readerLink();
+    const auto sent =
+        reader ? reader->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd))
+               : ReaderLink::SendResult::NoReader;
+    // A read request that never reached the reader brings no download: the
+    // read button the read-out disabled must not stay off for good.
+    if (sent != ReaderLink::SendResult::Sent && cmd == reader::Cmd_Read_Memory && mainForm())
+        mainForm()->Command2->setEnabled(true);
 }
 
 void Program::keepDisabled(const QList<QObject*>& controls) {

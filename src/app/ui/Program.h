@@ -12,6 +12,8 @@ class QWidget;
 namespace qv {
 
 class DataFileLoad;
+class HidLibrary;
+class ReaderLink;
 class RecordsGridEvents;
 class RegisterWindows;
 
@@ -22,7 +24,8 @@ class RegisterWindows;
 //
 //   Program (Application: start procedure, shared state)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents,
+//    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
 //
 // A new part:
@@ -38,13 +41,18 @@ class RegisterWindows;
 class Program final : public Application, private ReadOutLinks {
     Q_OBJECT
 public:
-    Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments);
+    // `hid`: the HID library the USB reader is reached through; without one
+    // the program has no reader link.
+    Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments,
+            HidLibrary* hid = nullptr);
     ~Program() override;
 
     // The current main window's parts; only while a main window is up.
     DataFileLoad& dataFileLoad();
     RecordsReadOut& readOut();
     RecordsGridEvents& gridEvents();
+    // The USB reader link; null without a HID library or a main window.
+    ReaderLink* readerLink();
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
 
@@ -74,15 +82,17 @@ private:
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
-    // The read-out's collector links and CSV export: this program has no
-    // part for them, and a read-out of a loaded data file needs none.
-    void sendReaderCommand(int, int) override {}
+    // The read-out's collector links and CSV export: the reader's commands
+    // go to the reader link; the others have no part yet, and a read-out of
+    // a loaded data file needs none.
+    void sendReaderCommand(int cmd, int subCmd) override;
     void pollNewCollector() override {}
     void pollCollector() override {}
     void checkAdapter() override {}
     bool fetchPages() override { return false; }
     void saveRecordsCsv() override {}
 
+    HidLibrary* m_hid = nullptr;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
 };
