@@ -4,13 +4,34 @@
 #                       program folder of its own (build/demo-home) that holds the
 #                       samples' test key, a register of their checkpoints and the
 #                       samples themselves
+#   ./run.sh --emulated the same program folder, without the data file: an emulated
+#                       USB reader is plugged in, holding a collector with the
+#                       sample night round, to download and read as with a reader
 #   ./run.sh FILE.vqf   opens that data file, with the normal program folder
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 cmake --build build --target quorivantel
-if [[ $# -eq 0 ]]; then
+
+# The udev rule that gives the desktop user the USB reader and the USB 1-Wire
+# adapter, installed when missing and when this run may: as root, or with sudo
+# that asks no password. Never a reason to stop.
+rule=resources/udev/70-quorivantel.rules
+target=/etc/udev/rules.d/70-quorivantel.rules
+if [[ -d /etc/udev/rules.d ]] && ! cmp -s "$rule" "$target"; then
+    sudo=""
+    if [[ $(id -u) -ne 0 ]]; then
+        if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo="sudo -n"; else sudo=none; fi
+    fi
+    if [[ "$sudo" != none ]] && $sudo cp "$rule" "$target" 2>/dev/null; then
+        echo "Installed the udev rule for the USB reader: $target"
+        $sudo udevadm control --reload 2>/dev/null || true
+        $sudo udevadm trigger 2>/dev/null || true
+    fi
+fi
+
+if [[ $# -eq 0 || ( $# -eq 1 && "$1" == --emulated ) ]]; then
     demo="$PWD/build/demo-home"
     mkdir -p "$demo"
     # Each file copied once: what the program changes there (the register)
@@ -19,6 +40,7 @@ if [[ $# -eq 0 ]]; then
         [[ -e "$demo/$(basename "$f")" ]] || cp "$f" "$demo/"
     done
     export QUORIVANTEL_HOME="$demo"
+    [[ $# -eq 1 ]] && exec build/src/app/quorivantel --emulated
     exec build/src/app/quorivantel "$demo/VQ21_night_round.vqf"
 fi
 exec build/src/app/quorivantel "$@"
