@@ -152,7 +152,21 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
 
 TEST_F(ReaderProgramTest, TheFullSampleDownloadShowsTheGridTheDataFileShows) {
     connectReader();
-    headerThenRead(*reader);
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    // Paced as the USB transfer: halfway, the gauge shows the blocks so far.
+    reader->setReportIntervalMs(1);
+    w->Command2->click();
+    for (int ms = 0; app->state().Download_Blocks < samplePages / 2 && ms < 5000; ++ms) {
+        clock.advanceMs(1);
+        hid.advance(1);
+    }
+    EXPECT_TRUE(app->state().Download_Running);
+    EXPECT_EQ(w->Command9->text(), "Load!");
+    EXPECT_EQ(w->Gauge1->maximum(), samplePages + 1);
+    EXPECT_EQ(w->Gauge1->value(), samplePages / 2 - 1);
+    saveScreenshot("reader-emulated-downloading");
+    runUntilQuiet();
     EXPECT_TRUE(app->flags().Image_Loaded);
     EXPECT_FALSE(app->state().Download_Running);
     EXPECT_EQ(w->Command9->text(), "Ready!");
@@ -277,6 +291,20 @@ TEST_F(ReaderProgramTest, AgainAsksTheReaderForANewRoundAndTheUnloadLetsItGo) {
     EXPECT_FALSE(QFile::exists(temp));
     EXPECT_FALSE(app->flags().HID_Connected);
     EXPECT_FALSE(app->flags().HidReaderPresent);
+}
+
+TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) {
+    connectReader();
+    ASSERT_EQ(app->changeLanguage(1), Application::StartResult::Running);
+    EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = app->mainForm();
+    g = w->Tabla;
+    EXPECT_FALSE(app->flags().HidReaderPresent);
+    connectReader();
+    headerThenRead(*reader);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
 }
 
 TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged) {
