@@ -62,18 +62,15 @@ struct Program::WindowParts final : QObject {
 
     // The USB reader link and the window's side of it.
     void makeReaderLink(Program& p, Main_frm& f, HidLibrary& hid) {
-        readerView = std::make_unique<ReaderView>(ReaderView::Context{f,
-                                                                      p.flags(),
-                                                                      p.collector(),
-                                                                      p.registerState(),
-                                                                      load,
-                                                                      readOut,
-                                                                      [&p]() -> Lajstrom_frm* {
-                                                                          RegisterWindows* w =
-                                                                              p.registerWindows();
-                                                                          return w ? &w->lajstrom() : nullptr;
-                                                                      },
-                                                                      {}});
+        auto registerWindow = [&p]() -> Lajstrom_frm* {
+            RegisterWindows* w = p.registerWindows();
+            return w ? &w->lajstrom() : nullptr;
+        };
+        // The collector's ID of a header page goes nowhere yet: no part here
+        // keeps it.
+        readerView = std::make_unique<ReaderView>(ReaderView::Context{f, p.flags(), p.collector(),
+                                                                      p.registerState(), load, readOut,
+                                                                      registerWindow, /*collectorRom=*/{}});
         reader = std::make_unique<ReaderLink>(
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
                                 p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
@@ -193,10 +190,10 @@ QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {
-    ReaderLink* reader = readerLink();
+    ReaderLink* link = readerLink();
     const auto sent =
-        reader ? reader->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd))
-               : ReaderLink::SendResult::NoReader;
+        link ? link->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd))
+             : ReaderLink::SendResult::NoReader;
     // A read request that never reached the reader brings no download: the
     // read button the read-out disabled must not stay off for good.
     if (sent != ReaderLink::SendResult::Sent && cmd == reader::Cmd_Read_Memory && mainForm())
