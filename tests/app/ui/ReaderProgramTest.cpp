@@ -278,12 +278,20 @@ TEST_F(ReaderProgramTest, TheReProgrammingMenuAsksFirst) {
     EXPECT_EQ(dialogs.calls()[0].title, "Quorivan Reader reProgramming");
 }
 
-TEST_F(ReaderProgramTest, AgainAsksTheReaderForANewRoundAndTheUnloadLetsItGo) {
+TEST_F(ReaderProgramTest, AgainAsksTheReaderForANewRoundThatReadsAgainAndTheUnloadLetsItGo) {
     connectReader();
     headerThenRead(*reader);
     ASSERT_EQ(w->ExitButton->text(), "Again");
     w->ExitButton->click();
     EXPECT_EQ(commands(*reader).back(), reader::Cmd_Restart);
+    // The collector still on the reader is announced again, and read again.
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), 2U);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
 
     const QString temp = write("temp.vqf", QByteArray("x"));
     w->close();
