@@ -14,23 +14,6 @@ tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 cmake --build build --target quorivantel
 
-# The udev rule that gives the desktop user the USB reader and the USB 1-Wire
-# adapter, installed when missing and when this run may: as root, or with sudo
-# that asks no password. Never a reason to stop.
-rule=resources/udev/70-quorivantel.rules
-target=/etc/udev/rules.d/70-quorivantel.rules
-if [[ -d /etc/udev/rules.d ]] && ! cmp -s "$rule" "$target"; then
-    sudo=""
-    if [[ $(id -u) -ne 0 ]]; then
-        if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo="sudo -n"; else sudo=none; fi
-    fi
-    if [[ "$sudo" != none ]] && $sudo cp "$rule" "$target" 2>/dev/null; then
-        echo "Installed the udev rule for the USB reader: $target"
-        $sudo udevadm control --reload 2>/dev/null || true
-        $sudo udevadm trigger 2>/dev/null || true
-    fi
-fi
-
 if [[ $# -eq 0 || ( $# -eq 1 && "$1" == --emulated ) ]]; then
     demo="$PWD/build/demo-home"
     mkdir -p "$demo"
