@@ -4,13 +4,17 @@
 #                       program folder of its own (build/demo-home) that holds the
 #                       samples' test key, a register of their checkpoints and the
 #                       samples themselves
+#   ./run.sh --emulated the same program folder, without the data file: an emulated
+#                       USB reader is plugged in, holding a collector with the
+#                       sample night round, to download and read as with a reader
 #   ./run.sh FILE.vqf   opens that data file, with the normal program folder
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 cmake --build build --target quorivantel
-if [[ $# -eq 0 ]]; then
+
+if [[ $# -eq 0 || ( $# -eq 1 && "$1" == --emulated ) ]]; then
     demo="$PWD/build/demo-home"
     mkdir -p "$demo"
     # Each file copied once: what the program changes there (the register)
@@ -19,6 +23,7 @@ if [[ $# -eq 0 ]]; then
         [[ -e "$demo/$(basename "$f")" ]] || cp "$f" "$demo/"
     done
     export QUORIVANTEL_HOME="$demo"
+    [[ $# -eq 1 ]] && exec build/src/app/quorivantel --emulated
     exec build/src/app/quorivantel "$demo/VQ21_night_round.vqf"
 fi
 exec build/src/app/quorivantel "$@"

@@ -97,6 +97,7 @@ Memory_Image fullCollector() {
 void BM_FullDownload(benchmark::State& state) {
     const Memory_Image collector = fullCollector();
     Flags flags;
+    ReaderState readerState;
     CollectorValues values;
     Memory_Image image;
     BenchView view(flags, image);
@@ -106,8 +107,8 @@ void BM_FullDownload(benchmark::State& state) {
     auto reader = std::make_shared<EmulatedReader>();
     reader->setCollector(collector, 256);
     hid.plug(reader);
-    ReaderLink link({hid, view, flags, values, image, dialogs, [](int) { return QString(); }, clock,
-                     QStringLiteral("b"), [] { return QStringLiteral("temp.vqf"); }});
+    ReaderLink link({hid, view, flags, readerState, values, image, dialogs, [](int) { return QString(); },
+                     clock, QStringLiteral("b"), [] { return QStringLiteral("temp.vqf"); }});
     link.Form_Load();
     link.HID_Init_Timer_Timer();
     for (auto _ : state) {

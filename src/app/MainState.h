@@ -1,5 +1,7 @@
 #pragma once
 
+#include "usbreader/ReaderState.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,8 +11,9 @@ namespace qv {
 // The start procedure's and the main window's own shared values (the
 // program-wide switches are in core/Flags.h). Owned by the application
 // object; the polling ticks, the read-out and the other windows get it by
-// reference.
-struct MainState {
+// reference. The reader fields (Download_Running, Ack_Pending, ...) are the
+// ReaderState the reader link keeps.
+struct MainState : ReaderState {
     // The data file named on the command line, opened at the first activation.
     QString Start_File;
     // Line parameters for TMLine, filled once per start.
@@ -40,12 +43,6 @@ struct MainState {
     // Main window state the load handler resets.
     int Tabla_Sort_Col = 0;
     float Tabla_Mouse_X = 0, Tabla_Mouse_Y = 0;
-    bool Download_Running = false;
-    int Download_Blocks = 0;
-    bool Ack_Pending = false;
-    int Over_Count_A = 0;
-    long VendorID = 0;
-    long ProductID = 0;
     int Shock_Total = 0;
 };
 

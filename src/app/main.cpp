@@ -1,9 +1,13 @@
+#include "app/DeviceSetup.h"
 #include "app/ui/Program.h"
+#include "core/Settings.h"
 #include "platform/Clock.h"
+#include "platform/hid/HidLibrary.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
@@ -13,7 +17,9 @@ int main(int argc, char** argv) {
     qv::QtDialogs dialogs;
     qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
-    qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments());
+    const qv::DeviceSetup devices =
+        qv::makeDeviceSetup(QCoreApplication::arguments(), *qv::userSettings(), clock);
+    qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments(), devices.hid.get());
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

@@ -223,6 +223,9 @@ std::unique_ptr<EmulatedHidLibrary> makeEmulatedReaderLibrary(const Clock& clock
     reader->setCollectorClock(static_cast<std::uint32_t>(DateTime_To_Seconds(now.date(), now.time())));
     // Full-speed USB: one 64-byte report per millisecond.
     reader->setReportIntervalMs(1);
+    // The collector sits on the reader: the reader announces it with its
+    // header page as soon as the program listens.
+    reader->sendHeaderOnly();
     library->plug(std::move(reader));
     library->startTimer(clock);
     return library;

@@ -73,7 +73,8 @@ private:
 
 // The emulated reader holding a collector with the sample night round, in
 // its own HID library, paced as the USB transfer would be and driven by a
-// timer: what `--emulated` plugs in.
+// timer: what `--emulated` plugs in. The collector is on the reader: its
+// header page comes first, as a download of one block.
 std::unique_ptr<EmulatedHidLibrary> makeEmulatedReaderLibrary(const Clock& clock);
 // The sample night round as a collector image and its record pages.
 Memory_Image sampleNightRound(int* pages = nullptr);

@@ -10,8 +10,8 @@ namespace {
 constexpr int kBlock = 256;
 constexpr int kFrameOverhead = 6;
 // Commands the reader acts on.
-constexpr std::uint8_t kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B, kRead = 0x0F,
-                       kSetClock = 0x10;
+constexpr std::uint8_t kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B, kRestart = 0x0C,
+                       kRead = 0x0F, kSetClock = 0x10;
 // Its answers.
 constexpr std::uint8_t kButtonId = 0x01, kThermoId = 0x02, kDownloadStart = 0x03, kBlockHeader = 0x04,
                        kAbort = 0x07, kStatus = 0x0E, kAlert = 0x17;
@@ -24,6 +24,7 @@ EmulatedReader::EmulatedReader(Identity identity) : m_identity(std::move(identit
 void EmulatedReader::setCollector(const Memory_Image& image, int pages) {
     m_pages = std::clamp(pages, 0, static_cast<int>(Memory_Image::PageCount) - 1);
     m_image = image;
+    m_hasCollector = true;
     auto h = m_image.Header_Block();
     h[0] = 0x55;
     h[1] = 0xAA;
@@ -182,6 +183,10 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         break;
     case kRead:
         if (m_total == 0) startDownload(m_pages + 1);
+        break;
+    case kRestart:
+        // A new round: the collector still on the reader is announced again.
+        if (m_total == 0 && m_hasCollector) sendHeaderOnly();
         break;
     case kAck:
         if (m_total == 0 || m_current < 0 || r.subCmd != (m_current & 0xFF)) break;

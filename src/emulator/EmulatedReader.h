@@ -28,6 +28,7 @@ struct ReaderFaults {
 // downloads the collector's memory in 256-byte blocks, each announced with its
 // CRC-16 and sent again until acknowledged.
 //
+//   host: 0x0C new round -> reader: its collector's header page, as a download of one block
 //   host: 0x0F read -> reader: download start (block 0), 4 raw reports
 //   host: 0x08 ack k -> reader: header of block k + 1, 4 raw reports ...
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports
@@ -113,6 +114,7 @@ private:
     Identity m_identity;
     Memory_Image m_image;
     int m_pages = 0;
+    bool m_hasCollector = false;
     std::uint32_t m_clock = 0;
     std::uint16_t m_clockStatus = 0;
     std::uint32_t m_count = 0, m_limit = 0;

@@ -81,23 +81,23 @@ void ReaderLink::blockComplete() {
     if (!m_blockReceived[number]) {
         // Each block at its own page, whatever order they come in.
         m.image.store(number, m_blockBuffer);
-        m.view.setGaugeValue(m_blockCounter);
+        m.view.setGaugeValue(m.state.Download_Blocks);
         if (!m_pageFilled[number]) {
             m_pageFilled[number] = true;
-            ++m_blockCounter;
+            ++m.state.Download_Blocks;
         }
         m_blockReceived[number] = true;
     }
     HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
     m.view.yield();
-    if (m_blockTotal == 0 || m_blockCounter < m_blockTotal) return;
+    if (m_blockTotal == 0 || m.state.Download_Blocks < m_blockTotal) return;
     endOfDownload();
 }
 
 void ReaderLink::endOfDownload() {
     const std::uint8_t numberLow = static_cast<std::uint8_t>(m_blockNumber & 0xFF);
     const int blocks = m_blockTotal;
-    m_blockCounter = 0;
+    m.state.Download_Blocks = 0;
     m_blockTotal = 0;
     m_pageFilled.reset();
     m.view.setGaugeValue(0);
@@ -137,7 +137,7 @@ void ReaderLink::endOfDownload() {
     }
     HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
     m.view.yield();
-    m_downloadRunning = false;
+    m.state.Download_Running = false;
 }
 
 void ReaderLink::showNote() {
@@ -175,7 +175,7 @@ void ReaderLink::answer(std::span<const std::uint8_t> report) {
         if (m_blockTotal > 0) giveUp();
         return;
     }
-    if (m_downloadRunning) touch();
+    if (m.state.Download_Running) touch();
     switch (frame->code) {
     case reader::Ans_Download_Start:
         downloadStart(*frame);
@@ -207,7 +207,7 @@ void ReaderLink::downloadStart(const reader::AnswerFrame& a) {
     const int length = 8 * a.bytes[2];
     const int total = a.bytes[5] * 256 + a.bytes[4] + 1;
     m_blockTotal = total;
-    m_downloadRunning = true;
+    m.state.Download_Running = true;
     touch();
     // A download is whole pages, at most the whole image.
     if (length != kBlockLength || total > kMaxBlocks) {
@@ -222,7 +222,7 @@ void ReaderLink::downloadStart(const reader::AnswerFrame& a) {
     m_resends = 0;
     m.view.setGaugeMaximum(total);
     m.view.setGaugeBackColour(kGaugeGrey);
-    m_blockCounter = 0;
+    m.state.Download_Blocks = 0;
     m_pageFilled.reset();
     m.flags.Image_Loaded = false; // the image is being overwritten
     if (total > 1) {
@@ -253,7 +253,7 @@ void ReaderLink::blockHeader(const reader::AnswerFrame& a) {
 
 void ReaderLink::resetDownload() {
     m_blockRemaining = 0;
-    m_blockCounter = 0;
+    m.state.Download_Blocks = 0;
     m_blockTotal = 0;
     m_blockWritePos = 0;
     m_resends = 0;
@@ -266,7 +266,7 @@ void ReaderLink::readerAbort() {
     m.view.setGaugeValue(0);
     m.view.setGaugeBackColour(kGaugeGrey);
     m.view.setNewTMTimerEnabled(true);
-    m_downloadRunning = false;
+    m.state.Download_Running = false;
     m.flags.Data_Read = false;
     m.view.Frm_Init();
     m.view.yield();
@@ -279,7 +279,7 @@ void ReaderLink::giveUp() {
     m.view.setGaugeValue(0);
     m.view.setGaugeBackColour(kGaugeGrey);
     m.view.setNewTMTimerEnabled(true);
-    m_downloadRunning = false;
+    m.state.Download_Running = false;
     m.flags.Data_Read = false;
     m.flags.Image_Loaded = false;
     m.view.Frm_Init();
@@ -294,7 +294,7 @@ void ReaderLink::buttonId(const reader::AnswerFrame& a) {
 
 void ReaderLink::thermoId(const reader::AnswerFrame& a) {
     // No status polls until a download ends or the reader aborts.
-    m_downloadRunning = true;
+    m.state.Download_Running = true;
     touch();
     std::uint8_t rom[8];
     std::copy_n(a.bytes.begin() + 5, 8, rom);
@@ -330,10 +330,10 @@ void ReaderLink::status(const reader::AnswerFrame& a) {
     m.view.setClockStatus(m_readBytesText);
 
     const QString pattern = QStringLiteral("#0;-0;0;  ");
-    if (m_counterA >= kOverLimit && m_overCountA < kOverCountShown) {
-        ++m_overCountA;
+    if (m_counterA >= kOverLimit && m.state.Over_Count_A < kOverCountShown) {
+        ++m.state.Over_Count_A;
     } else {
-        m_overCountA = 0;
+        m.state.Over_Count_A = 0;
         m.view.setIntervalLimitText(vb::Format(m_counterA, pattern));
     }
     bool alarm = false;
@@ -346,10 +346,10 @@ void ReaderLink::status(const reader::AnswerFrame& a) {
     } else {
         m.view.setIntervalLimitColour(Colour::WindowText);
     }
-    if ((m_counterB >= kOverLimit || m_counterB > m_counterA) && m_overCountB < kOverCountShown) {
-        ++m_overCountB;
+    if ((m_counterB >= kOverLimit || m_counterB > m_counterA) && m.state.Over_Count_B < kOverCountShown) {
+        ++m.state.Over_Count_B;
     } else {
-        m_overCountB = 0;
+        m.state.Over_Count_B = 0;
         m.view.setIntervalCountText(vb::Format(m_counterB, pattern));
     }
     const double count = vb::Val(m.view.intervalCountText());
@@ -370,7 +370,7 @@ void ReaderLink::status(const reader::AnswerFrame& a) {
         m.view.setRepairCaption(QStringLiteral("Test"));
     }
     m.view.setGaugeBackColour(kGaugeGrey);
-    m_ackPending = true;
+    m.state.Ack_Pending = true;
 }
 
 } // namespace qv

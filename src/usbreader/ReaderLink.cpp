@@ -28,10 +28,10 @@ void ReaderLink::disconnectNotifications() {
 
 void ReaderLink::Form_Load() {
     resetDownload();
-    m_downloadRunning = false;
-    m_ackPending = false;
-    m_vendorId = reader::kVendorId;
-    m_productId = reader::kProductId;
+    m.state.Download_Running = false;
+    m.state.Ack_Pending = false;
+    m.state.VendorID = reader::kVendorId;
+    m.state.ProductID = reader::kProductId;
 }
 
 void ReaderLink::HID_Init_Timer_Timer() {
@@ -69,7 +69,8 @@ QString ReaderLink::versionText(const QString& productName, int version) {
 }
 
 void ReaderLink::OnPlugged(HidHandle pHandle) {
-    if (m.hid.GetVendorID(pHandle) != m_vendorId || m.hid.GetProductID(pHandle) != m_productId) return;
+    if (m.hid.GetVendorID(pHandle) != m.state.VendorID || m.hid.GetProductID(pHandle) != m.state.ProductID)
+        return;
     // Another product shares the IDs: the name decides, exactly.
     const QString name = m.hid.GetProductName(pHandle);
     if (name != QLatin1String(reader::kProductName)) return;
@@ -93,12 +94,12 @@ void ReaderLink::OnUnplugged(HidHandle pHandle) {
     m.view.startHidErrorTimer(kUnplugErrorMs);
     m.flags.HidReaderPresent = false;
     m_handle = 0;
-    m_ackPending = false;
+    m.state.Ack_Pending = false;
     if (m_blockTotal > 0) {
         giveUp();
     } else {
         resetDownload();
-        m_downloadRunning = false;
+        m.state.Download_Running = false;
     }
 }
 
@@ -137,15 +138,15 @@ ReaderLink::SendResult ReaderLink::HID_Send_Command(std::uint8_t Cmd, std::uint8
 }
 
 void ReaderLink::Ack_Timer_Timer() {
-    if (m_ackPending && m.flags.HidReaderPresent) HID_Send_Command(reader::Cmd_Block_Ack, 0);
-    m_ackPending = false;
+    if (m.state.Ack_Pending && m.flags.HidReaderPresent) HID_Send_Command(reader::Cmd_Block_Ack, 0);
+    m.state.Ack_Pending = false;
     // A download (or the wait after a ThermoPoint's answer) that hears
     // nothing any more must not hold the status polls off for good.
-    if (m_downloadRunning && m.clock.tickMs() - m_lastActivity >= kDownloadTimeoutMs) {
+    if (m.state.Download_Running && m.clock.tickMs() - m_lastActivity >= kDownloadTimeoutMs) {
         if (m_blockTotal > 0)
             giveUp();
         else
-            m_downloadRunning = false;
+            m.state.Download_Running = false;
     }
 }
 

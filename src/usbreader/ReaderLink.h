@@ -3,6 +3,7 @@
 #include "core/Texts.h"
 #include "platform/hid/HidLibrary.h"
 #include "usbreader/ReaderFrame.h"
+#include "usbreader/ReaderState.h"
 
 #include <QString>
 #include <bitset>
@@ -41,6 +42,7 @@ public:
         HidLibrary& hid;
         ReaderLinkView& view;
         Flags& flags;
+        ReaderState& state; // the window's reader fields, shared with the other parts
         CollectorValues& values;
         Memory_Image& image;
         Dialogs& dialogs;
@@ -64,7 +66,8 @@ public:
 
     // The main window's load in USB-reader mode (PortType 7): the download
     // state cleared and the reader's IDs set; the window then starts
-    // HID_Init_Timer (3000 ms, one shot) and Ack_Timer (1000 ms).
+    // HID_Init_Timer (3000 ms, one shot) and Ack_Timer (1000 ms). A link made
+    // with the window finds the window's load has done the same.
     void Form_Load();
 
     // Timer ticks.
@@ -93,20 +96,20 @@ public:
     bool DisconnectFromHID();
 
     // State the rest of the program reads.
-    bool DownloadRunning() const { return m_downloadRunning; }
-    bool AckPending() const { return m_ackPending; }
+    bool DownloadRunning() const { return m.state.Download_Running; }
+    bool AckPending() const { return m.state.Ack_Pending; }
     HidHandle HID_Handle() const { return m_handle; }
     int BufferInSize() const { return m_bufferInSize; }
     int BufferOutSize() const { return m_bufferOutSize; }
     const std::vector<std::uint8_t>& BufferOut() const { return m_bufferOut; }
-    long VendorID() const { return m_vendorId; }
-    long ProductID() const { return m_productId; }
+    long VendorID() const { return m.state.VendorID; }
+    long ProductID() const { return m.state.ProductID; }
     // Status answer values.
     std::int32_t Counter_A() const { return m_counterA; }
     std::int32_t Counter_B() const { return m_counterB; }
     const QString& Read_Bytes_Text() const { return m_readBytesText; }
-    int Over_Count_A() const { return m_overCountA; }
-    int Over_Count_B() const { return m_overCountB; }
+    int Over_Count_A() const { return m.state.Over_Count_A; }
+    int Over_Count_B() const { return m.state.Over_Count_B; }
 
     // "Quorivan Reader v1.23" from a device version 0x123.
     static QString versionText(const QString& productName, int version);
@@ -132,7 +135,6 @@ private:
     void disconnectNotifications();
 
     Context m;
-    long m_vendorId = 0, m_productId = 0;
     HidHandle m_handle = 0;
     int m_bufferInSize = 0, m_bufferOutSize = 0;
     std::vector<std::uint8_t> m_bufferIn, m_bufferOut;
@@ -141,20 +143,16 @@ private:
     std::vector<std::uint8_t> m_blockBuffer;
     int m_blockRemaining = 0;
     int m_blockWritePos = 0;
-    int m_blockCounter = 0;
     int m_blockTotal = 0;
     int m_blockNumber = 0;
     std::uint16_t m_blockCrc = 0;
     int m_resends = 0;
     std::bitset<kMaxBlocks + 1> m_blockReceived;
     std::bitset<kMaxBlocks + 1> m_pageFilled;
-    bool m_downloadRunning = false;
-    bool m_ackPending = false;
     std::int64_t m_lastActivity = 0;
 
     // Status answers.
     std::int32_t m_counterA = 0, m_counterB = 0;
-    int m_overCountA = 0, m_overCountB = 0;
     QString m_readBytesText;
 
     std::vector<QMetaObject::Connection> m_connections; // the library's notifications

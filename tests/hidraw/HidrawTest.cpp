@@ -55,12 +55,13 @@ protected:
 
     SystemClock clock;
     Flags flags;
+    ReaderState readerState;
     CollectorValues values;
     Memory_Image image;
     ScriptedDialogs dialogs;
     HidapiLibrary hid;
     RecordingView view{flags, image};
-    ReaderLink link{{hid, view, flags, values, image, dialogs,
+    ReaderLink link{{hid, view, flags, readerState, values, image, dialogs,
                      [](int id) { return QStringLiteral("#%1").arg(id); }, clock, QStringLiteral("VQ-21/TV"),
                      [] { return QStringLiteral("/home/temp.vqf"); }}};
     std::shared_ptr<EmulatedReader> reader;

@@ -189,13 +189,15 @@ public:
 TEST(ReaderCableMessage, OneAtATime) {
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
     Flags flags;
+    ReaderState readerState;
     CollectorValues values;
     Memory_Image image;
     ReentrantDialogs dialogs;
     EmulatedHidLibrary hid;
     RecordingView view(flags, image);
-    ReaderLink link({hid, view, flags, values, image, dialogs, [](int id) { return QString::number(id); },
-                     clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
+    ReaderLink link({hid, view, flags, readerState, values, image, dialogs,
+                     [](int id) { return QString::number(id); }, clock, QStringLiteral("t"),
+                     [] { return QStringLiteral("temp.vqf"); }});
     link.Form_Load();
     link.HID_Init_Timer_Timer();
     dialogs.whileOpen = [&] { link.HID_Error_Timer_Timer(); };

@@ -24,7 +24,7 @@ class ReaderLinkFixture : public ::testing::Test {
 protected:
     ReaderLinkFixture()
         : clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0))), view(flags, image),
-          link({hid, view, flags, values, image, dialogs,
+          link({hid, view, flags, readerState, values, image, dialogs,
                 [](int id) { return QStringLiteral("#%1").arg(id); }, clock, QStringLiteral("VQ-21/TV"),
                 [] { return QStringLiteral("/home/temp.vqf"); }}) {
         dialogs.autoOk(true);
@@ -95,6 +95,7 @@ protected:
 
     FixedClock clock;
     Flags flags;
+    ReaderState readerState;
     CollectorValues values;
     Memory_Image image;
     ScriptedDialogs dialogs;

@@ -422,15 +422,27 @@ TEST(EmulatedReaderLibrary, HoldsTheSampleRoundAndPacesTheDownload) {
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(22, 0)));
     const auto hid = makeEmulatedReaderLibrary(clock);
     Flags flags;
+    ReaderState readerState;
     CollectorValues values;
     Memory_Image image;
     ScriptedDialogs dialogs;
     RecordingView view(flags, image);
-    ReaderLink link({*hid, view, flags, values, image, dialogs, [](int id) { return QString::number(id); },
-                     clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
+    ReaderLink link({*hid, view, flags, readerState, values, image, dialogs,
+                     [](int id) { return QString::number(id); }, clock, QStringLiteral("t"),
+                     [] { return QStringLiteral("temp.vqf"); }});
     link.Form_Load();
     link.HID_Init_Timer_Timer();
     ASSERT_TRUE(flags.HidReaderPresent);
+
+    // The collector on the reader announces itself with its header page.
+    for (int ms = 0; view.headersShown == 0 && ms < 1000; ++ms) {
+        clock.advanceMs(1);
+        hid->advance(1);
+    }
+    ASSERT_EQ(view.headersShown, 1);
+    EXPECT_TRUE(flags.New_Collector);
+    EXPECT_TRUE(view.readButton);
+    EXPECT_FALSE(link.DownloadRunning());
 
     int pages = 0;
     const Memory_Image sample = sampleNightRound(&pages);

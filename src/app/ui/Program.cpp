@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
+#include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
 #include "core/Settings.h"
@@ -16,6 +17,7 @@
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
+#include "usbreader/ReaderLink.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace qv {
@@ -59,11 +62,32 @@ struct Program::WindowParts final : QObject {
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(), [&p]() -> Lajstrom_frm* {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
-                      }}) {}
+                      }}) {
+        if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
+    }
+
+    // The USB reader link and the window's side of it.
+    void makeReaderLink(Program& p, Main_frm& f, HidLibrary& hid) {
+        auto registerWindow = [&p]() -> Lajstrom_frm* {
+            RegisterWindows* w = p.registerWindows();
+            return w ? &w->lajstrom() : nullptr;
+        };
+        // The collector's ID of a header page goes nowhere yet: no part here
+        // keeps it.
+        readerView = std::make_unique<ReaderView>(ReaderView::Context{f, p.flags(), p.collector(),
+                                                                      p.registerState(), load, readOut,
+                                                                      registerWindow, /*collectorRom=*/{}});
+        reader = std::make_unique<ReaderLink>(
+            ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
+                                p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
+                                [] { return ProgramFolder::file(QStringLiteral("temp.vqf")); }});
+    }
 
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    std::unique_ptr<ReaderView> readerView;
+    std::unique_ptr<ReaderLink> reader; // after its view: it goes first
 };
 
 // What the about/options window asks of the program when the user applies a choice.
@@ -117,8 +141,8 @@ private:
     Program& m_p;
 };
 
-Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments)
-    : Application(dialogs, tmex, clock, std::move(arguments)),
+Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
+    : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
       m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
 
@@ -143,6 +167,9 @@ RecordsReadOut& Program::readOut() {
 }
 RecordsGridEvents& Program::gridEvents() {
     return m_parts->gridEvents;
+}
+ReaderLink* Program::readerLink() {
+    return m_parts ? m_parts->reader.get() : nullptr;
 }
 
 void Program::mainWindowMade(Main_frm& f) {
@@ -187,10 +214,24 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.Text6, &QPlainTextEdit::textChanged, &f, [grid] { grid->Text6_Change(); });
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
+    // USB reader: its three timers, the re-programming menu and the window's
+    // requests (the end of a round, the shut-down).
+    if (ReaderLink* reader = parts.reader.get()) {
+        connect(f.HID_Init_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Init_Timer_Timer(); });
+        connect(f.HID_Error_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Error_Timer_Timer(); });
+        connect(f.Ack_Timer, &QTimer::timeout, &f, [reader] { reader->Ack_Timer_Timer(); });
+        connect(f.mnuFirmWare, &QAction::triggered, &f, [reader] { reader->mnuFirmWare_Click(); });
+        connect(&f, &Main_frm::readerCommand, &f, [reader](int cmd, int subCmd) {
+            reader->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd));
+        });
+        connect(&f, &Main_frm::readerDisconnect, &f, [reader] { reader->DisconnectFromHID(); });
+    } else {
+        keepDisabled({f.mnuFirmWare});
+    }
+
     // Not connected, as no part handles them: the polling timers' ticks
-    // (TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer), the
-    // window's reader requests (readerCommand, readerDisconnect) and its new
-    // round (newRound, for the mechanical-events window).
+    // (TMTimer, New_TMTimer) and the window's new round (newRound, for the
+    // mechanical-events window).
     keepDisabled(notBuiltControls(f));
 }
 
@@ -207,8 +248,19 @@ QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
             f.menu_Adat_print,
             f.menu_Lajstrom_print,
             f.menuService,
-            f.mnuMechStat,
-            f.mnuFirmWare};
+            f.mnuMechStat};
+}
+
+void Program::sendReaderCommand(int cmd, int subCmd) {
+    emit readerCommandAsked(cmd, subCmd);
+    ReaderLink* link = readerLink();
+    const auto sent =
+        link ? link->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd))
+             : ReaderLink::SendResult::NoReader;
+    // A read request that never reached the reader brings no download: the
+    // read button the read-out disabled must not stay off for good.
+    if (sent != ReaderLink::SendResult::Sent && cmd == reader::Cmd_Read_Memory && mainForm())
+        mainForm()->Command2->setEnabled(true);
 }
 
 void Program::keepDisabled(const QList<QObject*>& controls) {
@@ -280,14 +332,9 @@ QString Program::adapterPortName() const {
     return m_about ? m_about->PortLabel->text() + m_about->PortBox->currentText() : QString();
 }
 
-void Program::sendReaderCommand(int cmd, int param) {
-    // To the USB reader link.
-    emit readerCommandAsked(cmd, param);
-}
-
 void Program::disconnectReader() {
-    // To the USB reader link.
     emit readerDisconnectAsked();
+    if (ReaderLink* link = readerLink()) link->DisconnectFromHID();
 }
 
 void Program::menuLajstrom_Click() {

@@ -13,6 +13,8 @@ class QWidget;
 namespace qv {
 
 class DataFileLoad;
+class HidLibrary;
+class ReaderLink;
 class RecordsGridEvents;
 class RegisterWindows;
 class TmexDriverVersions;
@@ -24,7 +26,8 @@ class TmexDriverVersions;
 //
 //   Program (Application: start procedure, shared state)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents,
+//    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
@@ -42,13 +45,18 @@ class TmexDriverVersions;
 class Program final : public Application, private ReadOutLinks {
     Q_OBJECT
 public:
-    Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments);
+    // `hid`: the HID library the USB reader is reached through; without one
+    // the program has no reader link.
+    Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments,
+            HidLibrary* hid = nullptr);
     ~Program() override;
 
     // The current main window's parts; only while a main window is up.
     DataFileLoad& dataFileLoad();
     RecordsReadOut& readOut();
     RecordsGridEvents& gridEvents();
+    // The USB reader link; null without a HID library or a main window.
+    ReaderLink* readerLink();
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
     // The about/options window; null before a start has made it.
@@ -94,18 +102,19 @@ private:
     static void keepDisabled(const QList<QObject*>& controls);
 
     // The USB reader link: a command to the reader, and letting it go. Asked
-    // by the read-out and the options window; they go to the reader link.
+    // by the read-out and the options window.
     void sendReaderCommand(int cmd, int param) override;
     void disconnectReader();
 
-    // The read-out's collector links and CSV export: this program has no
-    // part for them, and a read-out of a loaded data file needs none.
+    // The read-out's other collector links and CSV export: no part yet, and a
+    // read-out of a loaded data file needs none.
     void pollNewCollector() override {}
     void pollCollector() override {}
     void checkAdapter() override {}
     bool fetchPages() override { return false; }
     void saveRecordsCsv() override {}
 
+    HidLibrary* m_hid = nullptr;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;

@@ -3,6 +3,7 @@
 // yet; the register list window at its opening size.
 #include "RecordsGridFixture.h"
 
+#include "emulator/EmulatedHidLibrary.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 
@@ -20,7 +21,11 @@
 namespace qv::test {
 namespace {
 
-using ProgramTest = RecordsGridFixture;
+// With a HID library, as main() runs it: the reader's controls are wired.
+struct ProgramTest : RecordsGridFixture {
+    EmulatedHidLibrary hid;
+    HidLibrary* hidLibrary() override { return &hid; }
+};
 
 QStringList names(const QList<QObject*>& objects) {
     QStringList n;
@@ -51,6 +56,16 @@ QStringList disabledControls(const Main_frm& w) {
     return n;
 }
 
+// `names` and the menu entries hidden now (a hidden entry is a disabled one).
+QStringList withHidden(QStringList names, const Main_frm& w) {
+    for (const QAction* a : w.findChildren<QAction*>())
+        if (!a->isVisible() && !a->objectName().startsWith(QStringLiteral("mnuplace")) &&
+            !names.contains(a->objectName()))
+            names << a->objectName();
+    names.sort();
+    return names;
+}
+
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
@@ -66,8 +81,7 @@ const QStringList kNotBuilt = [] {
                   "menu_Adat_print",
                   "menu_Lajstrom_print",
                   "menuService",
-                  "mnuMechStat",
-                  "mnuFirmWare"};
+                  "mnuMechStat"};
     n.sort();
     return n;
 }();
@@ -125,16 +139,16 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
     // Whatever the window's procedures enable, those stay off: at start, after
     // a load and a read, after a new round and a collector's idle state.
-    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
     afterRead.sort();
-    EXPECT_EQ(disabledControls(*w), afterRead);
+    EXPECT_EQ(disabledControls(*w), withHidden(afterRead, *w));
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
     app->flags().Owner_Mode = true;
     w->Frm_Init();
-    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
 
     // Everything else does something when clicked.
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
@@ -170,7 +184,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
-    EXPECT_EQ(disabledControls(*w), kNotBuilt);
+    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
     // The new window reads and sorts as the first did.
     readSample();
     EXPECT_EQ(g->Rows(), 230);

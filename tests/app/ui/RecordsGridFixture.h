@@ -10,6 +10,7 @@
 #include "app/ui/RecordsReadOut.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
+#include "platform/hid/HidLibrary.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "register/ui/RegisterWindows.h"
@@ -73,6 +74,8 @@ struct RecordsGridFixture : ::testing::Test {
 
     // The demo register and settings; the arrows only when asked for.
     virtual bool arrowsInFolder() const { return true; }
+    // The HID library the program reaches the USB reader through; none by default.
+    virtual HidLibrary* hidLibrary() { return nullptr; }
 
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); // as the program
@@ -81,7 +84,7 @@ struct RecordsGridFixture : ::testing::Test {
         if (arrowsInFolder())
             for (const char* bmp : {"felnyil.bmp", "lenyil.bmp"})
                 write(bmp, sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(bmp)));
-        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, hidLibrary());
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         g = w->Tabla;

@@ -1,0 +1,335 @@
+// The USB reader through the one wiring: the program as main() runs it, with
+// the emulated reader in its HID library. The window's own timers tick, its
+// buttons are clicked; the reader answers as the device does.
+#include "RecordsGridFixture.h"
+
+#include "core/Format.h"
+#include "core/TimeConv.h"
+#include "emulator/EmulatedHidLibrary.h"
+#include "emulator/EmulatedReader.h"
+#include "platform/ProgramFolder.h"
+#include "usbreader/ReaderFrame.h"
+#include "usbreader/ReaderLink.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTimerEvent>
+
+namespace qv::test {
+namespace {
+
+// Every cell of the records grid: text and colours.
+struct GridCell {
+    QString text;
+    std::uint32_t back = 0, fore = 0;
+    bool operator==(const GridCell&) const = default;
+};
+
+struct ReaderProgramTest : RecordsGridFixture {
+    EmulatedHidLibrary hid;
+    std::shared_ptr<EmulatedReader> reader = std::make_shared<EmulatedReader>();
+    int samplePages = 0;
+
+    HidLibrary* hidLibrary() override {
+        // The sample night round on the reader, plugged before the program starts.
+        const Memory_Image sample = sampleNightRound(&samplePages);
+        reader->setCollector(sample, samplePages);
+        hid.plug(reader);
+        return &hid;
+    }
+
+    // One tick of a running window timer, as its interval ending gives it.
+    static void tick(QTimer* t) {
+        ASSERT_TRUE(t->isActive()) << t->objectName().toStdString();
+        QTimerEvent e(t->timerId());
+        QCoreApplication::sendEvent(t, &e);
+    }
+
+    // The connect timer's tick: the library is connected and the reader identified.
+    void connectReader() {
+        tick(w->HID_Init_Timer);
+        ASSERT_TRUE(app->flags().HID_Connected);
+        ASSERT_TRUE(app->flags().HidReaderPresent);
+    }
+
+    // Delivers what the reader sends, with the clock and the acknowledge
+    // timer moving on, until the reader and the link are quiet.
+    void runUntilQuiet(int maxSeconds = 20) {
+        for (int ms = 10; ms <= maxSeconds * 1000; ms += 10) {
+            clock.advanceMs(10);
+            const int moved = hid.advance(10);
+            if (ms % 1000 == 0 && w->Ack_Timer->isActive()) tick(w->Ack_Timer);
+            if (moved == 0 && !app->state().Download_Running && !anyDownloading()) break;
+        }
+        QCoreApplication::processEvents();
+    }
+    bool anyDownloading() const {
+        for (HidHandle h = 1; h < 10; ++h)
+            if (const EmulatedReader* d = hid.device(h); d && d->downloading()) return true;
+        return false;
+    }
+
+    // The collector put on the reader: its header page, then the read button.
+    void headerThenRead(EmulatedReader& r) {
+        r.sendHeaderOnly();
+        runUntilQuiet();
+        ASSERT_TRUE(app->flags().New_Collector);
+        ASSERT_TRUE(w->Command2->isEnabled()) << "the header counts records";
+        w->Command2->click();
+        runUntilQuiet();
+    }
+
+    std::vector<std::uint8_t> commands(const EmulatedReader& r) const {
+        std::vector<std::uint8_t> out;
+        for (const auto& c : r.received())
+            out.push_back(c.cmd);
+        return out;
+    }
+    std::size_t count(const EmulatedReader& r, std::uint8_t cmd) const {
+        return static_cast<std::size_t>(std::ranges::count(commands(r), cmd));
+    }
+    std::size_t messagesWith(int id) const {
+        std::size_t n = 0;
+        for (const auto& c : dialogs.calls())
+            if (c.text.contains(app->text(id))) ++n;
+        return n;
+    }
+
+    std::vector<GridCell> gridCells() {
+        std::vector<GridCell> cells;
+        for (int r = 0; r < g->Rows(); ++r)
+            for (int c = 0; c < g->Cols(); ++c) {
+                g->setRow(r);
+                g->setCol(c);
+                cells.push_back({g->TextMatrix(r, c), g->CellBackColor(), g->CellForeColor()});
+            }
+        return cells;
+    }
+    // The grid after the same image came through a data file and the read button.
+    std::vector<GridCell> gridFromDataFile(const QByteArray& file) {
+        w->ExitButton->click(); // "Again": a new round
+        loadAndRead(write("same_image.vqf", file));
+        EXPECT_EQ(w->Command9->text(), "Ready!");
+        return gridCells();
+    }
+};
+
+TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
+    EXPECT_TRUE(w->HID_Init_Timer->isActive()) << "the load starts the connect timer";
+    EXPECT_TRUE(w->Ack_Timer->isActive());
+    connectReader();
+    EXPECT_FALSE(w->HID_Init_Timer->isActive()) << "one connect only";
+    EXPECT_FALSE(w->HID_Error_Timer->isActive()) << "a reader is here: no cable message";
+    EXPECT_EQ(w->mnuFirmWare->text(), "&Quorivan Reader v1.23");
+    // Offered to the owner only, at a new round.
+    app->flags().Owner_Mode = true;
+    w->Frm_Init();
+    EXPECT_TRUE(w->mnuFirmWare->isVisible());
+    EXPECT_TRUE(w->mnuFirmWare->isEnabled());
+
+    // A status poll: the collector's clock and the computer's.
+    const QDateTime collectorTime(QDate(2026, 11, 12), QTime(23, 15, 0));
+    reader->setCollectorClock(
+        static_cast<std::uint32_t>(DateTime_To_Seconds(collectorTime.date(), collectorTime.time())));
+    emit w->readerCommand(reader::Cmd_Status_Poll_A, 0);
+    hid.pump();
+    EXPECT_EQ(w->Text4->text(), vb::ShortDate(collectorTime.date()));
+    EXPECT_EQ(w->Text3->text(), vb::LongTime(collectorTime.time()));
+    EXPECT_EQ(w->Text1->text(), vb::ShortDate(clock.now().date()));
+    EXPECT_EQ(w->Text2->text(), vb::LongTime(clock.now().time()));
+    EXPECT_TRUE(app->state().Ack_Pending);
+    // The acknowledge timer answers it once.
+    tick(w->Ack_Timer);
+    tick(w->Ack_Timer);
+    EXPECT_EQ(count(*reader, reader::Cmd_Block_Ack), 1U);
+    EXPECT_FALSE(app->state().Ack_Pending);
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(ReaderProgramTest, TheFullSampleDownloadShowsTheGridTheDataFileShows) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    // Paced as the USB transfer: halfway, the gauge shows the blocks so far.
+    reader->setReportIntervalMs(1);
+    w->Command2->click();
+    for (int ms = 0; app->state().Download_Blocks < samplePages / 2 && ms < 5000; ++ms) {
+        clock.advanceMs(1);
+        hid.advance(1);
+    }
+    EXPECT_TRUE(app->state().Download_Running);
+    EXPECT_EQ(w->Command9->text(), "Load!");
+    EXPECT_EQ(w->Gauge1->maximum(), samplePages + 1);
+    EXPECT_EQ(w->Gauge1->value(), samplePages / 2 - 1);
+    saveScreenshot("reader-emulated-downloading");
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_FALSE(app->state().Download_Running);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+    EXPECT_EQ(w->Gauge1->value(), 0);
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_TRUE(g->isEnabled());
+    // The read request, one acknowledge per block and the last block's again.
+    EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), 1U);
+    EXPECT_EQ(count(*reader, reader::Cmd_Block_Ack), 2U + static_cast<std::size_t>(samplePages + 1) + 1U);
+    EXPECT_EQ(count(*reader, reader::Cmd_Restart), 0U) << "no new round is asked of the reader mid-download";
+    EXPECT_TRUE(dialogs.calls().empty());
+    const std::vector<GridCell> viaReader = gridCells();
+    saveScreenshot("reader-download");
+
+    const std::vector<GridCell> viaFile =
+        gridFromDataFile(sourceFile("resources/samples/VQ21_night_round_plain.vqf"));
+    ASSERT_EQ(viaReader.size(), viaFile.size());
+    for (std::size_t i = 0; i < viaFile.size(); ++i)
+        ASSERT_EQ(viaReader[i], viaFile[i])
+            << "row " << i / 12 << " column " << i % 12 << ": " << viaReader[i].text.toStdString() << " / "
+            << viaFile[i].text.toStdString();
+}
+
+TEST_F(ReaderProgramTest, ASmallImageAndAHeaderPageAloneMatchTheDataFileRoad) {
+    // A collector with one record page: a download of two blocks.
+    const CollectorMemoryBuilder b = collectorWithRecords(9, QStringLiteral("Gate round"));
+    auto small = std::make_shared<EmulatedReader>();
+    small->setCollector(b.build(), 1);
+    hid.unplug(1);
+    hid.plug(small);
+    connectReader();
+
+    // Alone, the header page shows the collector and its note, not its records.
+    small->sendHeaderOnly();
+    runUntilQuiet();
+    EXPECT_EQ(w->Text6->toPlainText(), "Gate round");
+    EXPECT_FALSE(app->flags().Image_Loaded) << "no records came";
+    EXPECT_FALSE(app->state().Download_Running);
+    const QString id = w->Text5->text();
+    EXPECT_EQ(id.size(), 16);
+    const QStringList header{w->Text5->text(), w->Text12->text(), w->Text13->text(), w->Text15->text(),
+                             w->fr_deviceid->title()};
+
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 10);
+    EXPECT_EQ(count(*small, reader::Cmd_Block_Ack), 2U + 2U + 1U);
+    const std::vector<GridCell> viaReader = gridCells();
+
+    const std::vector<GridCell> viaFile = gridFromDataFile(plainFile(1, b));
+    EXPECT_EQ(viaReader, viaFile);
+    EXPECT_EQ((QStringList{w->Text5->text(), w->Text12->text(), w->Text13->text(), w->Text15->text(),
+                           w->fr_deviceid->title()}),
+              header);
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
+    connectReader();
+    reader->faults.unplugAfterBlocks = 6;
+    headerThenRead(*reader);
+    // The reader dropped off after the header page and five blocks.
+    EXPECT_FALSE(app->flags().HidReaderPresent);
+    EXPECT_FALSE(app->state().Download_Running);
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_EQ(w->Gauge1->value(), 0);
+    EXPECT_EQ(w->ExitButton->text(), "Exit") << "a new round, nothing shown as read";
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_TRUE(w->HID_Error_Timer->isActive());
+    EXPECT_EQ(w->HID_Error_Timer->interval(), 500) << "the cable message comes soon";
+
+    // Another reader is plugged: it is identified and its round is read.
+    auto next = std::make_shared<EmulatedReader>();
+    next->setCollector(sampleNightRound(), samplePages);
+    hid.plug(next);
+    ASSERT_TRUE(app->flags().HidReaderPresent);
+    EXPECT_FALSE(w->HID_Error_Timer->isActive());
+    headerThenRead(*next);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+    EXPECT_EQ(messagesWith(763), 1U);
+}
+
+TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsable) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    hid.Disconnect(); // the library fails every write from now on
+    w->Command2->click();
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), 0U);
+}
+
+TEST_F(ReaderProgramTest, TheReProgrammingMenuAsksFirst) {
+    connectReader();
+    dialogs.autoOk(false);
+    dialogs.answer(MsgResult::Cancel).answer(MsgResult::Ok);
+    w->mnuFirmWare->trigger();
+    EXPECT_EQ(count(*reader, reader::Cmd_Reprogram), 0U);
+    w->mnuFirmWare->trigger();
+    EXPECT_EQ(count(*reader, reader::Cmd_Reprogram), 1U);
+    ASSERT_EQ(dialogs.calls().size(), 2U);
+    EXPECT_EQ(dialogs.calls()[0].text, "Are You Soure?");
+    EXPECT_EQ(dialogs.calls()[0].title, "Quorivan Reader reProgramming");
+}
+
+TEST_F(ReaderProgramTest, AgainAsksTheReaderForANewRoundThatReadsAgainAndTheUnloadLetsItGo) {
+    connectReader();
+    headerThenRead(*reader);
+    ASSERT_EQ(w->ExitButton->text(), "Again");
+    w->ExitButton->click();
+    EXPECT_EQ(commands(*reader).back(), reader::Cmd_Restart);
+    // The collector still on the reader is announced again, and read again.
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), 2U);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+
+    const QString temp = write("temp.vqf", QByteArray("x"));
+    w->close();
+    EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_FALSE(app->flags().HID_Connected);
+    EXPECT_FALSE(app->flags().HidReaderPresent);
+}
+
+TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) {
+    connectReader();
+    ASSERT_EQ(app->changeLanguage(1), Application::StartResult::Running);
+    EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = app->mainForm();
+    g = w->Tabla;
+    EXPECT_FALSE(app->flags().HidReaderPresent);
+    connectReader();
+    headerThenRead(*reader);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+}
+
+TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged) {
+    hid.unplug(1);
+    tick(w->HID_Init_Timer);
+    EXPECT_TRUE(app->flags().HID_Connected);
+    EXPECT_FALSE(app->flags().HidReaderPresent);
+    ASSERT_TRUE(w->HID_Error_Timer->isActive());
+    EXPECT_EQ(w->HID_Error_Timer->interval(), 3000);
+    tick(w->HID_Error_Timer);
+    tick(w->HID_Error_Timer);
+    ASSERT_EQ(messagesWith(706), 2U);
+    EXPECT_TRUE(dialogs.calls()[0].text.startsWith("HID's interface cable"));
+    hid.plug(reader);
+    EXPECT_TRUE(app->flags().HidReaderPresent);
+    EXPECT_FALSE(w->HID_Error_Timer->isActive());
+}
+
+} // namespace
+} // namespace qv::test
