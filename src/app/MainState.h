@@ -44,6 +44,7 @@ struct MainState {
     int Download_Blocks = 0;
     bool Ack_Pending = false;
     int Over_Count_A = 0;
+    int Over_Count_B = 0;
     long VendorID = 0;
     long ProductID = 0;
     int Shock_Total = 0;

@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
+#include "app/ui/OneWirePolling.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
 #include "core/Settings.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace qv {
@@ -50,14 +52,24 @@ struct Program::WindowParts final : QObject {
                 p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
-          gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(), [&p]() -> Lajstrom_frm* {
+          gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(),
+                      [&p]() -> Lajstrom_frm* {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
-                      }}) {}
+                      }}),
+          polling({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.oneWire(),
+                   p.tmex(), p.dialogs(), p.liveTexts(), p.clock(),
+                   [&p]() -> Lajstrom_frm* {
+                       RegisterWindows* w = p.registerWindows();
+                       return w ? &w->lajstrom() : nullptr;
+                   },
+                   [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
+                   [&p] { return p.adapterPortName(); }, nullptr}) {}
 
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    OneWirePolling polling;
 };
 
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments)
@@ -83,6 +95,34 @@ RecordsReadOut& Program::readOut() {
 RecordsGridEvents& Program::gridEvents() {
     return m_parts->gridEvents;
 }
+OneWirePolling& Program::polling() {
+    return m_parts->polling;
+}
+
+void Program::pollNewCollector() {
+    m_parts->polling.New_TMTimer_Timer();
+}
+void Program::pollCollector() {
+    m_parts->polling.TMTimer_Timer();
+}
+void Program::checkAdapter() {
+    m_parts->polling.checkAdapter();
+}
+bool Program::fetchPages() {
+    return m_parts->polling.fetchPages();
+}
+void Program::collectorMissing() {
+    m_parts->polling.noCollectorMessage();
+}
+
+QString Program::adapterPortName() {
+    // As the options window names the port: a serial adapter by its COM port,
+    // the USB adapter by its number.
+    const Flags& fl = flags();
+    if (fl.PortType == 6) return QStringLiteral("USB") + QString::number(fl.PortNum);
+    if (fl.PortType >= 7) return QStringLiteral("HID");
+    return QStringLiteral("COM") + QString::number(fl.PortNum);
+}
 
 void Program::mainWindowMade(Main_frm& f) {
     m_parts = new WindowParts(*this, f);
@@ -97,6 +137,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     DataFileLoad* load = &parts.load;
     RecordsReadOut* readOut = &parts.readOut;
     RecordsGridEvents* grid = &parts.gridEvents;
+    OneWirePolling* polling = &parts.polling;
 
     // File menu.
     connect(f.menu_Data_File_Load, &QAction::triggered, &f, [load] { load->menu_Data_File_Load_Click(); });
@@ -106,7 +147,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
 
     // Buttons.
-    connect(f.Command2, &QPushButton::clicked, &f, [readOut] { readOut->Command2_Click(); });
+    // A read request waits for no tick: pressed while one runs, it is ignored.
+    connect(f.Command2, &QPushButton::clicked, &f, [readOut, polling] {
+        if (!polling->busy()) readOut->Command2_Click();
+    });
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling] { polling->cmd_Status_Click(); });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
 
     // The data file named on the command line, at the first activation.
@@ -124,29 +169,25 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.Text6, &QPlainTextEdit::textChanged, &f, [grid] { grid->Text6_Change(); });
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
-    // Not connected, as no part handles them: the polling timers' ticks
-    // (TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer), the
+    // The 1-Wire polling ticks.
+    connect(f.TMTimer, &QTimer::timeout, &f, [polling] { polling->TMTimer_Timer(); });
+    connect(f.New_TMTimer, &QTimer::timeout, &f, [polling] { polling->New_TMTimer_Timer(); });
+
+    // Not connected, as no part handles them: the USB reader's timers
+    // (Ack_Timer, HID_Init_Timer, HID_Error_Timer), the
     // window's reader requests (readerCommand, readerDisconnect) and its new
     // round (newRound, for the mechanical-events window).
     keepDisabled(notBuiltControls(f));
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.Command1,
-            f.Command3,
-            f.Command4,
-            f.Command10,
-            f.cmd_Status,
-            f.cmd_deletion,
-            f.cmd_print,
-            f.menu_Adat_Save_CSV,
-            f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print,
-            f.menu_Lajstrom_print,
-            f.menuService,
-            f.menuAbout,
-            f.mnuMechStat,
-            f.mnuFirmWare};
+    return {f.Command1,           f.Command3,
+            f.Command4,           f.Command10,
+            f.cmd_deletion,       f.cmd_print,
+            f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV,
+            f.menu_Adat_print,    f.menu_Lajstrom_print,
+            f.menuService,        f.menuAbout,
+            f.mnuMechStat,        f.mnuFirmWare};
 }
 
 void Program::keepDisabled(const QList<QObject*>& controls) {

@@ -2,6 +2,7 @@
 
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
+#include "onewire/OneWireState.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,6 +13,7 @@ class QWidget;
 namespace qv {
 
 class DataFileLoad;
+class OneWirePolling;
 class RecordsGridEvents;
 class RegisterWindows;
 
@@ -22,7 +24,7 @@ class RegisterWindows;
 //
 //   Program (Application: start procedure, shared state)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
 //
 // A new part:
@@ -45,6 +47,8 @@ public:
     DataFileLoad& dataFileLoad();
     RecordsReadOut& readOut();
     RecordsGridEvents& gridEvents();
+    OneWirePolling& polling();
+    OneWireState& oneWire() { return m_oneWire; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
 
@@ -74,15 +78,20 @@ private:
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
-    // The read-out's collector links and CSV export: this program has no
-    // part for them, and a read-out of a loaded data file needs none.
+    // The read-out's collector links and CSV export. The USB reader's
+    // commands and the CSV export have no part yet: they go nowhere.
     void sendReaderCommand(int, int) override {}
-    void pollNewCollector() override {}
-    void pollCollector() override {}
-    void checkAdapter() override {}
-    bool fetchPages() override { return false; }
+    void pollNewCollector() override;
+    void pollCollector() override;
+    void checkAdapter() override;
+    bool fetchPages() override;
+    void collectorMissing() override;
     void saveRecordsCsv() override {}
 
+    // The adapter's name as the cable messages begin with it.
+    QString adapterPortName();
+
+    OneWireState m_oneWire;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
 };

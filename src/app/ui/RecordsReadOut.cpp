@@ -118,8 +118,9 @@ private:
 RecordsReadOut::RecordsReadOut(Context context) : m(std::move(context)) {}
 
 void RecordsReadOut::Command2_Click() {
-    // The yields below let a click through; a read-out never starts inside another.
-    if (m_running) return;
+    // The yields below let a click through; a read-out never starts inside
+    // another, nor while the USB reader downloads.
+    if (m_running || m.state.Download_Running) return;
     m_running = true;
     run();
     m_running = false;
@@ -161,7 +162,14 @@ void RecordsReadOut::run() {
     if (!flags.Image_Loaded) {
         QCoreApplication::processEvents();
         if (flags.Collector_Found == 0) {
-            f.ExitButton_Click();
+            // A new round while the exit button offers one; the read button
+            // never ends the program.
+            if (f.ExitButton->text() == m.text(kAgain)) {
+                f.ExitButton_Click();
+            } else {
+                f.Set_Init();
+                m.links->collectorMissing();
+            }
             return;
         }
     }
