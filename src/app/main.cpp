@@ -1,6 +1,6 @@
+#include "app/DeviceSetup.h"
 #include "app/ui/Program.h"
 #include "platform/Clock.h"
-#include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -11,9 +11,10 @@ int main(int argc, char** argv) {
     // One look on every desktop, so the colours the windows set show as meant.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qv::QtDialogs dialogs;
-    qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
-    qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments());
+    QStringList arguments = QCoreApplication::arguments();
+    qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, clock);
+    qv::Program program(dialogs, devices.tmex(), clock, arguments);
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

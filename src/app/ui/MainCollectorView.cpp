@@ -88,4 +88,11 @@ void MainCollectorView::showFirmwareMessage() {
     m_dialogs.message(m_text(709), MsgIcon::Critical, MsgButtons::Ok, m_text(167));
 }
 
+void MainCollectorView::waitMs(int ms) {
+    if (m_wait)
+        m_wait(ms);
+    else
+        CollectorView::waitMs(ms);
+}
+
 } // namespace qv

@@ -27,11 +27,17 @@ public:
     void setText6ForeColour(std::uint32_t colour) override;
     void showCollectorStatus(const StatusBlockDecode& decode) override;
     void showFirmwareMessage() override;
+    void waitMs(int ms) override;
+
+    // How the routines' waits pass: real time, or (an emulated bus in a test
+    // or a benchmark) the bus's own time.
+    void setWait(std::function<void(int ms)> wait) { m_wait = std::move(wait); }
 
 private:
     Main_frm& m_form;
     Dialogs& m_dialogs;
     std::function<QString(int)> m_text;
+    std::function<void(int ms)> m_wait;
 };
 
 } // namespace qv

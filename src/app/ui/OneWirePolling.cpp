@@ -46,7 +46,7 @@ OneWirePolling::OneWirePolling(Context context)
 
 OneWirePolling::~OneWirePolling() = default;
 
-CollectorView& OneWirePolling::view() {
+MainCollectorView& OneWirePolling::view() {
     return *m_view;
 }
 

@@ -77,7 +77,7 @@ public:
     void noCollectorMessage();
 
     // The view the collector routines report to (the main window).
-    CollectorView& view();
+    MainCollectorView& view();
     CollectorLink& link() { return m_link; }
 
 private:

@@ -1,0 +1,205 @@
+// The 1-Wire road end to end: collectors and buttons laid on the emulated
+// probe, found by the polling ticks, read with the read button.
+#include "OneWireRoadFixture.h"
+
+#include "emulator/CollectorMemoryBuilder.h"
+#include "emulator/Vq16kCollector.h"
+#include "register/ui/Lajstrom_frm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace qv::test {
+namespace {
+
+using OneWireRoad = OneWireRoadFixture;
+
+TEST_F(OneWireRoad, Vq21FoundShownAndReadAsItsDataFile) {
+    auto collector = laySampleCollector();
+    const QString id = romIdText(collector->rom());
+
+    // The 1-Wire tick finds it and hands it to the VQ-21 tick.
+    polling().TMTimer_Timer();
+    EXPECT_TRUE(w->New_TMTimer->isActive());
+    EXPECT_FALSE(w->TMTimer->isActive());
+    EXPECT_TRUE(flags().New_Collector);
+    EXPECT_FALSE(w->fr_mode->isVisibleTo(w));
+    EXPECT_TRUE(w->fr_total->isVisibleTo(w));
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+
+    // The VQ-21 tick reads it once: displays filled, ready to read.
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    EXPECT_FALSE(state().Data_Read_Failed);
+    EXPECT_EQ(w->Text5->text(), id);
+    EXPECT_EQ(w->Text1->text(), "13/11/2026");
+    EXPECT_FALSE(w->Text2->text().isEmpty());
+    EXPECT_EQ(w->Text4->text(), "13/11/2026");
+    EXPECT_FALSE(w->Text3->text().isEmpty());
+    EXPECT_FALSE(w->Text8->text().isEmpty());
+    EXPECT_FALSE(w->Text6->toPlainText().isEmpty());
+    EXPECT_TRUE(w->Text13->text().endsWith(" V")) << w->Text13->text().toStdString();
+    EXPECT_FALSE(w->Text15->text().isEmpty());
+    EXPECT_EQ(w->fr_lastset->title(), "Last Logger Clock Setting");
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    EXPECT_TRUE(w->Command2->isEnabled());
+
+    // The read-out, page by page through the mailbox.
+    pressRead();
+    EXPECT_EQ(w->fr_status->title(), "Status: >> Data ready");
+    EXPECT_GT(collector->pageRequests(), 0);
+    const GridPicture read = gridPicture(*g);
+    ASSERT_GT(read.size(), 2U);
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // The same memory through a data file gives the same grid, cell for cell.
+    road.bus().detachAll();
+    const GridPicture file = sampleDataFileGrid();
+    EXPECT_TRUE(read == file) << firstDifference(read, file);
+}
+
+TEST_F(OneWireRoad, CollectorTakenAwayReturnsToIdle) {
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    road.bus().detachAll();
+    // The next pass misses it, looks for it and gives the bus back to the 1-Wire tick.
+    polling().New_TMTimer_Timer();
+    EXPECT_TRUE(w->TMTimer->isActive());
+    EXPECT_FALSE(w->New_TMTimer->isActive());
+    polling().TMTimer_Timer();
+    EXPECT_EQ(w->Command9->text(), "Empty!");
+    for (QLineEdit* e : {w->Text3, w->Text4, w->Text5, w->Text8, w->Text9, w->Text13, w->Text15})
+        EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
+    EXPECT_TRUE(w->Text6->toPlainText().isEmpty());
+    EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_EQ(state().Step2_Retry + state().Step3_Retry + state().Step4_Retry, 0);
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(OneWireRoad, Vq16kFoundShownAndReadWhole) {
+    const CollectorMemoryBuilder b = collectorWithRecords(40);
+    const Memory_Image image = b.build();
+    std::vector<std::uint8_t> ring(64 * 256);
+    for (int p = 0; p < 64; ++p)
+        std::copy_n(image.page(static_cast<std::size_t>(p) + 1).begin(), 256, ring.begin() + p * 256);
+    Vq16kSetup s;
+    s.recordCount = 40;
+    s.note = QStringLiteral("Old round");
+    s.records = ring;
+    const Vq16k vq = makeVq16k(s, clock);
+    for (const auto& d :
+         {std::shared_ptr<OneWireDevice>(vq.clock), std::shared_ptr<OneWireDevice>(vq.memory[0]),
+          std::shared_ptr<OneWireDevice>(vq.memory[1])})
+        road.bus().attach(d);
+
+    polling().TMTimer_Timer();
+    EXPECT_FALSE(w->New_TMTimer->isActive()); // served by the 1-Wire tick itself
+    EXPECT_EQ(flags().Collector_Found, 1);
+    EXPECT_EQ(state().Memory_Found, 1);
+    EXPECT_EQ(w->Text5->text(), romIdText(vq.clock->rom()));
+    EXPECT_EQ(w->Text10->text(), " 00040");
+    EXPECT_EQ(w->Text14->text(), "  1");
+    EXPECT_EQ(w->Text6->toPlainText(), "Old round");
+    EXPECT_EQ(state().Step3_Retry, 6);
+    EXPECT_TRUE(w->Command2->isEnabled());
+
+    pressRead();
+    EXPECT_EQ(w->fr_status->title(), "Status: >> Data ready");
+    ASSERT_EQ(g->Rows(), 1025);
+    const QString checkpoint = romIdText(CollectorMemoryBuilder::makeRom(0x01, 0x0000'00AB'CDEFULL));
+    int touches = 0;
+    for (int r = 1; r < g->Rows(); ++r)
+        if (g->TextMatrix(r, 4).contains(checkpoint)) ++touches;
+    EXPECT_EQ(touches, 40) << g->TextMatrix(1, 3).toStdString() << "|" << g->TextMatrix(1, 4).toStdString()
+                           << "|" << g->TextMatrix(2, 4).toStdString();
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(OneWireRoad, CheckpointButtonIsOfferedForTheRegister) {
+    const RomBytes rom = CollectorMemoryBuilder::makeRom(0x01, 0x0000'00AB'CDEFULL);
+    road.bus().attach(std::make_shared<OneWireDevice>(rom, clock));
+    polling().TMTimer_Timer();
+    Lajstrom_frm& l = app->registerWindows()->lajstrom();
+    EXPECT_EQ(l.Gyariszam->text(), romIdText(rom));
+    EXPECT_FALSE(l.Sorszam->text().isEmpty());
+    EXPECT_EQ(app->registerState().Entlist_Hold, 0);
+    // Taken away: the window keeps what it shows.
+    road.bus().detachAll();
+    polling().TMTimer_Timer();
+    EXPECT_EQ(l.Gyariszam->text(), romIdText(rom));
+    EXPECT_TRUE(w->Text5->text().isEmpty());
+}
+
+TEST_F(OneWireRoad, AdapterMessageOncePerRun) {
+    road.bus().setShorted(true);
+    for (int i = 0; i < 3; ++i)
+        polling().TMTimer_Timer();
+    ASSERT_EQ(dialogs.calls().size(), 1U);
+    EXPECT_TRUE(dialogs.calls()[0].text.endsWith(app->text(705))) << dialogs.calls()[0].text.toStdString();
+    EXPECT_EQ(w->Command9->text(), "Closed!");
+    // A new round is a new run.
+    w->Frm_Init();
+    w->TMTimer->stop();
+    polling().TMTimer_Timer();
+    EXPECT_EQ(dialogs.calls().size(), 2U);
+}
+
+TEST_F(OneWireRoad, ReadWithNoCollectorKeepsTheProgram) {
+    ASSERT_EQ(w->ExitButton->text(), "Exit");
+    w->Command2->setEnabled(true);
+    pressRead();
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_FALSE(app->ended());
+    ASSERT_EQ(dialogs.calls().size(), 1U);
+    EXPECT_EQ(dialogs.calls()[0].text, app->text(771));
+}
+
+TEST_F(OneWireRoad, PageThatNeverComesEndsTheReadOutShowingNothing) {
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    collector->setReplyNeverReady(true);
+    pressRead();
+    ASSERT_EQ(dialogs.calls().size(), 1U);
+    EXPECT_EQ(dialogs.calls()[0].text, app->text(770));
+    EXPECT_EQ(g->Rows(), 1);
+    EXPECT_NE(w->fr_status->title(), "Status: >> Data ready");
+    EXPECT_FALSE(w->isUnloaded());
+    // Back to the idle state: the 1-Wire tick looks for the collector again.
+    EXPECT_FALSE(flags().New_Collector);
+    EXPECT_FALSE(flags().Data_Read);
+}
+
+TEST_F(OneWireRoad, FailedFullReadIsNotARead) {
+    auto collector = laySampleCollector();
+    // The status block's ring section no longer checks.
+    collector->poke(0xE2, static_cast<std::uint8_t>(collector->memory(0xE2) ^ 0x40));
+    polling().TMTimer_Timer();
+    polling().New_TMTimer_Timer();
+    EXPECT_FALSE(flags().Data_Read);
+    EXPECT_TRUE(state().Data_Read_Failed);
+    EXPECT_EQ(state().Step4_Retry, 5);
+    // Nor does a later pass, whose full read has no tries left, make it one.
+    polling().New_TMTimer_Timer();
+    EXPECT_FALSE(flags().Data_Read);
+    EXPECT_NE(w->ExitButton->text(), "Again");
+    EXPECT_FALSE(w->Command2->isEnabled());
+}
+
+TEST_F(OneWireRoad, StatusButtonSendsTheStatusCommandAndStartsANewRound) {
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    ASSERT_TRUE(w->cmd_Status->isEnabled());
+    w->cmd_Status->click();
+    EXPECT_EQ(collector->serviceLetters(), "T");
+    EXPECT_EQ(w->ExitButton->text(), "Exit"); // the new round
+    EXPECT_FALSE(w->isUnloaded());
+}
+
+} // namespace
+} // namespace qv::test
