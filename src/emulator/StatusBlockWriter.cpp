@@ -1,6 +1,7 @@
 #include "emulator/StatusBlockWriter.h"
 
 #include "core/Crc.h"
+#include "core/HeaderLayout.h"
 #include "core/MemoryImage.h"
 
 #include <algorithm>
@@ -30,13 +31,13 @@ void sealAscending(std::span<std::uint8_t> bytes, std::size_t lowest, std::size_
 std::array<std::uint8_t, 96> statusBlockFromHeader(std::span<const std::uint8_t> header) {
     std::array<std::uint8_t, 96> block{};
     auto at = [&](std::size_t address) -> std::uint8_t& { return block[address - Base]; };
-    const std::uint8_t firmware = headerByte(header, 0x4C);
+    const std::uint8_t firmware = headerByte(header, header::Firmware_Ver.offset);
 
-    // Limit rows: header rows 0, 2, 3 at 0xE0, 0xF0, 0xF8; row 1 blank.
-    const std::size_t rowSource[4] = {0xE0, 0, 0xF0, 0xF8};
+    // Limit rows 0, 2 and 3 as the header holds them; row 1 (the header's
+    // clocks) blank.
     for (std::size_t r = 0; r < 4; ++r)
-        for (std::size_t k = 0; k < 8; ++k)
-            at(0xA0 + 8 * r + k) = r == 1 ? ' ' : headerByte(header, rowSource[r] + k);
+        for (std::size_t k = 0; k < header::LimitRowSize; ++k)
+            at(0xA0 + 8 * r + k) = r == 1 ? ' ' : headerByte(header, header::limitMax(r).offset + k);
     if (firmware >= 40) {
         sealAscending(block, 0xA0 - Base, 0x21);
     } else {
@@ -48,13 +49,15 @@ std::array<std::uint8_t, 96> statusBlockFromHeader(std::span<const std::uint8_t>
         sealAscending(block, 0xA0 - Base, 0x31);
     }
     // Shock values (firmware 40 and above), then the settings and ring groups.
+    constexpr std::size_t shocks = header::ShockTotal40.offset;
     if (firmware >= 40)
-        for (std::size_t k = 0; k < 8; ++k)
-            at(0xD0 + k) = headerByte(header, 0x58 + k);
-    for (std::size_t k = 0; k < 8; ++k)
-        at(0xD8 + k) = headerByte(header, 0x50 + k);
-    for (std::size_t k = 0; k < 32; ++k)
-        at(0xE0 + k) = headerByte(header, 0x30 + k);
+        for (std::size_t k = 0; k < header::Note.offset - shocks; ++k)
+            at(0xD0 + k) = headerByte(header, shocks + k);
+    for (std::size_t k = 0; k < header::Group50.size; ++k)
+        at(0xD8 + k) = headerByte(header, header::Group50.offset + k);
+    // Group 0x30, the count with its complement, the total counter and group 0x48.
+    for (std::size_t k = 0; k < header::Group48.end() - header::Group30.offset; ++k)
+        at(0xE0 + k) = headerByte(header, header::Group30.offset + k);
     return block;
 }
 

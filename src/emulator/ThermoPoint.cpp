@@ -97,11 +97,12 @@ void ThermoPoint::byteDone(std::uint8_t line) {
         switch (line) {
         case 0x44:
             m_converting = true;
-            m_busyUntilMs = clock().tickMs() + conversionMs();
+            m_busyUntilMs = clock().tickMs() + conversionMs() + m_extraBusyMs;
             ++m_conversions;
             break;
         case 0x48:
             m_eeprom = {m_pad[2], m_pad[3], m_family28 ? m_pad[4] : std::uint8_t{0xFF}};
+            ++m_eepromWrites;
             m_busyUntilMs = clock().tickMs() + 10;
             break;
         case 0xB8:

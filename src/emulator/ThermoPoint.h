@@ -27,7 +27,10 @@ public:
     std::uint8_t eepromTL() const { return m_eeprom[1]; }
     std::uint8_t eepromConfig() const { return m_eeprom[2]; }
     int conversions() const { return m_conversions; }
+    int eepromWrites() const { return m_eepromWrites; }
     int conversionMs() const;
+    // Fault: every conversion takes this much longer (a button that hangs busy).
+    void setExtraBusyMs(int ms) { m_extraBusyMs = ms; }
     bool alarming() const override;
 
 private:
@@ -47,6 +50,8 @@ private:
     std::int64_t m_busyUntilMs = -1;
     bool m_converting = false;
     int m_conversions = 0;
+    int m_eepromWrites = 0;
+    int m_extraBusyMs = 0;
 };
 
 } // namespace qv

@@ -3,6 +3,8 @@
 #include "core/Waits.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 
 namespace qv {
 
@@ -12,6 +14,10 @@ void CollectorView::processEvents() {
 
 void CollectorView::waitMs(int ms) {
     Wait_ms(ms);
+}
+
+void CollectorView::holdMs(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 } // namespace qv

@@ -36,8 +36,22 @@ public:
     virtual void showCollectorStatus(const StatusBlockDecode& decode) { (void)decode; }
     virtual void showFirmwareMessage() {}
 
+    // The ThermoPoint boxes: the main window's Text11 and the entlisting
+    // window's Text1 (written whether or not that window is shown).
+    virtual void setText11(const QString& text, std::uint32_t backColour) {
+        (void)text;
+        (void)backColour;
+    }
+    virtual void setLajstromText1(const QString& text, std::uint32_t backColour) {
+        (void)text;
+        (void)backColour;
+    }
+
     virtual void processEvents();
     virtual void waitMs(int ms);
+    // A wait that lets no window event run: a button mid-conversion must not
+    // see another tick's bus traffic.
+    virtual void holdMs(int ms);
 };
 
 } // namespace qv

@@ -31,6 +31,11 @@ struct OneWireState {
     std::int32_t Battery_Raw = 0;    // VQ-21 battery reading
     std::int16_t Collector_Temp = 0; // VQ-21 temperature, whole degrees
     bool Service_Flag1 = false;      // the collector is blank: the settings command resets it
+
+    // The ThermoPoint the current polling tick met (family 0x10 or 0x28), and
+    // whether one was met. The ThermoPoint writes go to this button only.
+    QString Thermo_ROM;
+    bool Thermo_Found = false;
 };
 
 } // namespace qv

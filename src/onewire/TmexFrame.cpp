@@ -94,6 +94,19 @@ bool TmexSession::verifyAndCopy(std::uint16_t address, std::span<const std::uint
     return true;
 }
 
+WriteOutcome TmexSession::writeConfirmed(std::uint16_t address, std::span<const std::uint8_t> data) {
+    if (!writeVerifyCopy(address, data)) return WriteOutcome::Unchanged;
+    if (access() == 0) return WriteOutcome::Unconfirmed;
+    touch(0xAA);
+    const std::uint8_t ta1 = read();
+    const std::uint8_t ta2 = read();
+    const std::uint8_t es = read();
+    constexpr std::uint8_t Copied = 0x80;
+    const bool done = ta1 == (address & 0xFF) && ta2 == (address >> 8) && (es & Copied) != 0 &&
+                      (es & 0x1F) == (((address & 0x1F) + data.size() - 1) & 0x1F);
+    return done ? WriteOutcome::Written : WriteOutcome::Unconfirmed;
+}
+
 std::int16_t Write_Collector_Block(CollectorLink& link, const QString& RomID, std::int16_t Block,
                                    std::int16_t Fill) {
     // Only a memory device of the older collector is ever erased this way.

@@ -22,6 +22,15 @@ bool romIdSound(const QString& RomID, std::uint8_t family);
 // The id text of a ROM buffer, family code last.
 QString romText(const Tmex::Rom& rom);
 
+// What a block write did to the device's memory. The copy is all or
+// nothing inside the device, so a block is never half written:
+//   Written      the copy was sent and the device confirmed it
+//   Unchanged    the copy was never sent (no answer, or the scratchpad did
+//                not hold the data): the memory is as it was
+//   Unconfirmed  the copy was sent, but no confirmation came back: the
+//                memory holds the old block or the new one, whole
+enum class [[nodiscard]] WriteOutcome{Written, Unchanged, Unconfirmed};
+
 // One TMEX session of a routine: opened on PortNum and PortType, ended on
 // every path (also after a failed start, with the failed handle).
 class TmexSession {
@@ -53,6 +62,9 @@ public:
     bool writeVerifyCopy(std::uint16_t address, std::span<const std::uint8_t> data) {
         return writeVerifyCopy(address, data, [](int) {});
     }
+    // writeVerifyCopy, then the scratchpad's status read again: the device
+    // marks a copy it carried out.
+    WriteOutcome writeConfirmed(std::uint16_t address, std::span<const std::uint8_t> data);
 
 private:
     bool verifyAndCopy(std::uint16_t address, std::span<const std::uint8_t> data);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/RomId.h"
 #include "core/LanguageTable.h"
+#include "core/RomId.h"
 #include "core/TextRoutines.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "emulator/EmulatedOneWire.h"
@@ -48,6 +48,18 @@ public:
         waits << ms;
         m_bus.idle(static_cast<std::int64_t>(ms) * 1000);
     }
+    void holdMs(int ms) override {
+        holds << ms;
+        m_bus.idle(static_cast<std::int64_t>(ms) * 1000);
+    }
+    void setText11(const QString& t, std::uint32_t back) override {
+        text11 = t;
+        text11Back = back;
+    }
+    void setLajstromText1(const QString& t, std::uint32_t back) override {
+        lajstromText1 = t;
+        lajstromBack = back;
+    }
 
     QStringList timer;
     QString fr_status;
@@ -60,6 +72,11 @@ public:
     int firmwareMessages = 0;
     int events = 0;
     QList<int> waits;
+    QList<int> holds;
+    QString text11 = QStringLiteral("old");
+    std::uint32_t text11Back = 0;
+    QString lajstromText1 = QStringLiteral("old");
+    std::uint32_t lajstromBack = 0;
 
 private:
     OneWireBus& m_bus;
