@@ -8,6 +8,7 @@
 #include "onewire/StatusBlockDecoder.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/TextBoxAdapter.h"
+#include "register/ui/Lajstrom_frm.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -19,8 +20,9 @@
 
 namespace qv {
 
-MainCollectorView::MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text)
-    : m_form(form), m_dialogs(dialogs), m_text(std::move(text)) {}
+MainCollectorView::MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text,
+                                     std::function<Lajstrom_frm*()> lajstrom)
+    : m_form(form), m_dialogs(dialogs), m_text(std::move(text)), m_lajstrom(std::move(lajstrom)) {}
 
 void MainCollectorView::setNewTMTimerEnabled(bool on) {
     if (m_form.isUnloaded()) return;
@@ -86,6 +88,18 @@ void MainCollectorView::showCollectorStatus(const StatusBlockDecode& d) {
 
 void MainCollectorView::showFirmwareMessage() {
     m_dialogs.message(m_text(709), MsgIcon::Critical, MsgButtons::Ok, m_text(167));
+}
+
+void MainCollectorView::setText11(const QString& text, std::uint32_t backColour) {
+    m_form.Text11->setText(text);
+    setBackColor(m_form.Text11, backColour);
+}
+
+void MainCollectorView::setLajstromText1(const QString& text, std::uint32_t backColour) {
+    Lajstrom_frm* l = m_lajstrom ? m_lajstrom() : nullptr;
+    if (!l) return;
+    l->Text1->setText(text);
+    setBackColor(l->Text1, backColour);
 }
 
 void MainCollectorView::waitMs(int ms) {

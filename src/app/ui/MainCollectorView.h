@@ -7,6 +7,7 @@
 namespace qv {
 
 class Dialogs;
+class Lajstrom_frm;
 class Main_frm;
 class ServiceWindowLink;
 struct Flags;
@@ -16,7 +17,8 @@ struct Flags;
 // read's displays.
 class MainCollectorView final : public CollectorView {
 public:
-    MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text);
+    MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text,
+                      std::function<Lajstrom_frm*()> lajstrom);
 
     void setNewTMTimerEnabled(bool on) override;
     void set_fr_status(const QString& caption) override;
@@ -27,6 +29,8 @@ public:
     void setText6ForeColour(std::uint32_t colour) override;
     void showCollectorStatus(const StatusBlockDecode& decode) override;
     void showFirmwareMessage() override;
+    void setText11(const QString& text, std::uint32_t backColour) override;
+    void setLajstromText1(const QString& text, std::uint32_t backColour) override;
     void waitMs(int ms) override;
 
     // How the routines' waits pass: real time, or (an emulated bus in a test
@@ -37,6 +41,7 @@ private:
     Main_frm& m_form;
     Dialogs& m_dialogs;
     std::function<QString(int)> m_text;
+    std::function<Lajstrom_frm*()> m_lajstrom;
     std::function<void(int ms)> m_wait;
 };
 

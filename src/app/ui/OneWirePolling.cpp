@@ -36,10 +36,8 @@ constexpr int kMaxMainWidth = 12100; // twips
 
 OneWirePolling::OneWirePolling(Context context)
     : m(std::move(context)),
-      m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text)), m_link{m.tmex,  m.ow,
-                                                                                     m.flags, m.values,
-                                                                                     m.raw,   *m_view,
-                                                                                     m.text,  m.clock} {
+      m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text, m.lajstrom)),
+      m_link{m.tmex, m.ow, m.flags, m.values, m.raw, *m_view, m.text, m.clock} {
     static ServiceWindowLink none;
     if (!m.service) m.service = &none;
 }
@@ -72,8 +70,8 @@ void OneWirePolling::TMTimer_Timer() {
     m.flags.Collector_Found = 0;
     m.state.Memory_Found = 0;
     if (!m.reg.Entlist_Pending) m.reg.Other_Found = 0;
-    m_thermoRom.clear();
-    m_thermoFound = false;
+    m.ow.Thermo_ROM.clear();
+    m.ow.Thermo_Found = false;
     m.ow.Collector_ROM.clear();
     m_memoryCount = 1;
     m.ow.Memory_ROMs = {};
@@ -187,8 +185,8 @@ void OneWirePolling::classify(const Tmex::Rom& rom) {
             m.reg.Other_Found = 0;
         } else {
             if (thermo) {
-                m_thermoRom = id;
-                m_thermoFound = true;
+                m.ow.Thermo_ROM = id;
+                m.ow.Thermo_Found = true;
             }
             m.reg.Other_ROM = id;
             m.reg.Other_Found = 1;
@@ -241,21 +239,19 @@ void OneWirePolling::adapterMessage(short setup) {
 }
 
 void OneWirePolling::thermoPoint() {
-    Main_frm& f = m.form;
-    Lajstrom_frm* l = m.lajstrom ? m.lajstrom() : nullptr;
-    if (m_thermoFound) {
-        measureThermoPoint();
+    if (!m.ow.Thermo_Found) {
+        m_view->setText11(QString(), kLightGrey);
+        m_view->setLajstromText1(QString(), kLightGrey);
         return;
     }
-    f.Text11->setText(QString());
-    setBackColor(f.Text11, kLightGrey);
-    if (l) {
-        l->Text1->setText(QString());
-        setBackColor(l->Text1, kLightGrey);
-    }
+    const QString rom = m.ow.Thermo_ROM;
+    Start_Thermo_Conversion(m_link, rom);
+    Read_Thermo_Temperature(m_link, rom);
+    // A family-0x28 button gets the widest alarm limits, +125 and -55 degrees;
+    // copied to its memory only once the scratchpad holds them.
+    if (rom.endsWith(QStringLiteral("28")) && ThermoPoint_Write_Scratchpad(m_link, rom, 0x7D, 0xC9) == 1)
+        ThermoPoint_Copy_Scratchpad(m_link, rom);
 }
-
-void OneWirePolling::measureThermoPoint() {}
 
 // ---- Shared by the ticks ------------------------------------------------
 

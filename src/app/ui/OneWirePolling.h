@@ -102,7 +102,6 @@ private:
     void handOverToNewTimer();
     void readerStatusRequest();
     void thermoPoint();
-    void measureThermoPoint();
     bool olderCollectorSteps();
     void idleDisplays();
     void handOverFoundButton();
@@ -131,8 +130,6 @@ private:
     Context m;
     std::unique_ptr<MainCollectorView> m_view;
     CollectorLink m_link;
-    QString m_thermoRom; // the ThermoPoint this tick found
-    bool m_thermoFound = false;
     int m_memoryCount = 1;     // the older collector's next memory device, 1 to 3
     CounterDisplay m_counters; // as the service window shows them
     bool m_inTick = false;

@@ -42,8 +42,8 @@ void OneWirePolling::New_TMTimer_Timer() {
     // The other tick's detection state; the collector's stays.
     m.state.Memory_Found = 0;
     if (!m.reg.Entlist_Pending) m.reg.Other_Found = 0;
-    m_thermoRom.clear();
-    m_thermoFound = false;
+    m.ow.Thermo_ROM.clear();
+    m.ow.Thermo_Found = false;
     m_memoryCount = 1;
     m.ow.Memory_ROMs = {};
 
@@ -57,12 +57,8 @@ void OneWirePolling::New_TMTimer_Timer() {
         return;
     }
     f.Text5->setText(m.ow.Collector_ROM);
-    f.Text11->setText(QString());
-    setBackColor(f.Text11, kLightGrey);
-    if (Lajstrom_frm* l = m.lajstrom ? m.lajstrom() : nullptr) {
-        l->Text1->setText(QString());
-        setBackColor(l->Text1, kLightGrey);
-    }
+    m_view->setText11(QString(), kLightGrey);
+    m_view->setLajstromText1(QString(), kLightGrey);
 
     if (Read_Collector_Clock(m_link, m.ow.Collector_ROM, 0) != 1) {
         // After a read-out the pass searches no more: a collector that stopped

@@ -3,6 +3,7 @@
 #include "OneWireRoadFixture.h"
 
 #include "emulator/CollectorMemoryBuilder.h"
+#include "emulator/ThermoPoint.h"
 #include "emulator/Vq16kCollector.h"
 #include "register/ui/Lajstrom_frm.h"
 
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+
+#include "app/ui/WinColors.h"
 
 namespace qv::test {
 namespace {
@@ -132,6 +135,42 @@ TEST_F(OneWireRoad, CheckpointButtonIsOfferedForTheRegister) {
     polling().TMTimer_Timer();
     EXPECT_EQ(l.Gyariszam->text(), romIdText(rom));
     EXPECT_TRUE(w->Text5->text().isEmpty());
+}
+
+TEST_F(OneWireRoad, ThermoPointMeasuredOfferedAndItsLimitsSet) {
+    struct Case {
+        std::uint8_t family;
+        bool limitsWritten;
+    };
+    for (const Case c : {Case{0x28, true}, Case{0x10, false}}) {
+        road.bus().detachAll();
+        const RomBytes rom = CollectorMemoryBuilder::makeRom(c.family, 0x0000'0012'3456ULL);
+        auto t = std::make_shared<ThermoPoint>(rom, clock);
+        t->setTemperature(21.5);
+        road.bus().attach(t);
+        polling().TMTimer_Timer();
+        EXPECT_TRUE(w->Text11->text().contains("21.5")) << w->Text11->text().toStdString();
+        Lajstrom_frm& l = app->registerWindows()->lajstrom();
+        EXPECT_TRUE(l.Text1->text().contains("21.5")) << l.Text1->text().toStdString();
+        EXPECT_EQ(l.Gyariszam->text(), romIdText(rom));
+        EXPECT_EQ(t->eepromTH() == 0x7D && t->eepromTL() == 0xC9, c.limitsWritten) << int(c.family);
+    }
+    // Taken away: the temperature box empties on grey.
+    road.bus().detachAll();
+    polling().TMTimer_Timer();
+    EXPECT_TRUE(w->Text11->text().isEmpty());
+    EXPECT_EQ(backColor(w->Text11), 0xE0E0E0U);
+}
+
+TEST_F(OneWireRoad, ButtonOnTheProbeCancelsAnotherWindowsOffer) {
+    app->registerState().Entlist_Pending = true;
+    app->registerState().Other_ROM = QStringLiteral("0000000000000001");
+    app->registerState().Other_Found = 1;
+    road.bus().attach(std::make_shared<OneWireDevice>(CollectorMemoryBuilder::makeRom(0x01, 0x77ULL), clock));
+    polling().TMTimer_Timer();
+    EXPECT_FALSE(app->registerState().Entlist_Pending);
+    EXPECT_EQ(app->registerState().Other_Found, 0);
+    EXPECT_TRUE(app->registerWindows()->lajstrom().Gyariszam->text().isEmpty());
 }
 
 TEST_F(OneWireRoad, AdapterMessageOncePerRun) {
