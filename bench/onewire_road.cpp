@@ -10,8 +10,8 @@
 // plus the waits) and the host time as a share of it.
 #include "../tests/support/TempProgramFolder.h"
 #include "app/ui/DataFileLoad.h"
-#include "app/ui/Main_frm.h"
 #include "app/ui/MainCollectorView.h"
+#include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
 #include "app/ui/Program.h"
 #include "core/Settings.h"

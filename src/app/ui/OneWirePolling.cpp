@@ -38,8 +38,12 @@ OneWirePolling::OneWirePolling(Context context)
     : m(std::move(context)),
       m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text, m.lajstrom)),
       m_link{m.tmex, m.ow, m.flags, m.values, m.raw, *m_view, m.text, m.clock} {
+    setServiceWindow(m.service);
+}
+
+void OneWirePolling::setServiceWindow(ServiceWindowLink* service) {
     static ServiceWindowLink none;
-    if (!m.service) m.service = &none;
+    m.service = service ? service : &none;
 }
 
 OneWirePolling::~OneWirePolling() = default;

@@ -71,6 +71,9 @@ public:
     void checkAdapter();
     bool fetchPages();
 
+    // The service window the ticks show the collector in (none: nothing shown).
+    void setServiceWindow(ServiceWindowLink* service);
+
     // A tick or one of its messages is under way: a read request waits for it.
     bool busy() const { return m_inTick || m_inMessage; }
     // A read found no collector (and the exit button reads "Exit").
