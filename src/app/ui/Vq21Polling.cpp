@@ -131,6 +131,9 @@ bool OneWirePolling::collectorStillThere() {
 
 void OneWirePolling::usbBranchNew() {
     usbBranch();
+    // A button offered from the records of a data file or a download is
+    // handed to the register window here too, or that window stays empty.
+    if (m.reg.Entlist_Pending) handOverFoundButton();
 }
 
 void OneWirePolling::counterDisplay() {

@@ -207,6 +207,23 @@ TEST_F(OneWireRoad, CounterOverTheLimitShowsOnTheSixthPassAndOpensTheServiceWind
     polling().setServiceWindow(nullptr);
 }
 
+TEST_F(OneWireRoad, ButtonOfferedFromADataFilesRecordReachesTheRegisterWindow) {
+    sampleDataFileGrid();
+    ASSERT_TRUE(flags().Image_Loaded);
+    // As a double-click on a record row offers its button.
+    RegisterState& reg = app->registerState();
+    reg.Other_ROM = romIdText(CollectorMemoryBuilder::makeRom(0x01, 0x0000'0099'1234ULL));
+    reg.Entlist_Pending = true;
+    reg.Other_Found = 1;
+    reg.Entlist_Hold = 1;
+    polling().New_TMTimer_Timer();
+    Lajstrom_frm& l = app->registerWindows()->lajstrom();
+    EXPECT_EQ(l.Gyariszam->text(), reg.Other_ROM);
+    EXPECT_FALSE(l.Sorszam->text().isEmpty());
+    EXPECT_TRUE(l.Command1->isEnabled());
+    EXPECT_EQ(w->Command9->text(), "Empty!"); // a data file shown, no reader
+}
+
 TEST_F(OneWireRoad, AdapterMessageOncePerRun) {
     road.bus().setShorted(true);
     for (int i = 0; i < 3; ++i)
