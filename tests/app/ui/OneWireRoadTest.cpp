@@ -122,6 +122,32 @@ TEST_F(OneWireRoad, Vq16kFoundShownAndReadWhole) {
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
+TEST_F(OneWireRoad, Vq16kPagesThatCannotBeReadEndTheReadOut) {
+    enum class Trouble { SecondMemoryMissing, AlarmingBus };
+    for (const Trouble trouble : {Trouble::SecondMemoryMissing, Trouble::AlarmingBus}) {
+        SCOPED_TRACE(static_cast<int>(trouble));
+        road.bus().detachAll();
+        road.bus().setAlarmingPresence(false);
+        dialogs.clear();
+        Vq16kSetup s;
+        s.recordCount = 16;
+        const Vq16k vq = makeVq16k(s, clock);
+        road.bus().attach(vq.clock);
+        road.bus().attach(vq.memory[0]);
+        if (trouble != Trouble::SecondMemoryMissing) road.bus().attach(vq.memory[1]);
+        polling().TMTimer_Timer();
+        ASSERT_TRUE(w->Command2->isEnabled());
+        if (trouble == Trouble::AlarmingBus) road.bus().setAlarmingPresence(true);
+        pressRead();
+        ASSERT_EQ(dialogs.calls().size(), 1U);
+        EXPECT_EQ(dialogs.calls()[0].text, app->text(770));
+        EXPECT_EQ(g->Rows(), 1);
+        EXPECT_EQ(state().Memory_Found, 0);
+        EXPECT_NE(w->fr_status->title(), "Status: >> Data ready");
+    }
+    road.bus().setAlarmingPresence(false);
+}
+
 TEST_F(OneWireRoad, CheckpointButtonIsOfferedForTheRegister) {
     const RomBytes rom = CollectorMemoryBuilder::makeRom(0x01, 0x0000'00AB'CDEFULL);
     road.bus().attach(std::make_shared<OneWireDevice>(rom, clock));
