@@ -31,6 +31,7 @@ namespace {
 constexpr std::uint32_t kLightGrey = 0xE0E0E0;
 constexpr std::uint32_t kLightOrange = 0x80C0FF;
 constexpr int kMaxMainWidth = 12100; // twips
+constexpr int kMaxListWidth = 11000; // twips
 
 } // namespace
 
@@ -261,12 +262,22 @@ void OneWirePolling::thermoPoint() {
 
 void OneWirePolling::windowSizes() {
     Main_frm& f = m.form;
-    if (f.isMaximized()) {
-        f.showNormal();
-        const QScreen* s = f.screen();
-        const int h = s ? s->availableGeometry().height() - f.px(100) : f.height();
-        f.resize(f.px(kMaxMainWidth) - (f.frameGeometry().width() - f.width()), h);
-    }
+    // A maximised window comes back to its widest normal size, the screen's
+    // height; a normal one never grows wider than its limit.
+    const auto keep = [&f](QWidget* w, int maxTwips) {
+        const int frameW = w->frameGeometry().width() - w->width();
+        if (w->isMaximized()) {
+            w->showNormal();
+            const QScreen* s = w->screen();
+            const int h = s ? s->availableGeometry().height() - f.px(100) : w->height();
+            w->resize(f.px(maxTwips) - frameW, h);
+        }
+        if (!w->isMinimized() && w->frameGeometry().width() > f.px(maxTwips))
+            w->resize(f.px(maxTwips) - frameW, w->height());
+    };
+    keep(&f, kMaxMainWidth);
+    if (QWidget* list = m.listWindow ? m.listWindow() : nullptr; list && list->isVisible())
+        keep(list, kMaxListWidth);
 }
 
 void OneWirePolling::pcClock() {

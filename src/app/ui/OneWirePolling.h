@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace qv {
 
 class Clock;
@@ -58,6 +60,8 @@ public:
         // The adapter's name for the cable messages ("COM" + port, "USB" ...).
         std::function<QString()> adapterName;
         ServiceWindowLink* service = nullptr;
+        // The register list window, kept within its width like the main window.
+        std::function<QWidget*()> listWindow;
     };
 
     explicit OneWirePolling(Context context);

@@ -64,7 +64,11 @@ struct Program::WindowParts final : QObject {
                        return w ? &w->lajstrom() : nullptr;
                    },
                    [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
-                   [&p] { return p.adapterPortName(); }, nullptr}) {}
+                   [&p] { return p.adapterPortName(); }, nullptr,
+                   [&p]() -> QWidget* {
+                       RegisterWindows* w = p.registerWindows();
+                       return w ? &w->lista() : nullptr;
+                   }}) {}
 
     DataFileLoad load;
     RecordsReadOut readOut;
