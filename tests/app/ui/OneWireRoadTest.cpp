@@ -317,5 +317,20 @@ TEST_F(OneWireRoad, StatusButtonSendsTheStatusCommandAndStartsANewRound) {
     EXPECT_FALSE(w->isUnloaded());
 }
 
+TEST_F(OneWireRoad, StatusButtonWithTheCollectorGoneSendsNothingAndKeepsTheProgram) {
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    road.bus().detachAll();
+    w->cmd_Status->click();
+    EXPECT_TRUE(collector->serviceLetters().isEmpty());
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_FALSE(app->ended());
+    EXPECT_FALSE(flags().Data_Read);
+    // Without a completed read-out the button does nothing.
+    w->cmd_Status->click();
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 } // namespace
 } // namespace qv::test
