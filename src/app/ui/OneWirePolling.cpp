@@ -57,9 +57,9 @@ bool OneWirePolling::enterTick() {
     return !m_inTick && !m_inMessage && !m.form.isUnloaded();
 }
 
-void OneWirePolling::message(const QString& text, int icon) {
+void OneWirePolling::message(const QString& text, MsgIcon icon) {
     Flag f(m_inMessage);
-    m.dialogs.message(text, static_cast<MsgIcon>(icon), MsgButtons::Ok, kApplicationTitle);
+    m.dialogs.message(text, icon, MsgButtons::Ok, kApplicationTitle);
 }
 
 // ---- TMTimer_Timer ------------------------------------------------------
@@ -240,7 +240,7 @@ void OneWirePolling::showBusState(short reset) {
 void OneWirePolling::adapterMessage(short setup) {
     if (setup == Tmex::SetupOk) return;
     const QString name = m.adapterName ? m.adapterName() : QString();
-    message(name + m.text(setup == Tmex::SetupShorted ? 705 : 706), static_cast<int>(MsgIcon::Exclamation));
+    message(name + m.text(setup == Tmex::SetupShorted ? 705 : 706), MsgIcon::Exclamation);
 }
 
 void OneWirePolling::thermoPoint() {

@@ -3,6 +3,7 @@
 #include "app/ui/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
+#include "platform/Dialogs.h"
 
 #include <QString>
 #include <functional>
@@ -13,7 +14,6 @@ class QWidget;
 namespace qv {
 
 class Clock;
-class Dialogs;
 class Lajstrom_frm;
 class Main_frm;
 class MainCollectorView;
@@ -127,7 +127,7 @@ private:
     void showBusState(short reset);
     void adapterMessage(short setup);
     bool enterTick();
-    void message(const QString& text, int icon);
+    void message(const QString& text, MsgIcon icon);
 
     bool fetchVq21();
     bool fetchVq16k();

@@ -128,7 +128,7 @@ bool OneWirePolling::fetchFailed() {
     // pages read so far are never decoded.
     f.Tabla->setRows(1);
     f.Command2->setEnabled(true);
-    message(m.text(770), static_cast<int>(MsgIcon::Exclamation));
+    message(m.text(770), MsgIcon::Exclamation);
     // Back to the idle state: the ticks look for the collector again.
     if (!f.isUnloaded()) f.Set_Init();
     return false;

@@ -256,7 +256,7 @@ void OneWirePolling::cmd_Status_Click() {
 }
 
 void OneWirePolling::noCollectorMessage() {
-    message(m.text(771), static_cast<int>(MsgIcon::Information));
+    message(m.text(771), MsgIcon::Information);
 }
 
 } // namespace qv
