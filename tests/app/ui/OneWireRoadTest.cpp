@@ -317,6 +317,42 @@ TEST_F(OneWireRoad, StatusButtonSendsTheStatusCommandAndStartsANewRound) {
     EXPECT_FALSE(w->isUnloaded());
 }
 
+TEST_F(OneWireRoad, WithAReaderPresentTheTicksAskItForStatus) {
+    // The ticks' own part, its reader commands recorded.
+    std::vector<std::pair<int, int>> sent;
+    OneWirePolling p({*w, flags(), state(), app->collector(), app->registerState(), app->rawRecords(),
+                      app->oneWire(), road.tmex(), dialogs, app->texts(), clock, nullptr,
+                      [&sent](int c, int s) { sent.emplace_back(c, s); }, nullptr, nullptr, nullptr});
+    flags().PortType = 7;
+    flags().HidReaderPresent = true;
+    for (const bool download : {false, true}) {
+        sent.clear();
+        state().Download_Running = download;
+        // One tick in each of two seconds that follow: 0x0B in the even one, 0x0A in the odd.
+        p.TMTimer_Timer();
+        road.bus().idle(1'000'000);
+        p.New_TMTimer_Timer();
+        if (download) {
+            EXPECT_TRUE(sent.empty());
+        } else {
+            const bool even = clock.now().time().second() % 2 == 0; // the second tick's
+            ASSERT_EQ(sent.size(), 2U);
+            EXPECT_EQ(sent[0].first, even ? 0x0A : 0x0B);
+            EXPECT_EQ(sent[1].first, even ? 0x0B : 0x0A);
+        }
+        EXPECT_EQ(w->Command9->text(), "USB_HID");
+        // A present reader is served by the VQ-21 tick.
+        EXPECT_TRUE(w->New_TMTimer->isActive());
+        w->New_TMTimer->stop();
+    }
+    state().Download_Running = false;
+    sent.clear();
+    p.cmd_Status_Click();
+    ASSERT_EQ(sent.size(), 1U);
+    EXPECT_EQ(sent[0], std::make_pair(5, 0));
+    flags().HidReaderPresent = false;
+}
+
 TEST_F(OneWireRoad, StatusButtonWithTheCollectorGoneSendsNothingAndKeepsTheProgram) {
     auto collector = laySampleCollector();
     tickUntilRead();
