@@ -1,5 +1,4 @@
-// A fault at every 1-Wire call of a full VQ-21 read-out (sampled evenly when
-// there are too many to try in CI time): the collector gone, a flipped bit
+// A fault at every 1-Wire call of a full VQ-21 read-out: the collector gone, a flipped bit
 // on the wire, a reply that never gets ready. The program stays up, ends
 // with the read-out's message or a new round, or succeeds on a retry; the
 // grid never shows records other than the collector's as read.
@@ -85,9 +84,9 @@ TEST_F(OneWireFaultSweep, EveryCallOfAReadOut) {
     ASSERT_EQ(w->fr_status->title(), "Status: >> Data ready");
     ASSERT_GT(total, 100);
 
-    // Evenly spread indices, the first and the last always among them. All
-    // of them (about a minute) with QV_FULL_SWEEP=1.
-    const long samples = qEnvironmentVariableIsSet("QV_FULL_SWEEP") ? total : std::min<long>(total, 120);
+    // Every index (about 40 s in a Debug build); QV_QUICK_SWEEP=1 takes 120
+    // evenly spread ones, the first and the last among them.
+    const long samples = qEnvironmentVariableIsSet("QV_QUICK_SWEEP") ? std::min<long>(total, 120) : total;
     std::vector<long> at;
     for (long k = 0; k < samples; ++k)
         at.push_back(samples == 1 ? 0 : k * (total - 1) / (samples - 1));
