@@ -2,8 +2,6 @@
 #include "app/ui/Program.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
-#include "platform/hid/HidLibrary.h"
-#include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -15,11 +13,10 @@ int main(int argc, char** argv) {
     // One look on every desktop, so the colours the windows set show as meant.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qv::QtDialogs dialogs;
-    qv::NoAdapterTmex tmex;
     qv::SystemClock clock;
-    const qv::DeviceSetup devices =
-        qv::makeDeviceSetup(QCoreApplication::arguments(), *qv::userSettings(), clock);
-    qv::Program program(dialogs, tmex, clock, QCoreApplication::arguments(), devices.hid.get());
+    QStringList arguments = QCoreApplication::arguments();
+    qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, *qv::userSettings(), clock);
+    qv::Program program(dialogs, devices.tmex(), clock, arguments, devices.hid());
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

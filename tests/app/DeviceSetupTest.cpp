@@ -1,5 +1,5 @@
-// Which HID library a run gets: the emulated reader only when asked for
-// (option or setting) and the USB reader is the chosen adapter.
+// Which devices a run gets: emulated only when asked for (option or setting),
+// the emulated reader only when the USB reader is the chosen adapter.
 #include "app/DeviceSetup.h"
 #include "emulator/EmulatedHidLibrary.h"
 #include "platform/Clock.h"
@@ -19,18 +19,37 @@ struct SetupCase {
     const char* adapterType;      // nullptr: not set (the USB reader)
     bool emulated;
     bool emulatedReader;
+    QStringList left; // the arguments the start procedure sees
 };
 
-TEST(DeviceSetup, TheEmulatedReaderOnlyWhenAskedForAndTheReaderIsTheAdapter) {
+TEST(DeviceSetup, EmulatedDevicesOnlyWhenAskedForAndTheReaderOnlyWhenItIsTheAdapter) {
     const SetupCase cases[] = {
-        {"plain start", {"quorivantel"}, nullptr, nullptr, false, false},
-        {"option", {"quorivantel", "--emulated"}, nullptr, nullptr, true, true},
-        {"option after a file", {"quorivantel", "a.vqf", "--emulated"}, nullptr, nullptr, true, true},
-        {"the program's own name is no option", {"--emulated"}, nullptr, nullptr, false, false},
-        {"setting", {"quorivantel"}, "true", nullptr, true, true},
-        {"setting off", {"quorivantel"}, "false", nullptr, false, false},
-        {"reader chosen", {"quorivantel", "--emulated"}, nullptr, " 7", true, true},
-        {"a 1-Wire adapter chosen", {"quorivantel", "--emulated"}, nullptr, " 5", true, false},
+        {"plain start", {"quorivantel"}, nullptr, nullptr, false, false, {"quorivantel"}},
+        {"option", {"quorivantel", "--emulated"}, nullptr, nullptr, true, true, {"quorivantel"}},
+        {"option after a file",
+         {"quorivantel", "a.vqf", "--emulated"},
+         nullptr,
+         nullptr,
+         true,
+         true,
+         {"quorivantel", "a.vqf"}},
+        {"the program's own name is no option",
+         {"--emulated"},
+         nullptr,
+         nullptr,
+         false,
+         false,
+         {"--emulated"}},
+        {"setting", {"quorivantel"}, "true", nullptr, true, true, {"quorivantel"}},
+        {"setting off", {"quorivantel"}, "false", nullptr, false, false, {"quorivantel"}},
+        {"reader chosen", {"quorivantel", "--emulated"}, nullptr, " 7", true, true, {"quorivantel"}},
+        {"a 1-Wire adapter chosen",
+         {"quorivantel", "--emulated"},
+         nullptr,
+         " 5",
+         true,
+         false,
+         {"quorivantel"}},
     };
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(22, 0)));
     for (const SetupCase& c : cases) {
@@ -38,11 +57,22 @@ TEST(DeviceSetup, TheEmulatedReaderOnlyWhenAskedForAndTheReaderIsTheAdapter) {
         QSettings settings(dir.filePath("user.ini"), QSettings::IniFormat);
         if (c.emulationSetting) settings.setValue("Emulation/Enabled", c.emulationSetting);
         if (c.adapterType) settings.setValue("AdapterPort/AdapterType", c.adapterType);
-        const DeviceSetup setup = makeDeviceSetup(c.arguments, settings, clock);
-        EXPECT_EQ(setup.emulated, c.emulated) << c.name;
-        ASSERT_NE(setup.hid, nullptr) << c.name;
-        EXPECT_EQ(dynamic_cast<EmulatedHidLibrary*>(setup.hid.get()) != nullptr, c.emulatedReader) << c.name;
-        EXPECT_EQ(dynamic_cast<HidapiLibrary*>(setup.hid.get()) != nullptr, !c.emulatedReader) << c.name;
+        QStringList args = c.arguments;
+        DeviceSetup setup = DeviceSetup::fromArguments(args, settings, clock);
+        EXPECT_EQ(setup.isEmulated(), c.emulated) << c.name;
+        EXPECT_EQ(args, c.left) << c.name;
+        ASSERT_NE(setup.hid(), nullptr) << c.name;
+        EXPECT_EQ(dynamic_cast<EmulatedHidLibrary*>(setup.hid()) != nullptr, c.emulatedReader) << c.name;
+        EXPECT_EQ(dynamic_cast<HidapiLibrary*>(setup.hid()) != nullptr, !c.emulatedReader) << c.name;
+        // The emulated bus answers on a 1-Wire adapter type and finds its collector;
+        // without emulation the machine has no adapter at port 1 here.
+        const long h = setup.tmex().TMExtendedStartSession(1, 5, nullptr);
+        EXPECT_EQ(h > 0, c.emulated) << c.name;
+        if (h > 0) {
+            Tmex::StateBuffer state{};
+            EXPECT_EQ(setup.tmex().TMFirst(h, state), Tmex::DeviceFound) << c.name;
+            setup.tmex().TMEndSession(h);
+        }
     }
 }
 

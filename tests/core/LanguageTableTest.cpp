@@ -32,7 +32,7 @@ QList<int> englishIds() {
 }
 
 // Texts of the program's own, beyond the groups above, in every language.
-const QList<int> kOwnIds = {750, 760, 761, 762, 763, 764, 780};
+const QList<int> kOwnIds = {750, 760, 761, 762, 763, 764, 770, 771, 780};
 
 TEST(LanguageTable, BuiltInFileReadsWithoutErrors) {
     (void)LanguageTable::builtIn(); // registers the resource

@@ -3,6 +3,7 @@
 #include "app/StartUp.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
+#include "app/ui/OneWirePolling.h"
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
@@ -59,10 +60,23 @@ struct Program::WindowParts final : QObject {
                 p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
-          gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(), [&p]() -> Lajstrom_frm* {
+          gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(),
+                      [&p]() -> Lajstrom_frm* {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
-                      }}) {
+                      }}),
+          polling({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.oneWire(),
+                   p.tmex(), p.dialogs(), p.liveTexts(), p.clock(),
+                   [&p]() -> Lajstrom_frm* {
+                       RegisterWindows* w = p.registerWindows();
+                       return w ? &w->lajstrom() : nullptr;
+                   },
+                   [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
+                   [&p] { return p.adapterPortName(); }, nullptr,
+                   [&p]() -> QWidget* {
+                       RegisterWindows* w = p.registerWindows();
+                       return w ? &w->lista() : nullptr;
+                   }}) {
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
     }
 
@@ -72,11 +86,10 @@ struct Program::WindowParts final : QObject {
             RegisterWindows* w = p.registerWindows();
             return w ? &w->lajstrom() : nullptr;
         };
-        // The collector's ID of a header page goes nowhere yet: no part here
-        // keeps it.
-        readerView = std::make_unique<ReaderView>(ReaderView::Context{f, p.flags(), p.collector(),
-                                                                      p.registerState(), load, readOut,
-                                                                      registerWindow, /*collectorRom=*/{}});
+        // The collector's ID of a header page is kept where the 1-Wire roads keep it.
+        readerView = std::make_unique<ReaderView>(
+            ReaderView::Context{f, p.flags(), p.collector(), p.registerState(), load, readOut, registerWindow,
+                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; }});
         reader = std::make_unique<ReaderLink>(
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
                                 p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
@@ -86,6 +99,7 @@ struct Program::WindowParts final : QObject {
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    OneWirePolling polling;
     std::unique_ptr<ReaderView> readerView;
     std::unique_ptr<ReaderLink> reader; // after its view: it goes first
 };
@@ -172,6 +186,26 @@ ReaderLink* Program::readerLink() {
     return m_parts ? m_parts->reader.get() : nullptr;
 }
 
+OneWirePolling& Program::polling() {
+    return m_parts->polling;
+}
+
+void Program::pollNewCollector() {
+    m_parts->polling.New_TMTimer_Timer();
+}
+void Program::pollCollector() {
+    m_parts->polling.TMTimer_Timer();
+}
+void Program::checkAdapter() {
+    m_parts->polling.checkAdapter();
+}
+bool Program::fetchPages() {
+    return m_parts->polling.fetchPages();
+}
+void Program::collectorMissing() {
+    m_parts->polling.noCollectorMessage();
+}
+
 void Program::mainWindowMade(Main_frm& f) {
     m_parts = new WindowParts(*this, f);
     wireMainWindow(f, *m_parts);
@@ -185,6 +219,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     DataFileLoad* load = &parts.load;
     RecordsReadOut* readOut = &parts.readOut;
     RecordsGridEvents* grid = &parts.gridEvents;
+    OneWirePolling* polling = &parts.polling;
 
     // File menu.
     connect(f.menu_Data_File_Load, &QAction::triggered, &f, [load] { load->menu_Data_File_Load_Click(); });
@@ -196,7 +231,12 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
 
     // Buttons.
-    connect(f.Command2, &QPushButton::clicked, &f, [readOut] { readOut->Command2_Click(); });
+    // A read request waits for no tick and no download: pressed while one
+    // runs, it is ignored.
+    connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling] {
+        if (!polling->busy() && !state().Download_Running) readOut->Command2_Click();
+    });
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling] { polling->cmd_Status_Click(); });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
 
     // The data file named on the command line, at the first activation.
@@ -214,6 +254,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.Text6, &QPlainTextEdit::textChanged, &f, [grid] { grid->Text6_Change(); });
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
+    // The 1-Wire polling ticks.
+    connect(f.TMTimer, &QTimer::timeout, &f, [polling] { polling->TMTimer_Timer(); });
+    connect(f.New_TMTimer, &QTimer::timeout, &f, [polling] { polling->New_TMTimer_Timer(); });
+
     // USB reader: its three timers, the re-programming menu and the window's
     // requests (the end of a round, the shut-down).
     if (ReaderLink* reader = parts.reader.get()) {
@@ -229,26 +273,18 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         keepDisabled({f.mnuFirmWare});
     }
 
-    // Not connected, as no part handles them: the polling timers' ticks
-    // (TMTimer, New_TMTimer) and the window's new round (newRound, for the
-    // mechanical-events window).
+    // Not connected, as no part handles it: the window's new round
+    // (newRound, for the mechanical-events window).
     keepDisabled(notBuiltControls(f));
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.Command1,
-            f.Command3,
-            f.Command4,
-            f.Command10,
-            f.cmd_Status,
-            f.cmd_deletion,
-            f.cmd_print,
-            f.menu_Adat_Save_CSV,
-            f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print,
-            f.menu_Lajstrom_print,
-            f.menuService,
-            f.mnuMechStat};
+    return {f.Command1,           f.Command3,
+            f.Command4,           f.Command10,
+            f.cmd_deletion,       f.cmd_print,
+            f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV,
+            f.menu_Adat_print,    f.menu_Lajstrom_print,
+            f.menuService,        f.mnuMechStat};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {

@@ -2,6 +2,7 @@
 
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
+#include "onewire/OneWireState.h"
 #include "service/ui/About_frm.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ namespace qv {
 class DataFileLoad;
 class HidLibrary;
 class ReaderLink;
+class OneWirePolling;
 class RecordsGridEvents;
 class RegisterWindows;
 class TmexDriverVersions;
@@ -26,7 +28,7 @@ class TmexDriverVersions;
 //
 //   Program (Application: start procedure, shared state)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents,
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling,
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
@@ -57,6 +59,8 @@ public:
     RecordsGridEvents& gridEvents();
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
+    OneWirePolling& polling();
+    OneWireState& oneWire() { return m_oneWire; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
     // The about/options window; null before a start has made it.
@@ -102,19 +106,21 @@ private:
     static void keepDisabled(const QList<QObject*>& controls);
 
     // The USB reader link: a command to the reader, and letting it go. Asked
-    // by the read-out and the options window.
+    // by the read-out, the 1-Wire tick and the options window.
     void sendReaderCommand(int cmd, int param) override;
     void disconnectReader();
 
-    // The read-out's other collector links and CSV export: no part yet, and a
-    // read-out of a loaded data file needs none.
-    void pollNewCollector() override {}
-    void pollCollector() override {}
-    void checkAdapter() override {}
-    bool fetchPages() override { return false; }
+    // The read-out's 1-Wire links go to the polling part; the CSV export has
+    // no part yet, and a read-out of a loaded data file needs none.
+    void pollNewCollector() override;
+    void pollCollector() override;
+    void checkAdapter() override;
+    bool fetchPages() override;
+    void collectorMissing() override;
     void saveRecordsCsv() override {}
 
     HidLibrary* m_hid = nullptr;
+    OneWireState m_oneWire;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;

@@ -118,7 +118,9 @@ private:
 RecordsReadOut::RecordsReadOut(Context context) : m(std::move(context)) {}
 
 void RecordsReadOut::Command2_Click() {
-    // The yields below let a click through; a read-out never starts inside another.
+    // The yields below let a click through; a read-out never starts inside
+    // another. (The button itself is ignored while the USB reader downloads;
+    // the download's own end calls this with the flag still set.)
     if (m_running) return;
     m_running = true;
     run();
@@ -161,7 +163,14 @@ void RecordsReadOut::run() {
     if (!flags.Image_Loaded) {
         QCoreApplication::processEvents();
         if (flags.Collector_Found == 0) {
-            f.ExitButton_Click();
+            // A new round while the exit button offers one; the read button
+            // never ends the program.
+            if (f.ExitButton->text() == m.text(kAgain)) {
+                f.ExitButton_Click();
+            } else {
+                f.Set_Init();
+                m.links->collectorMissing();
+            }
             return;
         }
     }

@@ -38,6 +38,9 @@ public:
     virtual void checkAdapter() = 0;
     // The record page fetch of a collector on the bus; false ends the read-out.
     virtual bool fetchPages() = 0;
+    // A read found no collector while the exit button reads "Exit": the user
+    // is told so (the window stays).
+    virtual void collectorMissing() {}
     // Saves the records to the default CSV file (`menu_Adat_Save_CSV_Click`).
     virtual void saveRecordsCsv() = 0;
 };

@@ -69,19 +69,12 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"Command1",
-                  "Command3",
-                  "Command4",
-                  "Command10",
-                  "cmd_Status",
-                  "cmd_deletion",
-                  "cmd_print",
-                  "menu_Adat_Save_CSV",
-                  "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print",
-                  "menu_Lajstrom_print",
-                  "menuService",
-                  "mnuMechStat"};
+    QStringList n{"Command1",           "Command3",
+                  "Command4",           "Command10",
+                  "cmd_deletion",       "cmd_print",
+                  "menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV",
+                  "menu_Adat_print",    "menu_Lajstrom_print",
+                  "menuService",        "mnuMechStat"};
     n.sort();
     return n;
 }();

@@ -1,0 +1,144 @@
+// A full VQ-21 read-out through the program on the emulated 1-Wire bus,
+// offscreen: a collector holding 4096 records (the whole ring, 256 pages) is
+// found and read by the polling ticks, and the read button fetches every page
+// through the mailbox and fills the records grid.
+//
+// The bus is not paced and the routines' waits pass as quiet bus time, so
+// the host time measured is all host work: the protocol code, the emulated
+// devices slot by slot, the decode and the grid. Reported beside it: the
+// modelled bus time of the same read-out (slots and resets at standard speed
+// plus the waits) and the host time as a share of it.
+#include "../tests/support/TempProgramFolder.h"
+#include "app/ui/DataFileLoad.h"
+#include "app/ui/MainCollectorView.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/OneWirePolling.h"
+#include "app/ui/Program.h"
+#include "core/Settings.h"
+#include "emulator/BusClock.h"
+#include "emulator/CollectorMemoryBuilder.h"
+#include "emulator/EmulatedOneWire.h"
+#include "emulator/Vq21Collector.h"
+#include "platform/ui/FlexGrid.h"
+#include "platform/ui/QtDialogs.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleFactory>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace qv;
+using B = CollectorMemoryBuilder;
+
+Memory_Image fullCollector() {
+    B b;
+    b.setFirmware(90);
+    b.setRom(B::makeRom(0x84, 0x0000'0021'5A17));
+    b.setCursor(1);
+    std::uint32_t t = 880'000'000;
+    for (int n = 0; n < 4096; ++n) {
+        t += 60 + static_cast<std::uint32_t>((n * 37) % 400);
+        b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 250)), t, 0x10,
+                   static_cast<std::uint8_t>(0x70 + n % 20), 94);
+    }
+    b.setRecordPointer(0).setRecordCount(0).setCounters(20'000, 10'000);
+    return b.build();
+}
+
+struct Road {
+    test::TempProgramFolder folder;
+    QtDialogs dialogs;
+    EmulatedOneWire oneWire;
+    BusClock clock{oneWire.bus(), QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+    std::shared_ptr<Vq21Collector> collector;
+    std::unique_ptr<Program> app;
+
+    Road() {
+        auto reg = userSettings();
+        reg->setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 5"));
+        reg->sync();
+        collector = Vq21Collector::fromImage(fullCollector(), clock);
+        oneWire.bus().attach(collector);
+        app = std::make_unique<Program>(dialogs, oneWire.tmex(), clock, QStringList{"quorivantel"});
+        if (app->Main() != Application::StartResult::Running) {
+            app.reset();
+            return;
+        }
+        form()->TMTimer->stop();
+        app->polling().view().setWait([this](int ms) {
+            oneWire.bus().idle(static_cast<std::int64_t>(ms) * 1000);
+            QCoreApplication::processEvents();
+        });
+    }
+    Main_frm* form() { return app ? app->mainForm() : nullptr; }
+
+    // Found and read by the ticks, as when the collector is laid on the probe.
+    bool ready() {
+        Main_frm* f = form();
+        if (f->ExitButton->text() == app->text(112)) f->ExitButton_Click();
+        f->Set_Init();
+        f->TMTimer->stop();
+        for (int i = 0; i < 10 && !app->flags().Data_Read; ++i) {
+            if (f->New_TMTimer->isActive())
+                app->polling().New_TMTimer_Timer();
+            else
+                app->polling().TMTimer_Timer();
+        }
+        f->New_TMTimer->stop();
+        return app->flags().Data_Read;
+    }
+    bool read() {
+        form()->Command2->click();
+        form()->New_TMTimer->stop();
+        return form()->Tabla->Rows() == 4097 && form()->Command9->text() == app->text(141);
+    }
+};
+
+Road* theRoad = nullptr;
+
+void BM_Vq21ReadOut(benchmark::State& state) {
+    Road& r = *theRoad;
+    if (!r.form()) return state.SkipWithError("the program did not start");
+    double busSeconds = 0, hostSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!r.ready()) return state.SkipWithError("the collector was not found");
+        const std::int64_t busStart = r.oneWire.bus().timeUs();
+        const auto hostStart = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        const bool ok = r.read();
+        state.PauseTiming();
+        hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
+        busSeconds += static_cast<double>(r.oneWire.bus().timeUs() - busStart) / 1e6;
+        if (!ok) return state.SkipWithError("the grid was not filled");
+        state.ResumeTiming();
+    }
+    state.counters["bus_s"] = busSeconds / static_cast<double>(state.iterations());
+    state.counters["host_s"] = hostSeconds / static_cast<double>(state.iterations());
+    state.counters["host_per_bus_pct"] = busSeconds > 0 ? 100.0 * hostSeconds / busSeconds : 0;
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_Vq21ReadOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    auto r = std::make_unique<Road>();
+    theRoad = r.get();
+    benchmark::RunSpecifiedBenchmarks();
+    theRoad = nullptr;
+    r.reset();
+    benchmark::Shutdown();
+    return 0;
+}

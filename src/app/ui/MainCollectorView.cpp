@@ -1,0 +1,112 @@
+#include "app/ui/MainCollectorView.h"
+
+#include "app/ui/Main_frm.h"
+#include "app/ui/WinColors.h"
+#include "core/Colours.h"
+#include "core/Settings.h"
+#include "core/TextRoutines.h"
+#include "onewire/StatusBlockDecoder.h"
+#include "platform/Dialogs.h"
+#include "platform/ui/TextBoxAdapter.h"
+#include "register/ui/Lajstrom_frm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace qv {
+
+MainCollectorView::MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text,
+                                     std::function<Lajstrom_frm*()> lajstrom)
+    : m_form(form), m_dialogs(dialogs), m_text(std::move(text)), m_lajstrom(std::move(lajstrom)) {}
+
+void MainCollectorView::setNewTMTimerEnabled(bool on) {
+    if (m_form.isUnloaded()) return;
+    if (on)
+        m_form.New_TMTimer->start();
+    else
+        m_form.New_TMTimer->stop();
+}
+
+void MainCollectorView::set_fr_status(const QString& caption) {
+    m_form.fr_status->setTitle(caption);
+}
+
+void MainCollectorView::setCommand9Caption(const QString& caption) {
+    m_form.Command9->setText(caption);
+}
+
+void MainCollectorView::setGauge1(int value) {
+    QProgressBar* g = m_form.Gauge1;
+    if (value > g->maximum()) g->setMaximum(value);
+    g->setValue(value);
+    g->repaint();
+}
+
+void MainCollectorView::clearText6(std::uint32_t foreColour) {
+    m_form.Text6->clear();
+    setForeColor(m_form.Text6, foreColour);
+}
+
+void MainCollectorView::appendText6(const QString& text) {
+    TextBoxAdapter::edit(*m_form.Text6, [&](TextBoxState& box) {
+        QString copy = text;
+        TextBox_Append(box, copy);
+    });
+}
+
+void MainCollectorView::setText6ForeColour(std::uint32_t colour) {
+    setForeColor(m_form.Text6, colour);
+}
+
+void MainCollectorView::showCollectorStatus(const StatusBlockDecode& d) {
+    Main_frm& f = m_form;
+    if (d.reached(StatusStage::DeviceRead)) {
+        const HeaderDeviceView& v = d.device;
+        f.Text12->setText(v.Text12);
+        f.fr_deviceid->setTitle(v.fr_deviceid);
+        f.Text13->setText(v.Text13);
+        setBackColor(f.Text13, v.Text13Back);
+        setForeColor(f.Text13, Colour::WindowText);
+        f.Text15->setText(v.Text15);
+        setForeColor(f.Text15, Colour::WindowText);
+    }
+    if (d.reached(StatusStage::Complete)) {
+        const StatusSettingsView& v = d.settings;
+        f.mnuMechStat->setVisible(v.mnuMechStatVisible);
+        if (v.mnuMechStatVisible) {
+            f.mnuMechStat->setEnabled(v.mnuMechStatEnabled);
+            f.mnuMechStat->setText(v.mnuMechStatCaption);
+        }
+        if (!v.fr_logg.isEmpty()) f.fr_logg->setTitle(v.fr_logg);
+    }
+}
+
+void MainCollectorView::showFirmwareMessage() {
+    m_dialogs.message(m_text(709), MsgIcon::Critical, MsgButtons::Ok, m_text(167));
+}
+
+void MainCollectorView::setText11(const QString& text, std::uint32_t backColour) {
+    m_form.Text11->setText(text);
+    setBackColor(m_form.Text11, backColour);
+}
+
+void MainCollectorView::setLajstromText1(const QString& text, std::uint32_t backColour) {
+    Lajstrom_frm* l = m_lajstrom ? m_lajstrom() : nullptr;
+    if (!l) return;
+    l->Text1->setText(text);
+    setBackColor(l->Text1, backColour);
+}
+
+void MainCollectorView::waitMs(int ms) {
+    if (m_wait)
+        m_wait(ms);
+    else
+        CollectorView::waitMs(ms);
+}
+
+} // namespace qv

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/ui/ServiceWindowLink.h"
+#include "core/Texts.h"
+#include "onewire/CollectorLink.h"
+#include "platform/Dialogs.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+class Clock;
+class Lajstrom_frm;
+class Main_frm;
+class MainCollectorView;
+class Raw_Records;
+class Tmex;
+struct CollectorValues;
+struct Flags;
+struct MainState;
+struct OneWireState;
+struct RegisterState;
+
+// The two polling ticks of the main window and the device roads of the read
+// button:
+//
+//   TMTimer_Timer (50 ms)     adapter, bus state, search by family code;
+//     | a VQ-21 found          ThermoPoint measured; older collector's steps
+//     v                        or idle displays; found button -> register window
+//   New_TMTimer_Timer (50 ms) the VQ-21: clock, counters; once per read-out
+//     | no collector           the last clock setting, the note, the full read
+//     v
+//   Set_Init -> TMTimer again
+//
+// checkAdapter() and fetchPages() are the read-out's device steps. Every
+// tick and device step runs on the window thread; the routines' waits let
+// window events run, so a tick never starts inside another one.
+class OneWirePolling {
+public:
+    struct Context {
+        Main_frm& form;
+        Flags& flags;
+        MainState& state;
+        CollectorValues& values;
+        RegisterState& reg;
+        Raw_Records& raw;
+        OneWireState& ow;
+        Tmex& tmex;
+        Dialogs& dialogs;
+        TextLookup text;
+        const Clock& clock;
+        // The register window, null before the start has made it.
+        std::function<Lajstrom_frm*()> lajstrom;
+        // A command for the USB reader (its link forwards it when it lands).
+        std::function<void(int cmd, int subCmd)> readerCommand;
+        // The adapter's name for the cable messages ("COM" + port, "USB" ...).
+        std::function<QString()> adapterName;
+        ServiceWindowLink* service = nullptr;
+        // The register list window, kept within its width like the main window.
+        std::function<QWidget*()> listWindow;
+    };
+
+    explicit OneWirePolling(Context context);
+    ~OneWirePolling();
+
+    void TMTimer_Timer();
+    void New_TMTimer_Timer();
+    void cmd_Status_Click();
+
+    // The read-out's adapter check, and its page fetch (false: the read-out ends).
+    void checkAdapter();
+    bool fetchPages();
+
+    // The service window the ticks show the collector in (none: nothing shown).
+    void setServiceWindow(ServiceWindowLink* service);
+
+    // A tick or one of its messages is under way: a read request waits for it.
+    bool busy() const { return m_inTick || m_inMessage; }
+    // A read found no collector (and the exit button reads "Exit").
+    void noCollectorMessage();
+
+    // The view the collector routines report to (the main window).
+    MainCollectorView& view();
+    CollectorLink& link() { return m_link; }
+
+private:
+    // Set while a tick or a message of one runs: the routines' waits let
+    // window events run, and a timer event there must not start another tick
+    // over the same bus state.
+    class Flag {
+    public:
+        explicit Flag(bool& f) : m_f(f) { m_f = true; }
+        ~Flag() { m_f = false; }
+        Flag(const Flag&) = delete;
+        Flag& operator=(const Flag&) = delete;
+
+    private:
+        bool& m_f;
+    };
+
+    // TMTimer_Timer's parts.
+    void usbBranch();
+    void busWork();
+    void classify(const Tmex::Rom& rom);
+    void handOverToNewTimer();
+    void readerStatusRequest();
+    void thermoPoint();
+    bool olderCollectorSteps();
+    void idleDisplays();
+    void handOverFoundButton();
+
+    // New_TMTimer_Timer's parts.
+    bool newBusPass();
+    void usbBranchNew();
+    bool collectorStillThere();
+    void counterDisplay();
+    void readOutSteps();
+
+    // Shared by both ticks.
+    void windowSizes();
+    void pcClock();
+    void showClock(bool lastSetting);
+    void showBusState(short reset);
+    void adapterMessage(short setup);
+    bool enterTick();
+    void message(const QString& text, MsgIcon icon);
+
+    bool fetchVq21();
+    bool fetchVq16k();
+    std::int16_t directPage(int n);
+    bool fetchFailed();
+
+    Context m;
+    std::unique_ptr<MainCollectorView> m_view;
+    CollectorLink m_link;
+    int m_memoryCount = 1;     // the older collector's next memory device, 1 to 3
+    CounterDisplay m_counters; // as the service window shows them
+    bool m_inTick = false;
+    bool m_inMessage = false;
+};
+
+} // namespace qv

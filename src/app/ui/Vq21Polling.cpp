@@ -1,0 +1,262 @@
+// The VQ-21 tick and the status button.
+#include "app/MainState.h"
+#include "app/ui/MainCollectorView.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/OneWirePolling.h"
+#include "app/ui/WinColors.h"
+#include "core/Colours.h"
+#include "core/Format.h"
+#include "onewire/OneWireState.h"
+#include "onewire/TmexFrame.h"
+#include "platform/Dialogs.h"
+#include "register/RegisterState.h"
+#include "register/ui/Lajstrom_frm.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+constexpr std::uint32_t kLightGrey = 0xE0E0E0;
+constexpr std::uint32_t kSilver = 0xC0C0C0;
+constexpr std::int32_t kCounterLimit = 60000;
+const QString kCounterFormat = QStringLiteral("#0;-0;0;  ");
+
+bool isCollectorFamily(short family) {
+    return (family & 0xFF) == 0x04 || (family & 0xFF) == 0x84;
+}
+} // namespace
+
+void OneWirePolling::New_TMTimer_Timer() {
+    if (!enterTick()) return;
+    Flag running(m_inTick);
+    Main_frm& f = m.form;
+    windowSizes();
+    pcClock();
+
+    // The other tick's detection state; the collector's stays.
+    m.state.Memory_Found = 0;
+    if (!m.reg.Entlist_Pending) m.reg.Other_Found = 0;
+    m.ow.Thermo_ROM.clear();
+    m.ow.Thermo_Found = false;
+    m_memoryCount = 1;
+    m.ow.Memory_ROMs = {};
+
+    if (m.flags.Image_Loaded || m.flags.PortType > 6) {
+        usbBranchNew();
+        return;
+    }
+    if (!m.flags.Data_Read && !newBusPass()) return;
+    if (m.flags.Collector_Found == 0) {
+        f.Set_Init();
+        return;
+    }
+    f.Text5->setText(m.ow.Collector_ROM);
+    m_view->setText11(QString(), kLightGrey);
+    m_view->setLajstromText1(QString(), kLightGrey);
+
+    if (Read_Collector_Clock(m_link, m.ow.Collector_ROM, 0) != 1) {
+        // After a read-out the pass searches no more: a collector that stopped
+        // answering is looked for, and when it is gone the displays go idle.
+        if (m.flags.Data_Read && !collectorStillThere()) f.Set_Init();
+        return;
+    }
+    if (Read_Collector_Status_A(m_link, m.ow.Collector_ROM) == 1) counterDisplay();
+    showClock(false);
+    f.fr_lastset->setTitle(m.text(128));
+    f.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+
+    if (!m.flags.Data_Read)
+        readOutSteps();
+    else if (m.reg.Entlist_Pending)
+        handOverFoundButton();
+}
+
+bool OneWirePolling::newBusPass() {
+    m.flags.Collector_Found = 0;
+    m.ow.Collector_ROM.clear();
+    m.state.Data_Read_Failed = false;
+    const long h = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
+                                                 static_cast<short>(m.flags.PortType), nullptr);
+    bool goOn = true;
+    if (h > 0) {
+        const short setup = m.tmex.TMSetup(h);
+        if (!m.state.Setup_Tested) {
+            m.state.Setup_Tested = true;
+            adapterMessage(setup);
+        }
+        m.tmex.TMLine(h, m.state.TMLine_Buf);
+        const short reset = m.tmex.TMTouchReset(h);
+        showBusState(reset);
+        if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
+            // Shown; the next pass tries again.
+            goOn = false;
+        } else if (m.tmex.TMFirst(h, m.ow.TMEX_State) == Tmex::DeviceFound) {
+            do {
+                Tmex::Rom rom{};
+                m.tmex.TMRom(h, m.ow.TMEX_State, rom);
+                if (!isCollectorFamily(rom[0])) continue;
+                const QString id = romText(rom);
+                m.ow.Collector_ROM = id;
+                m.state.Collector_ROM2 = id;
+                m.service->setCollectorId(id);
+                m.flags.Collector_Found = 1;
+                m.flags.New_Collector = true;
+            } while (m.tmex.TMNext(h, m.ow.TMEX_State) == Tmex::DeviceFound);
+        }
+    }
+    m.tmex.TMEndSession(h);
+    return goOn;
+}
+
+bool OneWirePolling::collectorStillThere() {
+    const long h = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
+                                                 static_cast<short>(m.flags.PortType), nullptr);
+    bool found = false;
+    if (h > 0 && m.tmex.TMFirst(h, m.ow.TMEX_State) == Tmex::DeviceFound) {
+        do {
+            Tmex::Rom rom{};
+            m.tmex.TMRom(h, m.ow.TMEX_State, rom);
+            if (romText(rom) == m.ow.Collector_ROM) found = true;
+        } while (!found && m.tmex.TMNext(h, m.ow.TMEX_State) == Tmex::DeviceFound);
+    }
+    m.tmex.TMEndSession(h);
+    return found;
+}
+
+void OneWirePolling::usbBranchNew() {
+    usbBranch();
+    // A button offered from the records of a data file or a download is
+    // handed to the register window here too, or that window stays empty.
+    if (m.reg.Entlist_Pending) handOverFoundButton();
+}
+
+void OneWirePolling::counterDisplay() {
+    MainState& st = m.state;
+    CounterDisplay& d = m_counters;
+    const std::int32_t a = m.ow.Counter_A;
+    const std::int32_t b = m.ow.Counter_B;
+    d.clockStatus = m.ow.Read_Bytes_Text;
+
+    // A value at or over the limit reaches its box only on every sixth pass
+    // in a row; one below it shows at once.
+    if (a >= kCounterLimit && st.Over_Count_A < 5) {
+        ++st.Over_Count_A;
+    } else {
+        st.Over_Count_A = 0;
+        d.intervalLimit = vb::Format(a, kCounterFormat);
+    }
+    bool alarm = false;
+    if (vb::Val(d.intervalLimit) >= kCounterLimit) {
+        d.limitColour = Colour::Red;
+        alarm = true;
+    } else {
+        d.limitColour = Colour::WindowText;
+    }
+    if ((b >= kCounterLimit || b > a) && st.Over_Count_B < 5) {
+        ++st.Over_Count_B;
+    } else {
+        st.Over_Count_B = 0;
+        d.intervalCount = vb::Format(b, kCounterFormat);
+    }
+    const double shown = vb::Val(d.intervalCount);
+    if (shown >= kCounterLimit || shown > a) {
+        d.countColour = Colour::Red;
+        alarm = true;
+    } else {
+        d.countColour = Colour::WindowText;
+    }
+    d.alarm = alarm;
+    m.service->showCounters(d);
+    if (alarm && !m.service->isVisible() && m.form.Command2->isEnabled()) m.service->showModeless();
+}
+
+void OneWirePolling::readOutSteps() {
+    Main_frm& f = m.form;
+    MainState& st = m.state;
+    const QString rom = m.ow.Collector_ROM;
+
+    // The time of the last clock setting.
+    if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
+        do {
+            if (Read_Collector_Clock(m_link, rom, 1) != 1) {
+                f.Set_Init();
+                return;
+            }
+            showClock(true);
+            ++st.Step3_Retry;
+        } while (st.Step3_Done == 0 && st.Step3_Retry < 6);
+    }
+    // The note.
+    if (st.Step2_Retry < 4 && st.Step2_Done == 0) {
+        do {
+            st.Step2_Done = Read_Collector_Header(m_link, rom);
+            ++st.Step2_Retry;
+        } while (st.Step2_Done == 0 && st.Step2_Retry < 4);
+    }
+    // The full read of the settings and status.
+    m.ow.Counter_A = 0;
+    f.Command1->setEnabled(false);
+    if (st.Step4_Retry < 4 && st.Step4_Done == 0) {
+        do {
+            st.Step4_Done = Read_Collector_Data(m_link, rom, m.service->limitBoxes());
+            if (st.Step4_Done == 1) {
+                f.Command2->setEnabled(true);
+                f.menuService->setEnabled(true);
+                setForeColor(f.Text10, Colour::WindowText);
+            } else {
+                f.Command2->setEnabled(false);
+            }
+            ++st.Step4_Retry;
+        } while (st.Step4_Done == 0 && st.Step4_Retry < 5);
+        // The last attempt decides.
+        st.Data_Read_Failed = st.Step4_Done != 1;
+    }
+    // Read only once the full read has succeeded: a collector whose read
+    // failed is not shown as read, and its records are not offered.
+    if (st.Step4_Done != 1) return;
+    f.menuLajstrom->setEnabled(false);
+    m.flags.Data_Read = true;
+    f.ExitButton->setText(m.text(112));
+}
+
+void OneWirePolling::cmd_Status_Click() {
+    Main_frm& f = m.form;
+    if (m.flags.HidReaderPresent) {
+        if (m.readerCommand) m.readerCommand(5, 0);
+        f.Frm_Init();
+        return;
+    }
+    if (m.flags.Image_Loaded || !m.flags.Data_Read || busy()) return;
+    m.values.Mode_High = false;
+    // Stale until the next full read writes them again.
+    setForeColor(f.Text13, kSilver);
+    setForeColor(f.Text15, kSilver);
+    New_TMTimer_Timer();
+    m_view->processEvents();
+    f.New_TMTimer->stop();
+    int i = 0;
+    do {
+        m_view->processEvents();
+        ++i;
+    } while (m.flags.Collector_Found == 0 && i < 10);
+    if (i < 10) Send_Service_Command(m_link, 0);
+    if (f.isUnloaded()) return;
+    f.New_TMTimer->start();
+    // A new round; never the end of the program.
+    if (f.ExitButton->text() == m.text(112))
+        f.ExitButton_Click();
+    else
+        f.Frm_Init();
+}
+
+void OneWirePolling::noCollectorMessage() {
+    message(m.text(771), MsgIcon::Information);
+}
+
+} // namespace qv
