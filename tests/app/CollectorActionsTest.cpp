@@ -358,6 +358,30 @@ TEST_F(Actions, NoDeletionWithoutTheCollectorOrOfAnotherCollectorsRecords) {
     EXPECT_EQ(window.cmdDeletion.last(), true);
 }
 
+TEST_F(Actions, WritesTheCollectorDoesNotConfirmAreReported) {
+    // The mailbox never answers: the deletion is not confirmed.
+    vq21();
+    c21->setReplyNeverReady(true);
+    dialogs.answer(QStringLiteral("Yes"));
+    actions.cmd_deletion_Click();
+    EXPECT_EQ(messages(793), 1);
+    EXPECT_EQ(recordsOnCollector(), 40);
+    EXPECT_EQ(window.newRounds, 0);
+    EXPECT_EQ(window.cmdDeletion.last(), true);
+
+    // The owner's values with the collector gone: nothing written, and said so.
+    c21->setReplyNeverReady(false);
+    flags.Owner_Mode = true;
+    const Bytes before = c21->memory(0x00D0, 8);
+    road.bus().detach(c21.get());
+    dialogs.answer(ow.Collector_ROM.left(16)).answer(QStringLiteral("1500 / 100"));
+    actions.cmd_deletion_Click();
+    EXPECT_EQ(messages(799), 1);
+    EXPECT_EQ(c21->memory(0x00D0, 8), before);
+    EXPECT_EQ(c21->serviceLetters(), QString());
+    EXPECT_EQ(window.newRounds, 0);
+}
+
 TEST_F(Actions, DeletionThroughTheReader) {
     CollectorMemoryBuilder b;
     b.setFirmware(90).setCounters(500, 480).setRecordPointer(20);
@@ -488,6 +512,17 @@ TEST_F(Actions, ClockThroughTheReaderIsFourBytesOfCollectorSeconds) {
     readerCommands.plugged = false;
     actions.Command4_Click();
     EXPECT_EQ(messages(798), 1);
+}
+
+TEST_F(Actions, ClockInSummerIsLocalStandardTime) {
+    FixedClock summer(QDateTime(QDate(2026, 7, 1), QTime(12, 0, 0)));
+    CollectorActions inSummer{
+        {link, main, readerCommands, window, dialogs, texts, summer, QStringLiteral("Quorivantel")}};
+    readerPresent();
+    inSummer.Command4_Click();
+    const auto standard = QDateTime(QDate(2026, 7, 1), QTime(11, 0, 0), Qt::UTC).toSecsSinceEpoch();
+    ASSERT_EQ(reader.received().size(), 1U);
+    EXPECT_EQ(reader.received()[0].data, le32(static_cast<std::uint32_t>(standard)));
 }
 
 // ---- Note ----
