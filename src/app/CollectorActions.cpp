@@ -259,8 +259,8 @@ void CollectorActions::deleteOverOneWire(std::int16_t code) {
 }
 
 void CollectorActions::deleteOlderCollector() {
-    // The older collector keeps no deletion command: the time stamp at its
-    // last-clock-setting address marks the records before it as read.
+    // The older collector has no deletion command: its deletion is the PC's
+    // time written as the time of its last clock setting.
     const QString rom = m.link.ow.Collector_ROM;
     if (!sameCollector(rom, m.view.shownRecordsCollector())) {
         fail(rom.isEmpty() ? CollectorNotAnswering : OtherCollectorShown);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Texts.h"
+#include "onewire/StatusBlockDecoder.h"
 
 #include <QString>
 #include <cstdint>
@@ -14,7 +15,6 @@ class Clock;
 class Dialogs;
 class ReaderLink;
 struct CollectorLink;
-struct LimitBoxes;
 struct MainState;
 
 // The USB reader as the collector actions use it: one command frame out.
