@@ -34,6 +34,10 @@ struct ReaderFaults {
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports
 //   no answer for kAckTimeoutMs -> the block again (given up after 3 tries)
 //
+// The collector commands (0x05 deletion, 0x10 clock, 0x14 mechanical status,
+// 0x15 note) change the collector image as the collector would; they get
+// no answer.
+//
 // Reports leave the reader one per `reportIntervalMs` of its own time, which
 // `advance` moves (0: at once, as tests want).
 class EmulatedReader {
@@ -110,6 +114,7 @@ private:
     void sendBlock(int k, bool first);
     std::span<const std::uint8_t> blockBytes(int k) const;
     void status();
+    void deleteRecords();
 
     Identity m_identity;
     Memory_Image m_image;
