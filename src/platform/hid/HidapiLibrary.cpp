@@ -199,6 +199,8 @@ void HidapiLibrary::readReports() {
                 }
                 continue;
             }
+            if (now < d->openNext) continue;
+            d->openNext = now + kOpenRetryEveryMs;
             if (!open(*d)) continue;
         }
         const int payload = std::max(1, d->inputLength - (d->numbered ? 0 : 1));
@@ -278,6 +280,7 @@ void HidapiLibrary::SetReadNotify(HidHandle handle, bool on) {
     if (on && !d->dev) {
         d->openUntil = monotonicMs() + kOpenRetryMs;
         d->openFailedTold = false;
+        d->openNext = d->openUntil - kOpenRetryMs + kOpenRetryEveryMs;
         open(*d);
     }
 }
