@@ -278,9 +278,10 @@ void HidapiLibrary::SetReadNotify(HidHandle handle, bool on) {
     if (!d) return;
     d->notify = on;
     if (on && !d->dev) {
-        d->openUntil = monotonicMs() + kOpenRetryMs;
+        const qint64 now = monotonicMs();
+        d->openUntil = now + kOpenRetryMs;
+        d->openNext = now + kOpenRetryEveryMs;
         d->openFailedTold = false;
-        d->openNext = d->openUntil - kOpenRetryMs + kOpenRetryEveryMs;
         open(*d);
     }
 }
