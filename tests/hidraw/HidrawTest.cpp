@@ -118,7 +118,7 @@ TEST_F(Hidraw, AJustPluggedReaderIsOpenedOnARetry) {
     startWith("Quorivan Reader", true);
     ASSERT_TRUE(flags.HidReaderPresent) << "identified from the enumeration alone";
     EXPECT_EQ(link.HID_Send_Command(0x0A, 0), ReaderLink::SendResult::WriteFailed) << "no node yet";
-    waitFor([] { return false; }, 100); // read ticks retry the open in vain
+    waitFor([] { return false; }, HidapiLibrary::kOpenRetryEveryMs + 100); // a retry fails too
     EXPECT_TRUE(dialogs.calls().empty());
     device->refuseOpens(false);
     ASSERT_TRUE(
