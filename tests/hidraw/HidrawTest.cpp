@@ -28,7 +28,7 @@ protected:
         if (const auto why = UmockdevReader::unavailable()) GTEST_SKIP() << *why;
     }
 
-    void startWith(const std::string& productName, int refusedOpens = 0) {
+    void startWith(const std::string& productName, bool refuseOpens = false) {
         reader = std::make_shared<EmulatedReader>();
         int pages = 0;
         const Memory_Image sample = sampleNightRound(&pages);
@@ -36,7 +36,7 @@ protected:
         reader->setCollector(sample, pages);
         reader->setStatusValues(0x0102, 7, 3600);
         device = std::make_unique<UmockdevReader>(reader, productName);
-        device->refuseOpens(refusedOpens);
+        device->refuseOpens(refuseOpens);
         link.Form_Load();
         link.HID_Init_Timer_Timer();
     }
@@ -116,8 +116,12 @@ TEST_F(Hidraw, TheSampleRoundDownloadsThroughTheNode) {
 }
 
 TEST_F(Hidraw, AJustPluggedReaderIsOpenedOnARetry) {
-    startWith("Quorivan Reader", 5);
+    startWith("Quorivan Reader", true);
     ASSERT_TRUE(flags.HidReaderPresent) << "identified from the enumeration alone";
+    EXPECT_EQ(link.HID_Send_Command(0x0A, 0), ReaderLink::SendResult::WriteFailed) << "no node yet";
+    waitFor([] { return false; }, HidapiLibrary::kOpenRetryEveryMs + 100); // a retry fails too
+    EXPECT_TRUE(dialogs.calls().empty());
+    device->refuseOpens(false);
     ASSERT_TRUE(
         waitFor([&] { return link.HID_Send_Command(0x0A, 0) == ReaderLink::SendResult::Sent; }, 2000));
     ASSERT_TRUE(waitFor([&] { return link.AckPending(); }));
@@ -126,7 +130,7 @@ TEST_F(Hidraw, AJustPluggedReaderIsOpenedOnARetry) {
 
 TEST_F(Hidraw, AReaderThatCanNotBeOpenedIsReportedOnce) {
     dialogs.autoOk(true);
-    startWith("Quorivan Reader", -1);
+    startWith("Quorivan Reader", true);
     ASSERT_TRUE(flags.HidReaderPresent);
     ASSERT_TRUE(waitFor([&] { return !dialogs.calls().empty(); }, HidapiLibrary::kOpenRetryMs + 2000));
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("#764"));

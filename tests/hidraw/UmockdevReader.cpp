@@ -8,13 +8,14 @@
 
 #include "emulator/EmulatedReader.h"
 
-#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <linux/hidraw.h>
 #include <mutex>
 #include <span>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv::test {
@@ -46,7 +47,10 @@ struct UmockdevReader::Bed {
     std::shared_ptr<EmulatedReader> reader;
     int master = -1;
     int writes = 0;
-    std::atomic<int> refusals{0};
+    std::string node; // the testbed's /dev/hidraw0
+    std::string away; // where it waits while opens are refused
+    bool hidden = false;
+    bool standIn = false;
     std::mutex lock;
 
     // Called with the lock held: the reader's due reports into the node.
@@ -55,19 +59,11 @@ struct UmockdevReader::Bed {
             if (r->size() > 1) (void)::write(master, r->data() + 1, r->size() - 1);
     }
 
-    static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
+    static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
         const gulong request = umockdev_ioctl_client_get_request(client);
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         GError* error = nullptr;
         if (request == HIDIOCGRDESCSIZE) {
-            // hidapi asks this at every open: refusing it fails the open.
-            auto* bed = static_cast<Bed*>(self);
-            const int left = bed->refusals.load();
-            if (left != 0) {
-                if (left > 0) bed->refusals.fetch_sub(1);
-                umockdev_ioctl_client_complete(client, -1, EACCES);
-                return TRUE;
-            }
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), &error);
             const int size = sizeof kDescriptor;
             if (d) std::memcpy(d->data, &size, sizeof size);
@@ -165,10 +161,15 @@ UmockdevReader::UmockdevReader(std::shared_ptr<EmulatedReader> reader, const std
     // Reads are not handled above: they come from the node's terminal, into
     // which the reader's reports are written whole.
     m_bed->master = umockdev_testbed_get_dev_fd(m_bed->testbed, "/dev/hidraw0");
+    gchar* root = umockdev_testbed_get_root_dir(m_bed->testbed);
+    m_bed->node = std::string(root) + "/dev/hidraw0";
+    m_bed->away = std::string(root) + "/hidraw0.away";
+    g_free(root);
 }
 
 UmockdevReader::~UmockdevReader() {
     if (m_bed->testbed) {
+        refuseOpens(false); // the testbed removes what it made
         GError* error = nullptr;
         umockdev_testbed_detach_ioctl(m_bed->testbed, "/dev/hidraw0", &error);
         g_clear_error(&error);
@@ -192,8 +193,21 @@ int UmockdevReader::writes() const {
     return m_bed->writes;
 }
 
-void UmockdevReader::refuseOpens(int n) {
-    m_bed->refusals.store(n);
+void UmockdevReader::refuseOpens(bool refuse) {
+    if (!m_bed->testbed || refuse == m_bed->hidden) return;
+    // Without its node open() itself fails with ENOENT, as before udev has
+    // made the node of a device just plugged. umockdev then looks in the
+    // machine's own /dev: if a real node of that name is there, a directory
+    // stands in, so the open still fails inside the testbed.
+    if (refuse) {
+        std::rename(m_bed->node.c_str(), m_bed->away.c_str());
+        if (::access("/dev/hidraw0", F_OK) == 0) m_bed->standIn = ::mkdir(m_bed->node.c_str(), 0700) == 0;
+    } else {
+        if (m_bed->standIn) ::rmdir(m_bed->node.c_str());
+        m_bed->standIn = false;
+        std::rename(m_bed->away.c_str(), m_bed->node.c_str());
+    }
+    m_bed->hidden = refuse;
 }
 
 #else // built without umockdev
@@ -210,7 +224,7 @@ void UmockdevReader::unplug() {}
 int UmockdevReader::writes() const {
     return 0;
 }
-void UmockdevReader::refuseOpens(int) {}
+void UmockdevReader::refuseOpens(bool) {}
 
 #endif
 

@@ -30,9 +30,11 @@ public:
     // The device goes away, as on an unplug.
     void unplug();
     int writes() const;
-    // The next `n` opens fail (-1: every open), as when udev has not yet
-    // given the user the new node.
-    void refuseOpens(int n);
+    // While refused, opening the node fails in open() itself, as when udev
+    // has not yet made the node of a device just plugged. umockdev's preload
+    // keeps a socket for each failed open of a /dev node and gives up at
+    // about 50 in one process: a test may refuse a few dozen opens, no more.
+    void refuseOpens(bool refuse);
 
     struct Bed;
 

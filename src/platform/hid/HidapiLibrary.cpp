@@ -199,6 +199,8 @@ void HidapiLibrary::readReports() {
                 }
                 continue;
             }
+            if (now < d->openNext) continue;
+            d->openNext = now + kOpenRetryEveryMs;
             if (!open(*d)) continue;
         }
         const int payload = std::max(1, d->inputLength - (d->numbered ? 0 : 1));
@@ -276,7 +278,9 @@ void HidapiLibrary::SetReadNotify(HidHandle handle, bool on) {
     if (!d) return;
     d->notify = on;
     if (on && !d->dev) {
-        d->openUntil = monotonicMs() + kOpenRetryMs;
+        const qint64 now = monotonicMs();
+        d->openUntil = now + kOpenRetryMs;
+        d->openNext = now + kOpenRetryEveryMs;
         d->openFailedTold = false;
         open(*d);
     }

@@ -27,8 +27,9 @@ class HidapiLibrary final : public HidLibrary {
 public:
     static constexpr int kEnumerateMs = 1000;
     static constexpr int kOpenRetryMs = 3000;
-    static constexpr int kFastReadMs = 1;  // while reports or commands flow
-    static constexpr int kSlowReadMs = 10; // otherwise
+    static constexpr int kOpenRetryEveryMs = 250; // a node not made yet is not polled at read speed
+    static constexpr int kFastReadMs = 1;         // while reports or commands flow
+    static constexpr int kSlowReadMs = 10;        // otherwise
     static constexpr int kFastSpellMs = 500;
 
     explicit HidapiLibrary(QObject* parent = nullptr);
@@ -66,6 +67,7 @@ private:
         hid_device_* dev = nullptr;
         bool notify = false;
         qint64 openUntil = 0; // retry the open until then (monotonic ms)
+        qint64 openNext = 0;  // and not before this
         bool openFailedTold = false;
         std::deque<std::vector<std::uint8_t>> inbox;
     };
