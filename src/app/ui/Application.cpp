@@ -104,7 +104,12 @@ Application::StartResult Application::restart() {
     QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
     unloadAll();
     m_restarting = false;
-    return Main();
+    const StartResult r = Main();
+    // What was read or loaded before is gone from the grid: the new main
+    // window starts a new round, as its "Again" would, whatever adapter or
+    // language it now has.
+    if (r == StartResult::Running && m_main) m_main->Frm_Init();
+    return r;
 }
 
 Application::Version Application::version() {
@@ -121,9 +126,6 @@ Application::StartResult Application::changeLanguage(int langIndex) {
     m_keepAdapter = true;
     const StartResult r = restart();
     m_keepAdapter = false;
-    // What was read or loaded in the old language is gone from the grid: the
-    // new main window starts a new round, as its "Again" would.
-    if (r == StartResult::Running && m_main) m_main->Frm_Init();
     return r;
 }
 

@@ -189,6 +189,19 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_EQ(app->registerWindows()->lista().windowTitle(), app->text(400));
 }
 
+// A restart for a new adapter or port starts a new round: nothing read or
+// loaded before stays flagged as loaded, so the new link polls its collector
+// instead of showing the old image's idle state.
+TEST_F(ProgramTest, ARestartAfterAReadStartsANewRound) {
+    readSample();
+    ASSERT_TRUE(app->flags().Image_Loaded);
+    ASSERT_EQ(app->restart(), Application::StartResult::Running);
+    w = app->mainForm();
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_FALSE(app->flags().Data_Read);
+    EXPECT_EQ(w->ExitButton->text(), app->text(113));
+}
+
 // The register list shows its entries whole: every ID and date, and every
 // entry, at the size it opens at (within the screen).
 TEST_F(ProgramTest, RegisterListOpensShowingWholeEntries) {
