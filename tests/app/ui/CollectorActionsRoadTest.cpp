@@ -18,6 +18,13 @@ namespace qv::test {
 namespace {
 
 struct ActionsRoad : OneWireRoadFixture {
+    void SetUp() override {
+        OneWireRoadFixture::SetUp();
+        // The ticks come only from the test, also after an action's new round
+        // starts the polling timer again.
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
+    }
     // The sample VQ-21 found and read by the ticks.
     std::shared_ptr<Vq21Collector> collectorShown() {
         auto c = laySampleCollector();

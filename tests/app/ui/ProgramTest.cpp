@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 
 namespace qv::test {
 namespace {
@@ -26,6 +27,13 @@ namespace {
 struct ProgramTest : RecordsGridFixture {
     EmulatedHidLibrary hid;
     HidLibrary* hidLibrary() override { return &hid; }
+    void SetUp() override {
+        RecordsGridFixture::SetUp();
+        // No polling tick at a time of its own: on a busy machine one would run
+        // inside a step's event loop run and resize or re-enable things there.
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
+    }
 };
 
 QStringList names(const QList<QObject*>& objects) {

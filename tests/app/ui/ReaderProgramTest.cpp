@@ -43,6 +43,18 @@ struct ReaderProgramTest : RecordsGridFixture {
         return &hid;
     }
 
+    void SetUp() override {
+        RecordsGridFixture::SetUp();
+        quietPolling();
+    }
+    // The polling ticks come only from the test: on a busy machine their 50 ms
+    // would otherwise run out inside the event loop runs of a step, at no
+    // fixed point of it.
+    void quietPolling() {
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
+    }
+
     // One tick of a running window timer, as its interval ending gives it.
     static void tick(QTimer* t) {
         ASSERT_TRUE(t->isActive()) << t->objectName().toStdString();
@@ -308,6 +320,7 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w = app->mainForm();
+    quietPolling();
     g = w->Tabla;
     EXPECT_FALSE(app->flags().HidReaderPresent);
     connectReader();
