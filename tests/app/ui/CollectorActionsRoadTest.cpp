@@ -6,6 +6,8 @@
 #include "app/ui/WinColors.h"
 #include "core/Colours.h"
 #include "core/Format.h"
+#include "emulator/CollectorMemoryBuilder.h"
+#include "emulator/Vq16kCollector.h"
 #include "onewire/CollectorLink.h"
 
 #include <QKeyEvent>
@@ -162,6 +164,44 @@ TEST_F(ActionsRoad, DataFileRecordsLeaveTheCollectorButtonsOff) {
     w->ExitButton->click();
     for (QPushButton* b : {w->Command3, w->Command4, w->cmd_deletion})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(ActionsRoad, OlderCollectorsIntervalLimitAndDeletionFromTheWindow) {
+    const CollectorMemoryBuilder b = collectorWithRecords(40);
+    const Memory_Image image = b.build();
+    std::vector<std::uint8_t> ring(64 * 256);
+    for (int p = 0; p < 64; ++p)
+        std::copy_n(image.page(static_cast<std::size_t>(p) + 1).begin(), 256, ring.begin() + p * 256);
+    Vq16kSetup s;
+    s.recordCount = 40;
+    s.records = ring;
+    const Vq16k vq = makeVq16k(s, clock);
+    for (const auto& d :
+         {std::shared_ptr<OneWireDevice>(vq.clock), std::shared_ptr<OneWireDevice>(vq.memory[0]),
+          std::shared_ptr<OneWireDevice>(vq.memory[1])})
+        road.bus().attach(d);
+    polling().TMTimer_Timer();
+    ASSERT_EQ(flags().Collector_Found, 1);
+
+    // The interval limit typed in its box.
+    ASSERT_TRUE(w->Command1->isEnabled());
+    w->Text7->setText(QStringLiteral("1200"));
+    w->Command1->click();
+    EXPECT_EQ(vq.clock->bytes()[0x216], 1200 & 0xFF);
+    EXPECT_EQ(vq.clock->bytes()[0x217], 1200 >> 8);
+
+    // Its deletion: the time of the deletion as its last clock setting, once
+    // its records are read out into the grid.
+    pressRead();
+    ASSERT_GT(g->Rows(), 2);
+    ASSERT_FALSE(w->Text8->text().isEmpty());
+    const auto now = static_cast<std::uint32_t>(nowSeconds(clock));
+    w->cmd_deletion->click();
+    const auto& m = vq.clock->bytes();
+    const std::uint32_t set =
+        m[0x211] | (m[0x212] << 8) | (m[0x213] << 16) | (static_cast<std::uint32_t>(m[0x214]) << 24);
+    EXPECT_LE(set - now, 2U);
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 } // namespace
