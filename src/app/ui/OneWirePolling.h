@@ -86,6 +86,8 @@ public:
     // The view the collector routines report to (the main window).
     MainCollectorView& view();
     CollectorLink& link() { return m_link; }
+    // The service window's limit boxes, as the status read gets them.
+    LimitBoxes limitBoxes() const { return m.service->limitBoxes(); }
 
 private:
     // Set while a tick or a message of one runs: the routines' waits let

@@ -1,6 +1,8 @@
 #include "app/ui/Program.h"
 
+#include "app/CollectorActions.h"
 #include "app/StartUp.h"
+#include "app/ui/ActionsWindowView.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace qv {
 
@@ -46,6 +49,27 @@ public:
         }
         return false;
     }
+};
+
+// Hands a mouse-down with any button on an enabled widget to its handler.
+class MouseDownFilter final : public QObject {
+public:
+    MouseDownFilter(QObject* parent, std::function<void()> handler)
+        : QObject(parent), m_handler(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // A disabled button's presses reach its filters too; they do nothing.
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QWidget*>(watched)->isEnabled()) m_handler();
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+// Without a reader link no command reaches a reader.
+class NoReaderCommands final : public ReaderCommands {
+public:
+    Sent sendCommand(std::uint8_t, std::uint8_t, std::span<const std::uint8_t>) override { return Sent::No; }
 };
 
 } // namespace
@@ -76,8 +100,16 @@ struct Program::WindowParts final : QObject {
                    [&p]() -> QWidget* {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lista() : nullptr;
-                   }}) {
+                   }}),
+          actionsView(f, p.flags(), [this] { return polling.limitBoxes(); }) {
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
+        if (reader)
+            readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
+        else
+            readerCommands = std::make_unique<NoReaderCommands>();
+        actions = std::make_unique<CollectorActions>(
+            CollectorActions::Context{polling.link(), p.state(), *readerCommands, actionsView, p.dialogs(),
+                                      p.liveTexts(), p.clock(), kApplicationTitle});
     }
 
     // The USB reader link and the window's side of it.
@@ -102,6 +134,9 @@ struct Program::WindowParts final : QObject {
     OneWirePolling polling;
     std::unique_ptr<ReaderView> readerView;
     std::unique_ptr<ReaderLink> reader; // after its view: it goes first
+    ActionsWindowView actionsView;
+    std::unique_ptr<ReaderCommands> readerCommands; // over the reader link: goes before it
+    std::unique_ptr<CollectorActions> actions;
 };
 
 // What the about/options window asks of the program when the user applies a choice.
@@ -200,7 +235,14 @@ void Program::checkAdapter() {
     m_parts->polling.checkAdapter();
 }
 bool Program::fetchPages() {
-    return m_parts->polling.fetchPages();
+    // The grid is about to show this collector's records: the one a deletion may erase.
+    const QString rom = oneWire().Collector_ROM;
+    if (!m_parts->polling.fetchPages()) return false;
+    if (m_parts) m_parts->actionsView.setShownRecordsCollector(rom);
+    return true;
+}
+void Program::readOutShown() {
+    if (m_parts) m_parts->actionsView.followState();
 }
 void Program::collectorMissing() {
     m_parts->polling.noCollectorMessage();
@@ -220,9 +262,14 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     RecordsReadOut* readOut = &parts.readOut;
     RecordsGridEvents* grid = &parts.gridEvents;
     OneWirePolling* polling = &parts.polling;
+    ActionsWindowView* actionsView = &parts.actionsView;
+    CollectorActions* actions = parts.actions.get();
 
     // File menu.
-    connect(f.menu_Data_File_Load, &QAction::triggered, &f, [load] { load->menu_Data_File_Load_Click(); });
+    connect(f.menu_Data_File_Load, &QAction::triggered, &f, [load, actionsView] {
+        load->menu_Data_File_Load_Click();
+        actionsView->followState();
+    });
     connect(f.menuExit, &QAction::triggered, &f, &Main_frm::menuExit_Click);
     // Register menus.
     connect(f.menuLajstrom, &QAction::triggered, this, &Program::menuLajstrom_Click);
@@ -233,15 +280,31 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
     // runs, it is ignored.
-    connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling] {
+    connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling, actionsView] {
         if (!polling->busy() && !state().Download_Running) readOut->Command2_Click();
+        actionsView->followState();
     });
     connect(f.cmd_Status, &QPushButton::clicked, &f, [polling] { polling->cmd_Status_Click(); });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
 
+    // The collector actions. The pause acts on mouse-down, with any button.
+    connect(f.cmd_deletion, &QPushButton::clicked, &f, [actions] { actions->cmd_deletion_Click(); });
+    connect(f.Command4, &QPushButton::clicked, &f, [actions] { actions->Command4_Click(); });
+    connect(f.Command3, &QPushButton::clicked, &f, [actions] { actions->Command3_Click(); });
+    connect(f.Command1, &QPushButton::clicked, &f, [actions] { actions->Command1_Click(); });
+    f.Command10->installEventFilter(
+        new MouseDownFilter(f.Command10, [actions] { actions->Command10_MouseDown(); }));
+    // A new round shows no collector's records.
+    connect(&f, &Main_frm::newRound, &f, [actionsView] {
+        actionsView->setShownRecordsCollector(QString());
+        actionsView->followState();
+    });
+
     // The data file named on the command line, at the first activation.
-    connect(&f, &Main_frm::startFileNamed, &f,
-            [load](const QString& name) { load->Data_file_Proccess(name, 0); });
+    connect(&f, &Main_frm::startFileNamed, &f, [load, actionsView](const QString& name) {
+        load->Data_file_Proccess(name, 0);
+        actionsView->followState();
+    });
 
     // Records grid and note box.
     connect(f.Tabla, &FlexGrid::MouseDown, &f,
@@ -255,15 +318,33 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(&f, &Main_frm::Text6_KeyUp, &f, [grid] { grid->Text6_KeyUp(); });
 
     // The 1-Wire polling ticks.
-    connect(f.TMTimer, &QTimer::timeout, &f, [polling] { polling->TMTimer_Timer(); });
-    connect(f.New_TMTimer, &QTimer::timeout, &f, [polling] { polling->New_TMTimer_Timer(); });
+    // The actions' buttons follow the state the ticks leave (a download
+    // through the reader loads its records as a data file).
+    connect(f.TMTimer, &QTimer::timeout, &f, [polling, actionsView] {
+        polling->TMTimer_Timer();
+        actionsView->followState();
+    });
+    connect(f.New_TMTimer, &QTimer::timeout, &f, [polling, actionsView] {
+        polling->New_TMTimer_Timer();
+        actionsView->followState();
+    });
 
     // USB reader: its three timers, the re-programming menu and the window's
     // requests (the end of a round, the shut-down).
     if (ReaderLink* reader = parts.reader.get()) {
-        connect(f.HID_Init_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Init_Timer_Timer(); });
-        connect(f.HID_Error_Timer, &QTimer::timeout, &f, [reader] { reader->HID_Error_Timer_Timer(); });
-        connect(f.Ack_Timer, &QTimer::timeout, &f, [reader] { reader->Ack_Timer_Timer(); });
+        // A reader connected or gone changes what the actions' buttons act on.
+        connect(f.HID_Init_Timer, &QTimer::timeout, &f, [reader, actionsView] {
+            reader->HID_Init_Timer_Timer();
+            actionsView->followState();
+        });
+        connect(f.HID_Error_Timer, &QTimer::timeout, &f, [reader, actionsView] {
+            reader->HID_Error_Timer_Timer();
+            actionsView->followState();
+        });
+        connect(f.Ack_Timer, &QTimer::timeout, &f, [reader, actionsView] {
+            reader->Ack_Timer_Timer();
+            actionsView->followState();
+        });
         connect(f.mnuFirmWare, &QAction::triggered, &f, [reader] { reader->mnuFirmWare_Click(); });
         connect(&f, &Main_frm::readerCommand, &f, [reader](int cmd, int subCmd) {
             reader->HID_Send_Command(static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(subCmd));
@@ -276,15 +357,13 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // Not connected, as no part handles it: the window's new round
     // (newRound, for the mechanical-events window).
     keepDisabled(notBuiltControls(f));
+    actionsView->followState();
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.Command1,           f.Command3,
-            f.Command4,           f.Command10,
-            f.cmd_deletion,       f.cmd_print,
-            f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print,    f.menu_Lajstrom_print,
-            f.menuService,        f.mnuMechStat};
+    return {f.cmd_print,       f.menu_Adat_Save_CSV,  f.menu_Lajstrom_Save_CSV,
+            f.menu_Adat_print, f.menu_Lajstrom_print, f.menuService,
+            f.mnuMechStat};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {

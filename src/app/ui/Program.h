@@ -118,6 +118,7 @@ private:
     bool fetchPages() override;
     void collectorMissing() override;
     void saveRecordsCsv() override {}
+    void readOutShown() override;
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;

@@ -146,6 +146,9 @@ void RecordsReadOut::run() {
         if (!flags.Image_Loaded) m.links->pollNewCollector();
         const int n = recordsRowCount(flags, m.values);
         if (n == 0) {
+            // An emptied collector (on the bus or downloaded through the
+            // reader): the grid must not go on showing the records it held before.
+            if (!flags.Image_Loaded || flags.HidReaderPresent) f.Tabla->setRows(1);
             f.Command2->setEnabled(true);
             return;
         }
@@ -279,6 +282,7 @@ void RecordsReadOut::readyState() {
     f.Status->setText(QStringLiteral("OK!"));
     m.state.Memory_Found = 0;
     if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+    m.links->readOutShown();
 }
 
 } // namespace qv

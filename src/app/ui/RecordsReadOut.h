@@ -43,6 +43,9 @@ public:
     virtual void collectorMissing() {}
     // Saves the records to the default CSV file (`menu_Adat_Save_CSV_Click`).
     virtual void saveRecordsCsv() = 0;
+    // The grid shows the records read out (also at the end of a download
+    // through the reader, which calls the read-out itself).
+    virtual void readOutShown() {}
 };
 
 class RecordsReadOut {

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace qv::test {
 namespace {
@@ -32,6 +33,17 @@ struct ProgramAboutTest : RecordsGridFixture {
         });
         QObject::connect(app.get(), &Program::readerDisconnectAsked,
                          [this] { reader << QStringLiteral("disconnect"); });
+        // No polling tick at a time of its own, in this window or one a restart
+        // makes: on a busy machine one would start an adapter session inside
+        // a step's event loop run.
+        quietPolling(w);
+        QObject::connect(app.get(), &Program::mainWindowChanged,
+                         [](QWidget* window) { quietPolling(qobject_cast<Main_frm*>(window)); });
+    }
+    static void quietPolling(Main_frm* f) {
+        if (!f) return;
+        for (QTimer* t : {f->TMTimer, f->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
     }
 
     About_frm& openAbout() {

@@ -12,11 +12,13 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QTimer>
 
 namespace qv::test {
 namespace {
@@ -25,6 +27,13 @@ namespace {
 struct ProgramTest : RecordsGridFixture {
     EmulatedHidLibrary hid;
     HidLibrary* hidLibrary() override { return &hid; }
+    void SetUp() override {
+        RecordsGridFixture::SetUp();
+        // No polling tick at a time of its own: on a busy machine one would run
+        // inside a step's event loop run and resize or re-enable things there.
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
+    }
 };
 
 QStringList names(const QList<QObject*>& objects) {
@@ -43,6 +52,13 @@ struct Receivers : QObject {
 int receiversOf(const QObject* o, const char* signal) {
     int (QObject::*count)(const char*) const = &Receivers::receivers;
     return (o->*count)(signal);
+}
+
+// A mouse button pressed on a widget, as the window system delivers it.
+void mouseDown(QWidget* wgt, Qt::MouseButton button) {
+    const QPointF at(wgt->width() / 2.0, wgt->height() / 2.0);
+    QMouseEvent e(QEvent::MouseButtonPress, at, wgt->mapToGlobal(at), button, button, Qt::NoModifier);
+    QCoreApplication::sendEvent(wgt, &e);
 }
 
 // The main window's buttons and menu entries that are disabled now.
@@ -69,12 +85,9 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"Command1",           "Command3",
-                  "Command4",           "Command10",
-                  "cmd_deletion",       "cmd_print",
-                  "menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print",    "menu_Lajstrom_print",
-                  "menuService",        "mnuMechStat"};
+    QStringList n{"cmd_print",       "menu_Adat_Save_CSV",  "menu_Lajstrom_Save_CSV",
+                  "menu_Adat_print", "menu_Lajstrom_print", "menuService",
+                  "mnuMechStat"};
     n.sort();
     return n;
 }();
@@ -136,6 +149,10 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
+    // A data file's records have no collector behind them to write to or erase.
+    afterRead << "Command3"
+              << "Command4"
+              << "cmd_deletion";
     afterRead.sort();
     EXPECT_EQ(disabledControls(*w), withHidden(afterRead, *w));
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
@@ -150,6 +167,16 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
             // The status button only shows the state of the work.
             EXPECT_TRUE(b->testAttribute(Qt::WA_TransparentForMouseEvents));
             EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+            continue;
+        }
+        if (b == w->Command10) {
+            // The polling pause acts on mouse-down, with any button.
+            ASSERT_TRUE(b->isEnabled());
+            const bool polling = w->TMTimer->isActive();
+            mouseDown(b, Qt::RightButton);
+            EXPECT_NE(w->TMTimer->isActive(), polling);
+            mouseDown(b, Qt::LeftButton);
+            EXPECT_EQ(w->TMTimer->isActive(), polling);
             continue;
         }
         EXPECT_GT(receiversOf(b, SIGNAL(clicked(bool))), 0) << b->objectName().toStdString();

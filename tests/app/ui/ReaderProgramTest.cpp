@@ -7,6 +7,7 @@
 #include "core/TimeConv.h"
 #include "emulator/EmulatedHidLibrary.h"
 #include "emulator/EmulatedReader.h"
+#include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
@@ -40,6 +41,18 @@ struct ReaderProgramTest : RecordsGridFixture {
         reader->setCollector(sample, samplePages);
         hid.plug(reader);
         return &hid;
+    }
+
+    void SetUp() override {
+        RecordsGridFixture::SetUp();
+        quietPolling();
+    }
+    // The polling ticks come only from the test: on a busy machine their 50 ms
+    // would otherwise run out inside the event loop runs of a step, at no
+    // fixed point of it.
+    void quietPolling() {
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
     }
 
     // One tick of a running window timer, as its interval ending gives it.
@@ -307,6 +320,7 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w = app->mainForm();
+    quietPolling();
     g = w->Tabla;
     EXPECT_FALSE(app->flags().HidReaderPresent);
     connectReader();
@@ -329,6 +343,36 @@ TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged)
     hid.plug(reader);
     EXPECT_TRUE(app->flags().HidReaderPresent);
     EXPECT_FALSE(w->HID_Error_Timer->isActive());
+}
+
+TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheReader) {
+    connectReader();
+    headerThenRead(*reader);
+    ASSERT_TRUE(app->flags().Image_Loaded);
+    EXPECT_FALSE(w->Command3->isEnabled()) << "the downloaded records' note is no collector's";
+
+    reader->setCollectorClock(1000);
+    ASSERT_TRUE(w->Command4->isEnabled());
+    w->Command4->click();
+    hid.pump();
+    EXPECT_EQ(count(*reader, reader::Cmd_Set_Clock), 1U);
+    EXPECT_LE(reader->collectorClock() - static_cast<std::uint32_t>(nowSeconds(clock)), 2U);
+
+    ASSERT_TRUE(w->cmd_deletion->isEnabled());
+    dialogs.answer(QStringLiteral("Yes"));
+    w->cmd_deletion->click();
+    hid.pump();
+    EXPECT_EQ(count(*reader, reader::Cmd_Service), 1U);
+    EXPECT_EQ(w->ExitButton->text(), app->text(113)) << "a new round";
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_EQ(messagesWith(798), 0U);
+
+    // The collector's header through the reader counts no records: the read-out shows none.
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_EQ(g->Rows(), 1);
 }
 
 } // namespace
