@@ -137,13 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (f->bytes.size() != static_cast<std::size_t>(f->length) + 1) std::abort();
 
     Flags flags;
+    ReaderState state;
     CollectorValues values;
     values.Firmware_Ver = static_cast<std::int16_t>(data[0] & 8 ? 95 : 80);
     Memory_Image image;
     NullView view;
     NullDialogs dialogs;
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
-    ReaderLink link({hid, view, flags, values, image, dialogs, [](int id) { return QString::number(id); },
+    ReaderLink link({hid, view, flags, state, values, image, dialogs, [](int id) { return QString::number(id); },
                      clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
     link.Form_Load();
     link.HID_Init_Timer_Timer();
