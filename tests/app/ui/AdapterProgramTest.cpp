@@ -98,6 +98,9 @@ protected:
     MasterTmex tmex;
 };
 
+// The faults of an adapter, for the three real ones.
+using AdapterProgramFault = AdapterProgram;
+
 TEST_P(AdapterProgram, Vq21FoundAndReadAsItsDataFile) {
     auto collector = laySampleCollector();
     const QString id = romIdText(collector->rom());
@@ -134,11 +137,73 @@ TEST_P(AdapterProgram, Vq21FoundAndReadAsItsDataFile) {
     EXPECT_TRUE(read == file) << firstDifference(read, file);
 }
 
+// What the bus says at the first tick, through each master: the adapter
+// message for a short once in the run, the bus state on the probe button.
+TEST_P(AdapterProgram, BusFaultsShowTheirStateAndTheShortItsMessageOnce) {
+    struct Case {
+        const char* name;
+        void (OneWireBus::*fault)(bool);
+        int message; // 0: none
+        int state;
+    };
+    for (const Case& c : {Case{"short", &OneWireBus::setShorted, 705, 143},
+                          Case{"no presence", &OneWireBus::setNoPresence, 0, 140}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        w->Frm_Init(); // a new round is a new run
+        w->TMTimer->stop();
+        w->New_TMTimer->stop();
+        (road.bus().*c.fault)(true);
+        for (int i = 0; i < 3; ++i)
+            polling().TMTimer_Timer();
+        (road.bus().*c.fault)(false);
+        if (c.message != 0) {
+            ASSERT_EQ(dialogs.calls().size(), 1U);
+            EXPECT_TRUE(dialogs.calls()[0].text.endsWith(app->text(c.message)))
+                << dialogs.calls()[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.calls().empty());
+        }
+        EXPECT_EQ(w->Command9->text(), app->text(c.state));
+        EXPECT_FALSE(w->New_TMTimer->isActive());
+    }
+    // The bus mended, the collector is found and read.
+    dialogs.clear();
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    EXPECT_TRUE(flags().Data_Read);
+    EXPECT_EQ(w->Text5->text(), romIdText(collector->rom()));
+}
+
+// A reply byte garbled on the way back (a request refused by the USB
+// bridge) during the read-out: the page is asked again and the grid comes
+// out whole, the program none the worse.
+TEST_P(AdapterProgramFault, GarbledReplyDuringTheReadOut) {
+    auto collector = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    if (ds2480b) {
+        ds2480b->garbleNextReply(0xE0);
+    } else if (passive) {
+        passive->garbleNextReply(0xE0);
+    } else {
+        ds2490.stallNextCommand();
+    }
+    pressRead();
+    EXPECT_FALSE(w->isUnloaded());
+    EXPECT_FALSE(app->ended());
+    EXPECT_FALSE(state().Data_Read_Failed);
+    EXPECT_EQ(w->fr_status->title(), "Status: >> Data ready");
+    EXPECT_TRUE(dialogs.calls().empty());
+    const GridPicture read = gridPicture(*g);
+    road.bus().detachAll();
+    const GridPicture file = sampleDataFileGrid();
+    EXPECT_TRUE(read == file) << firstDifference(read, file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Masters, AdapterProgram,
                          ::testing::Values(Route::InProcess, Route::Ds2480b, Route::Passive, Route::Usb),
                          routeName);
-
-using AdapterProgramFault = AdapterProgram;
 
 // The adapter pulled out between the start and the first tick: the ticks
 // judge it once, with the adapter message, and the program stays idle.
