@@ -231,6 +231,8 @@ TEST_P(AdapterProgramFault, AdapterUnpluggedWhilePolling) {
         tick();
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_FALSE(flags().Data_Read);
+    EXPECT_FALSE(w->New_TMTimer->isActive());
+    EXPECT_EQ(w->ExitButton->text(), "Exit");
     EXPECT_FALSE(w->isUnloaded());
     EXPECT_FALSE(app->ended());
 
