@@ -65,6 +65,8 @@ struct OneWireRoadFixture : ::testing::Test {
     FlexGrid* g = nullptr;
 
     virtual Tmex& programTmex() { return road.tmex(); }
+    // The adapter type the options name.
+    virtual short adapterType() const { return 5; }
 
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -73,7 +75,7 @@ struct OneWireRoadFixture : ::testing::Test {
         for (const char* bmp : {"felnyil.bmp", "lenyil.bmp"})
             write(QLatin1String(bmp), sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(bmp)));
         auto reg = userSettings();
-        reg->setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 5"));
+        reg->setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" %1").arg(adapterType()));
         reg->setValue(QStringLiteral("AdapterPort/PortNum"), QStringLiteral(" 1"));
         reg->sync();
         app = std::make_unique<Program>(dialogs, programTmex(), clock, QStringList{"quorivantel"});
