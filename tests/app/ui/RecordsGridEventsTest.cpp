@@ -146,6 +146,13 @@ struct RegisterWindowSeen {
 };
 
 struct HandOver : GridEvents {
+    void SetUp() override {
+        GridEvents::SetUp();
+        // The hand-over waits for the polling tick: no tick at a time of its
+        // own, or a busy machine runs one inside the register window's wait.
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+            t->setInterval(24 * 3600 * 1000);
+    }
     Lajstrom_frm* window() { return &app->registerWindows()->lajstrom(); }
     // Runs the double-click on `row`; a window that opens is read and closed.
     RegisterWindowSeen doubleClickRow(int row) {
