@@ -354,8 +354,6 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         keepDisabled({f.mnuFirmWare});
     }
 
-    // Not connected, as no part handles it: the window's new round
-    // (newRound, for the mechanical-events window).
     keepDisabled(notBuiltControls(f));
     actionsView->followState();
 }
