@@ -17,6 +17,13 @@
 namespace qv {
 namespace {
 
+constexpr int kNoteMaxCount = 123; // a longer note is taken as damaged: 16 characters after a "?"
+constexpr int kNoteCutCount = 16;
+
+bool refusedNoteChar(std::uint8_t c) {
+    return (c >= 1 && c <= 31 && c != 10 && c != 13) || (c >= 129 && c <= 159);
+}
+
 namespace h = header;
 
 // The header page as 256 bytes; a short input reads as zeros past its end.
@@ -261,6 +268,33 @@ HeaderDecode Show_Collector_Header(std::span<const std::uint8_t> bytes, const Fl
 HeaderDecode Show_Collector_Header(const Memory_Image& image, const Flags& flags,
                                    const CollectorValues& before, const TextLookup& texts) {
     return Show_Collector_Header(image.Header_Block(), flags, before, texts);
+}
+
+HeaderNote readHeaderNote(std::span<const std::uint8_t> page) {
+    const ByteReader r(page);
+    auto at = [&r](int i) { return r.u8(header::Note.offset + static_cast<std::size_t>(i)).value_or(0); };
+    HeaderNote note;
+    Crc8 crc;
+    const int n = at(0);
+    int count = n - 1;
+    if (count > kNoteMaxCount) {
+        count = kNoteCutCount;
+        note.characters += QLatin1Char('?');
+    }
+    crc.Do_CRC8(static_cast<std::uint8_t>(n - 1));
+    int i = 1;
+    for (; i <= count; ++i) {
+        const std::uint8_t c = at(i);
+        if (refusedNoteChar(c)) {
+            note.characters += QLatin1Char('?');
+            break;
+        }
+        crc.Do_CRC8(c);
+        note.characters += c == 0 ? QString(QChar(0)) : ansi::toUnicode(QByteArray(1, static_cast<char>(c)));
+    }
+    crc.Do_CRC8(at(i));
+    note.good = crc.acc == 0;
+    return note;
 }
 
 } // namespace qv

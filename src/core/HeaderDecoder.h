@@ -95,4 +95,14 @@ HeaderDecode Show_Collector_Header(std::span<const std::uint8_t> page, const Fla
 HeaderDecode Show_Collector_Header(const Memory_Image& image, const Flags& flags,
                                    const CollectorValues& before, const TextLookup& texts);
 
+// The collector note of a header page (header::Note) as the note box shows
+// it: length N, N - 1 characters appended one by one ("?" for a refused
+// character or a length out of range), and whether its CRC-8 holds. The
+// data-file load and the reader's lone header page show it this way.
+struct HeaderNote {
+    QString characters;
+    bool good = false;
+};
+HeaderNote readHeaderNote(std::span<const std::uint8_t> page);
+
 } // namespace qv

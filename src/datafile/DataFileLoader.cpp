@@ -17,13 +17,7 @@ namespace qv {
 namespace {
 
 constexpr std::size_t kPageSize = Memory_Image::PageSize;
-constexpr int kNoteMaxCount = 123; // a longer note is taken as damaged: 16 characters after a "?"
-constexpr int kNoteCutCount = 16;
 constexpr std::uint8_t kNotReadFill = 0xAA; // what the start puts into records not read yet
-
-bool refusedNoteChar(std::uint8_t c) {
-    return (c >= 1 && c <= 31 && c != 10 && c != 13) || (c >= 129 && c <= 159);
-}
 
 std::optional<Des::Block> parseHexBlock(const QString& text) {
     const QString t = text.trimmed();
@@ -63,7 +57,7 @@ DataFileCheck finish(DataFileCheck c, std::span<const std::uint8_t> image) {
     const DataFileFault fault = checkHeader(image, c.pageNumber);
     if (fault != DataFileFault::None) return refused(c, DataFileOutcome::Damaged, fault);
     c.outcome = DataFileOutcome::Ok;
-    c.note = readNote(image.first(std::min(image.size(), kPageSize)));
+    c.note = readHeaderNote(image.first(std::min(image.size(), kPageSize)));
     c.firstRecord = 1;
     c.lastRecord = c.pageNumber * 16;
     return c;
@@ -146,33 +140,6 @@ DataFileFault checkHeader(std::span<const std::uint8_t> page, int expectedPageNu
         return DataFileFault::CheckBytes;
     if (high * 256 + low != expectedPageNumber) return DataFileFault::PageNumber;
     return DataFileFault::None;
-}
-
-DataFileNote readNote(std::span<const std::uint8_t> page) {
-    const ByteReader r(page);
-    auto at = [&r](int i) { return r.u8(header::Note.offset + static_cast<std::size_t>(i)).value_or(0); };
-    DataFileNote note;
-    Crc8 crc;
-    const int n = at(0);
-    int count = n - 1;
-    if (count > kNoteMaxCount) {
-        count = kNoteCutCount;
-        note.characters += QLatin1Char('?');
-    }
-    crc.Do_CRC8(static_cast<std::uint8_t>(n - 1));
-    int i = 1;
-    for (; i <= count; ++i) {
-        const std::uint8_t c = at(i);
-        if (refusedNoteChar(c)) {
-            note.characters += QLatin1Char('?');
-            break;
-        }
-        crc.Do_CRC8(c);
-        note.characters += c == 0 ? QString(QChar(0)) : ansi::toUnicode(QByteArray(1, static_cast<char>(c)));
-    }
-    crc.Do_CRC8(at(i));
-    note.good = crc.acc == 0;
-    return note;
 }
 
 void replaceImage(Memory_Image& image, std::span<const std::uint8_t> bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HeaderDecoder.h"
 #include "datafile/Des.h"
 
 #include <QByteArray>
@@ -64,21 +65,13 @@ enum class DataFileFault {
     PageNumber, // the header's page number differs from the file's (or the block count's)
 };
 
-// The collector note of a header page as the note box shows it: the
-// characters appended one by one ("?" for a refused character or a length
-// out of range), and whether its CRC-8 holds.
-struct DataFileNote {
-    QString characters;
-    bool good = false;
-};
-
 struct DataFileCheck {
     DataFileOutcome outcome = DataFileOutcome::Empty;
     DataFileFault fault = DataFileFault::None;
     bool enciphered = false;
     int pageNumber = 0;          // record pages of the image (the expected page number)
     std::size_t imageLength = 0; // file mode: leading bytes of the buffer that are the image
-    DataFileNote note;           // valid when ok
+    HeaderNote note;             // valid when ok
     int firstRecord = 1;         // raw records the image fills: firstRecord..lastRecord
     int lastRecord = 0;          // 16 x pageNumber; 0 when the image has no record page
 
@@ -104,9 +97,6 @@ DataFileCheck checkMemoryImage(std::span<const std::uint8_t> image, int blocks);
 
 // The header checks on page 0: magic, check bytes, page number.
 DataFileFault checkHeader(std::span<const std::uint8_t> header, int expectedPageNumber);
-
-// The note of the header page (header::Note): length N, N - 1 characters, CRC-8.
-DataFileNote readNote(std::span<const std::uint8_t> header);
 
 // Replaces the whole image: cleared first, so nothing of an earlier image
 // survives past the new one's end.

@@ -1,7 +1,9 @@
 #include "emulator/EmulatedReader.h"
 
 #include "core/Crc.h"
+#include "core/HeaderLayout.h"
 #include "emulator/StatusBlockWriter.h"
+#include "platform/ByteWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -14,10 +16,6 @@ constexpr int kFrameOverhead = 6;
 // Commands the reader acts on.
 constexpr std::uint8_t kService = 0x05, kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B,
                        kRestart = 0x0C, kRead = 0x0F, kSetClock = 0x10, kMechStatus = 0x14, kWriteNote = 0x15;
-// Where the collector keeps what those commands change, as offsets of its
-// header page: the mechanical-status block, the note, the ring counters.
-constexpr std::size_t kMechStatusAt = 0x59, kNoteAt = 0x60, kNoteRoom = 0x40;
-constexpr std::size_t kRingAt = 0x30, kCountAtDeletion = 0x35, kDeletionTime = 0x39, kTotalCount = 0x44;
 // Its answers.
 constexpr std::uint8_t kButtonId = 0x01, kThermoId = 0x02, kDownloadStart = 0x03, kBlockHeader = 0x04,
                        kAbort = 0x07, kStatus = 0x0E, kAlert = 0x17;
@@ -226,16 +224,17 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
     case kMechStatus:
         if (r.data.size() == 7 && (r.data[0] ^ r.data[1]) == 0xFF &&
             crc8(std::span<const std::uint8_t>(r.data.data() + 2, 4)) == r.data[6])
-            std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + kMechStatusAt);
+            std::copy(r.data.begin(), r.data.end(),
+                      m_image.Header_Block().begin() + header::ShockMaximum.offset);
         break;
     case kWriteNote:
         // L, L - 1 characters, CRC-8 of L - 1 and the characters.
-        if (r.data.size() >= 2 && r.data.size() <= kNoteRoom && r.data.size() == r.subCmd &&
+        if (r.data.size() >= 2 && r.data.size() <= header::Note.size && r.data.size() == r.subCmd &&
             r.data[0] == r.data.size() - 1 &&
             crc8(std::span<const std::uint8_t>(r.data.data() + 1, r.data.size() - 2),
                  crc8(std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(r.data[0] - 1)})) ==
                 r.data.back())
-            std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + kNoteAt);
+            std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + header::Note.offset);
         break;
     default:
         break; // the collector's business
@@ -245,11 +244,11 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
 void EmulatedReader::deleteRecords() {
     // The counter at the last deletion catches up with the total; the time is now.
     auto h = m_image.Header_Block();
-    std::copy_n(h.begin() + kTotalCount, 4, h.begin() + kCountAtDeletion);
+    std::copy_n(h.begin() + header::Header_Cur1.offset, header::Header_Cur1.size,
+                h.begin() + header::Header_Cur2.offset);
     const std::uint32_t now = m_clock + static_cast<std::uint32_t>(m_now / 1000);
-    for (std::size_t k = 0; k < 4; ++k)
-        h[kDeletionTime + k] = static_cast<std::uint8_t>(now >> (8 * k));
-    sealDescending(h, kRingAt, 16);
+    ByteWriter(h).put32le(header::Last_Deletion.offset, now);
+    sealDescending(h, header::Group30.offset, header::Group30.size);
 }
 
 void EmulatedReader::touchButton(const Rom& rom) {

@@ -8,7 +8,6 @@
 #include "core/HeaderDecoder.h"
 #include "core/MemoryImage.h"
 #include "core/TimeConv.h"
-#include "platform/AnsiCodec.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "usbreader/ReaderLinkView.h"
@@ -26,7 +25,6 @@ constexpr int kDownloadFailed = 763;   // "The download from the reader did not 
 constexpr std::uint32_t kGaugeGrey = 0xE0E0E0;
 constexpr std::int32_t kOverLimit = 60000;
 constexpr int kOverCountShown = 5;
-constexpr std::size_t kNoteOffset = 0x60;
 } // namespace
 
 void ReaderLink::OnRead(HidHandle pHandle) {
@@ -141,30 +139,8 @@ void ReaderLink::endOfDownload() {
 }
 
 void ReaderLink::showNote() {
-    const auto page = m.image.Header_Block();
-    auto at = [&page](std::size_t i) -> std::uint8_t { return i < page.size() ? page[i] : 0; };
-    QString text;
-    Crc8 crc;
-    const int c = at(kNoteOffset);
-    int n = c - 1;
-    if (n > 123) {
-        n = 16;
-        text += QLatin1Char('?');
-    }
-    crc.Do_CRC8(static_cast<std::uint8_t>((c - 1) & 0xFF));
-    int i = 1;
-    for (; i <= n; ++i) {
-        const std::uint8_t b = at(kNoteOffset + static_cast<std::size_t>(i));
-        const bool shown = b == 0 || b == 10 || b == 13 || (b >= 32 && b <= 128) || b >= 160;
-        if (!shown) {
-            text += QLatin1Char('?');
-            break;
-        }
-        crc.Do_CRC8(b);
-        text += b == 0 ? QString(QChar(0)) : ansi::toUnicode(QByteArray(1, static_cast<char>(b)));
-    }
-    crc.Do_CRC8(at(kNoteOffset + static_cast<std::size_t>(std::max(i, 0))));
-    m.view.showCollectorNote(text, crc.acc == 0);
+    const HeaderNote note = readHeaderNote(m.image.Header_Block());
+    m.view.showCollectorNote(note.characters, note.good);
 }
 
 void ReaderLink::answer(std::span<const std::uint8_t> report) {

@@ -244,12 +244,12 @@ TEST(DataFileLoader, NoteCharactersAndCrc) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DataFileNote n = readNote(noteHeader(c.bytes));
+        const HeaderNote n = readHeaderNote(noteHeader(c.bytes));
         EXPECT_EQ(n.characters, c.shown);
         EXPECT_EQ(n.good, c.good);
     }
     // A wrong CRC byte leaves the note shown but not good.
-    const DataFileNote bad = readNote(noteHeader({4, 'A', 'b', '1'}, 0x00));
+    const HeaderNote bad = readHeaderNote(noteHeader({4, 'A', 'b', '1'}, 0x00));
     EXPECT_EQ(bad.characters, QStringLiteral("Ab1"));
     EXPECT_FALSE(bad.good);
 }
@@ -259,24 +259,24 @@ TEST(DataFileLoader, NoteLengthOutOfRangeReadsSixteenCharacters) {
     h[0x60] = 0x7D; // count 124
     for (int i = 1; i <= 124; ++i)
         h[0x60 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>('a' + i % 26);
-    const DataFileNote n = readNote(h);
+    const HeaderNote n = readHeaderNote(h);
     ASSERT_EQ(n.characters.size(), 17);
     EXPECT_EQ(n.characters.front(), QLatin1Char('?'));
     EXPECT_EQ(n.characters.mid(1), QStringLiteral("bcdefghijklmnopq"));
     EXPECT_FALSE(n.good);
 
     h[0x60] = 0x7C; // count 123: read as it is
-    EXPECT_EQ(readNote(h).characters.size(), 123);
+    EXPECT_EQ(readHeaderNote(h).characters.size(), 123);
     h[0x60] = 0xFF;
-    EXPECT_EQ(readNote(h).characters.size(), 17);
+    EXPECT_EQ(readHeaderNote(h).characters.size(), 17);
     // Length byte 0: no character read; the CRC takes 0xFF then byte 0x61.
     std::array<std::uint8_t, 256> zero{};
-    EXPECT_TRUE(readNote(zero).characters.isEmpty());
+    EXPECT_TRUE(readHeaderNote(zero).characters.isEmpty());
     zero[0x61] = 0x00;
     Crc8 c;
     c.Do_CRC8(0xFF);
     zero[0x61] = c.acc;
-    EXPECT_TRUE(readNote(zero).good);
+    EXPECT_TRUE(readHeaderNote(zero).good);
 }
 
 TEST(DataFileLoader, ReplaceImageLeavesNothingOfTheEarlierOne) {

@@ -14,23 +14,10 @@ void CollectorHeaderView::show(const HeaderDecode& d, Main_frm& form, CollectorV
     values = d.values;
     form.Text5->setText(d.Text5);
 
-    if (d.reached(HeaderStage::DeviceRead)) {
-        const HeaderDeviceView& v = d.device;
-        form.Text12->setText(v.Text12);
-        form.fr_deviceid->setTitle(v.fr_deviceid);
-        form.Text13->setText(v.Text13);
-        setBackColor(form.Text13, v.Text13Back);
-        setForeColor(form.Text13, Colour::WindowText);
-        form.Text15->setText(v.Text15);
-        setForeColor(form.Text15, Colour::WindowText);
-    }
+    if (d.reached(HeaderStage::DeviceRead)) showDevice(d.device, form);
     if (d.reached(HeaderStage::Complete)) {
         const HeaderSettingsView& v = d.settings;
-        form.mnuMechStat->setVisible(v.mnuMechStatVisible);
-        if (v.mnuMechStatVisible) {
-            form.mnuMechStat->setEnabled(v.mnuMechStatEnabled);
-            form.mnuMechStat->setText(v.mnuMechStatCaption);
-        }
+        showMechStatMenu(v.mnuMechStatVisible, v.mnuMechStatEnabled, v.mnuMechStatCaption, form);
         form.Text3->setText(v.Text3);
         form.Text4->setText(v.Text4);
         form.Text8->setText(v.Text8);
@@ -41,6 +28,24 @@ void CollectorHeaderView::show(const HeaderDecode& d, Main_frm& form, CollectorV
         form.fr_logg->setTitle(v.fr_logg);
     }
     if (serviceWindow) serviceWindow(d);
+}
+
+void CollectorHeaderView::showDevice(const HeaderDeviceView& v, Main_frm& form) {
+    form.Text12->setText(v.Text12);
+    form.fr_deviceid->setTitle(v.fr_deviceid);
+    form.Text13->setText(v.Text13);
+    setBackColor(form.Text13, v.Text13Back);
+    setForeColor(form.Text13, Colour::WindowText);
+    form.Text15->setText(v.Text15);
+    setForeColor(form.Text15, Colour::WindowText);
+}
+
+void CollectorHeaderView::showMechStatMenu(bool visible, bool enabled, const QString& caption,
+                                           Main_frm& form) {
+    form.mnuMechStat->setVisible(visible);
+    if (!visible) return;
+    form.mnuMechStat->setEnabled(enabled);
+    form.mnuMechStat->setText(caption);
 }
 
 } // namespace qv

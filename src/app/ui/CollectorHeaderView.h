@@ -17,6 +17,11 @@ struct CollectorHeaderView {
     std::function<void(const HeaderDecode&)> serviceWindow;
 
     void show(const HeaderDecode& d, Main_frm& form, CollectorValues& values) const;
+
+    // The parts a 1-Wire status read shows the same way: the collector's
+    // identity boxes, and the mechanical-events menu.
+    static void showDevice(const HeaderDeviceView& v, Main_frm& form);
+    static void showMechStatMenu(bool visible, bool enabled, const QString& caption, Main_frm& form);
 };
 
 } // namespace qv

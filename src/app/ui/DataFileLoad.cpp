@@ -153,7 +153,7 @@ void DataFileLoad::appendToNote(const QString& s) {
     TextBoxAdapter::edit(*m.form.Text6, [&](TextBoxState& b) { TextBox_Append(b, piece); });
 }
 
-void DataFileLoad::showNote(const DataFileNote& note) {
+void DataFileLoad::showNote(const HeaderNote& note) {
     QPlainTextEdit* box = m.form.Text6;
     setForeColor(box, Colour::GreyText);
     box->clear();

@@ -60,7 +60,7 @@ private:
     // The whole file, or false after its message.
     bool readFile(const QString& file_name, QByteArray& bytes);
     void trapMessage(int number, const QString& description);
-    void showNote(const DataFileNote& note);
+    void showNote(const HeaderNote& note);
     void appendToNote(const QString& s);
     void exitButtonStep();
     void commit(const DataFileCheck& check, const HeaderDecode& header);

@@ -1,5 +1,6 @@
 #include "app/ui/MainCollectorView.h"
 
+#include "app/ui/CollectorHeaderView.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/WinColors.h"
 #include "core/Colours.h"
@@ -65,23 +66,11 @@ void MainCollectorView::setText6ForeColour(std::uint32_t colour) {
 
 void MainCollectorView::showCollectorStatus(const StatusBlockDecode& d) {
     Main_frm& f = m_form;
-    if (d.reached(StatusStage::DeviceRead)) {
-        const HeaderDeviceView& v = d.device;
-        f.Text12->setText(v.Text12);
-        f.fr_deviceid->setTitle(v.fr_deviceid);
-        f.Text13->setText(v.Text13);
-        setBackColor(f.Text13, v.Text13Back);
-        setForeColor(f.Text13, Colour::WindowText);
-        f.Text15->setText(v.Text15);
-        setForeColor(f.Text15, Colour::WindowText);
-    }
+    if (d.reached(StatusStage::DeviceRead)) CollectorHeaderView::showDevice(d.device, f);
     if (d.reached(StatusStage::Complete)) {
         const StatusSettingsView& v = d.settings;
-        f.mnuMechStat->setVisible(v.mnuMechStatVisible);
-        if (v.mnuMechStatVisible) {
-            f.mnuMechStat->setEnabled(v.mnuMechStatEnabled);
-            f.mnuMechStat->setText(v.mnuMechStatCaption);
-        }
+        CollectorHeaderView::showMechStatMenu(v.mnuMechStatVisible, v.mnuMechStatEnabled,
+                                              v.mnuMechStatCaption, f);
         if (!v.fr_logg.isEmpty()) f.fr_logg->setTitle(v.fr_logg);
     }
 }
