@@ -46,15 +46,27 @@ QDate dateSerial(int y, int m, int d) {
     return QDate(y, 1, 1).addMonths(m - 1).addDays(d - 1);
 }
 
-std::optional<QDateTime> dateTimeOf(const Date_Text& t) {
+struct DateAndTime {
+    QDate date;
+    QTime time;
+};
+
+// The date and time of day the fields name, as wall-clock values: no time
+// zone of this machine comes into it. Fields past their range roll over
+// into the next day, month or year.
+std::optional<DateAndTime> dateTimeOf(const Date_Text& t) {
     const auto y = field(t.Year), mo = field(t.Month), d = field(t.Day);
     const auto h = field(t.Hour), mi = field(t.Minute), s = field(t.Second);
     if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
     const QDate date = dateSerial(*y, *mo, *d);
     if (!date.isValid()) return std::nullopt;
     const QTime exact(*h, *mi, *s);
-    if (exact.isValid()) return QDateTime(date, exact);
-    return QDateTime(date, QTime(0, 0)).addSecs(std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s);
+    if (exact.isValid()) return DateAndTime{date, exact};
+    const std::int64_t secs = std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s;
+    const std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const QDate rolled = date.addDays(days);
+    if (!rolled.isValid()) return std::nullopt;
+    return DateAndTime{rolled, QTime(0, 0).addSecs(static_cast<int>(secs - days * 86400))};
 }
 
 void replaceFirstComma(QString& s) {
@@ -88,11 +100,11 @@ int recordsRowCount(const Flags& flags, const CollectorValues& values) {
 
 QString dateTimeText(const Date_Text& d) {
     const auto dt = dateTimeOf(d);
-    return dt ? vb::GeneralDate(*dt) : QString();
+    return dt ? vb::GeneralDate(dt->date, dt->time) : QString();
 }
 
 QString recordDateText(const Date_Text& d) {
-    if (d.Year.trimmed().isEmpty() || d.Hour.trimmed().isEmpty()) return kEmptyDate;
+    if (QStringView(d.Year).trimmed().isEmpty() || QStringView(d.Hour).trimmed().isEmpty()) return kEmptyDate;
     return dateTimeText(d);
 }
 
@@ -187,7 +199,7 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
     for (int r = 1; r <= n; ++r) {
         const Event_Record& e = record(r);
         LimitRow& row = rows[static_cast<std::size_t>(r - 1)];
-        row.dated = !e.Date.Year.trimmed().isEmpty();
+        row.dated = !QStringView(e.Date.Year).trimmed().isEmpty();
         row.secs = row.dated ? recordSeconds(e.Date) : 0;
         row.kind = e.Kind;
         if (const Entlist_Item* entryOf = entry(r)) {

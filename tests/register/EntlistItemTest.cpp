@@ -1,5 +1,10 @@
 #include "RegisterFixtures.h"
+#include "register/Entlist_Item.h"
 #include "register/Entlisting.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -47,6 +52,32 @@ TEST(EntlistItem, AnyRecordDecodesAndEncodesToTheSameBytes) {
         r[k] = static_cast<char>(k * 37 + 128);
     const auto item = decodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(r.constData()), 80));
     EXPECT_EQ(encodeRecord(item), r);
+}
+
+// The start check tells a sound entry from its record's bytes: the same
+// checksum as the decoded entry's check text, whatever the bytes (code-page
+// holes, negative numbers, blanks and letters in the date).
+TEST(EntlistItem, RecordChecksumEqualsTheDecodedEntrys) {
+    std::vector<std::array<std::uint8_t, Entlist_Item::kRecordSize>> records;
+    std::array<std::uint8_t, Entlist_Item::kRecordSize> r{};
+    for (int seed = 0; seed < 64; ++seed) {
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = static_cast<std::uint8_t>((seed * 97 + k * 31 + (k * k) % 13) & 0xFF);
+        records.push_back(r);
+    }
+    r.fill(0x81); // bytes the code page leaves undefined
+    records.push_back(r);
+    r.fill(' ');
+    r[0] = 0x00;
+    r[1] = 0x80; // -32768
+    records.push_back(r);
+    const QByteArray sound = encodeRecord(entry(7, QStringLiteral("2D00000012345601")));
+    records.emplace_back();
+    std::copy(sound.begin(), sound.end(), records.back().begin());
+    for (const auto& rec : records) {
+        const Entlist_Item e = decodeRecord(rec);
+        EXPECT_EQ(recordCrc(rec), entryCrc(e)) << e.Number;
+    }
 }
 
 TEST(EntlistItem, IdChecksum) {
