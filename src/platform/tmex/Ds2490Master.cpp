@@ -45,12 +45,15 @@ long Ds2490Master::open() {
         }
     }
     std::span<std::uint8_t> none;
-    const bool ready =
-        m_usb->control(RequestType, ControlCmd, CtlResetDevice, 0, none, TransferTimeoutMs) >= 0 &&
-        m_usb->control(RequestType, ModeCmd, ModSpeed, 0, none, TransferTimeoutMs) >= 0 &&
-        m_usb->control(RequestType, ModeCmd, ModPulseEnable, 0, none, TransferTimeoutMs) >= 0;
-    if (!ready) {
-        failed(usb::Timeout);
+    int r = m_usb->control(RequestType, ControlCmd, CtlResetDevice, 0, none, TransferTimeoutMs);
+    if (r >= 0) r = m_usb->control(RequestType, ModeCmd, ModSpeed, 0, none, TransferTimeoutMs);
+    if (r >= 0) r = m_usb->control(RequestType, ModeCmd, ModPulseEnable, 0, none, TransferTimeoutMs);
+    if (r < 0) {
+        // One that does not answer is held off like any other timeout.
+        if (r == usb::Timeout)
+            failed(r);
+        else
+            m_usb.reset();
         m_openError = usb::Io;
         return -1;
     }
