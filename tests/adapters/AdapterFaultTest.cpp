@@ -22,22 +22,30 @@ struct HandClock {
     }
 };
 
-TEST(FailingDs9097u, NeverAnsweringPortIsClosedAndLeftAloneForABackOff) {
+// Both serial adapters: a device that never answered is closed at once and
+// left alone for a while.
+void neverAnswering(SerialPorts::Kind kind, short portType) {
     OneWireBus bus;
     EmulatedMaster wire(bus);
-    Ds2480bEmulator chip(wire);
-    chip.setSilent(true);
+    std::unique_ptr<PtyAdapterEmulator> chip;
+    if (kind == SerialPorts::Kind::Ds2480b)
+        chip = std::make_unique<Ds2480bEmulator>(wire);
+    else
+        chip = std::make_unique<PassiveAdapterEmulator>(wire);
+    FixedClock fixed{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
+    bus.attach(std::make_shared<OneWireDevice>(makeRomBytes(0x01, 0x42), fixed));
+    chip->setSilent(true);
     HandClock clock;
-    SerialPorts ports(SerialPorts::Kind::Ds2480b, [&](short) { return chip.devicePath(); }, clock.fn());
+    SerialPorts ports(kind, [&](short) { return chip->devicePath(); }, clock.fn());
     MasterTmex tmex;
-    tmex.serve(5, ports);
+    tmex.serve(portType, ports);
 
-    long h = tmex.TMExtendedStartSession(1, 5, nullptr);
+    long h = tmex.TMExtendedStartSession(1, portType, nullptr);
     ASSERT_GT(h, 0);
     EXPECT_EQ(tmex.TMSetup(h), 0);
-    // The detection ran once; the session's further calls send nothing.
-    const auto afterDetect = chip.bytesReceived();
-    EXPECT_GT(afterDetect, 0);
+    // One try; the session's further calls send nothing.
+    const auto afterTry = chip->bytesReceived();
+    EXPECT_GT(afterTry, 0);
     EXPECT_EQ(tmex.TMTouchReset(h), Tmex::ResetNoDevice);
     EXPECT_EQ(tmex.TMTouchByte(h, 0x33), 0xFF);
     std::array<std::uint8_t, 4> b{1, 2, 3, 4};
@@ -46,26 +54,37 @@ TEST(FailingDs9097u, NeverAnsweringPortIsClosedAndLeftAloneForABackOff) {
     EXPECT_EQ(tmex.TMAccess(h, state), 0);
     EXPECT_EQ(tmex.TMFirst(h, state), 0);
     tmex.TMEndSession(h);
-    EXPECT_EQ(chip.bytesReceived(), afterDetect);
+    EXPECT_EQ(chip->bytesReceived(), afterTry);
     // Closed: another program can have the device.
     SerialPort other;
-    EXPECT_EQ(other.open(chip.devicePath()), SerialPort::OpenError::None);
+    EXPECT_EQ(other.open(chip->devicePath()), SerialPort::OpenError::None);
     other.close();
 
     // Within the back-off the next sessions leave the device alone.
     clock.ms += 1000;
-    h = tmex.TMExtendedStartSession(1, 5, nullptr);
+    h = tmex.TMExtendedStartSession(1, portType, nullptr);
     ASSERT_GT(h, 0);
     EXPECT_EQ(tmex.TMSetup(h), 0);
     tmex.TMEndSession(h);
-    EXPECT_EQ(chip.bytesReceived(), afterDetect);
+    EXPECT_EQ(chip->bytesReceived(), afterTry);
 
     // After it the port is tried again, and an adapter that answers now is used.
-    chip.setSilent(false);
+    chip->setSilent(false);
     clock.ms += 1500;
-    h = tmex.TMExtendedStartSession(1, 5, nullptr);
+    h = tmex.TMExtendedStartSession(1, portType, nullptr);
     EXPECT_EQ(tmex.TMSetup(h), Tmex::SetupOk);
     tmex.TMEndSession(h);
+}
+
+TEST(FailingSerialAdapter, NeverAnsweringPortIsClosedAndLeftAloneForABackOff) {
+    {
+        SCOPED_TRACE("DS9097U");
+        neverAnswering(SerialPorts::Kind::Ds2480b, 5);
+    }
+    {
+        SCOPED_TRACE("DS9097E");
+        neverAnswering(SerialPorts::Kind::Passive, 1);
+    }
 }
 
 TEST(FailingDs9097u, AdapterSilentMidSessionFailsTheSessionOnce) {
