@@ -121,7 +121,8 @@ bool Ds2480bMaster::detect() {
             m_holdUntil = 0;
             return true;
         }
-        if (!m_port.isOpen() || m_port.failed() || !m_answered) break;
+        // A device that never said a word gets no second break.
+        if (!m_port.isOpen() || m_port.failed() || (!m_answered && m_lastReadCount == 0)) break;
     }
     return false;
 }
@@ -191,7 +192,8 @@ bool Ds2480bMaster::exchange(std::span<const std::uint8_t> out, std::span<std::u
     m_port.flushInput();
     if (!m_port.write(out)) return false;
     std::vector<std::uint8_t> all(skip + in.size());
-    if (m_port.read(all, replyTimeoutMs(all.size() + out.size())) != all.size()) return false;
+    m_lastReadCount = m_port.read(all, replyTimeoutMs(all.size() + out.size()));
+    if (m_lastReadCount != all.size()) return false;
     std::uint8_t more = 0;
     if (m_port.read({&more, 1}, 0) != 0) return false;
     std::copy(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end(), in.begin());

@@ -104,6 +104,7 @@ private:
     bool m_answered = false; // a sound reply came since the port was opened
     std::vector<std::uint8_t> m_ahead;
     std::size_t m_aheadReplies = 0;
+    std::size_t m_lastReadCount = 0; // bytes the last exchange got back
     int m_pullUpMs = 0;
     int m_replyFailures = 0;
     int m_detections = 0;
