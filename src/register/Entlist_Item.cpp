@@ -80,8 +80,27 @@ QString Entlist_Crc_Text(const Entlist_Item& item) {
 }
 
 std::uint8_t entryCrc(const Entlist_Item& item) {
-    const QByteArray bytes = ansi::fromUnicode(Entlist_Crc_Text(item));
-    return crc8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
+    // The check text's bytes fed as they are worked out, with no text built:
+    // each field's characters through the code page, cut or padded with
+    // blanks to its length (as fixedText gives them).
+    Crc8 crc;
+    for (const QChar c : format000(item.Number))
+        crc.Do_CRC8(static_cast<std::uint8_t>(c.unicode()));
+    const auto field = [&crc](const QString& value, int length) {
+        const qsizetype n = std::min<qsizetype>(value.size(), length);
+        for (qsizetype k = 0; k < n; ++k)
+            crc.Do_CRC8(ansi::charCode(value[k]));
+        for (qsizetype k = n; k < length; ++k)
+            crc.Do_CRC8(static_cast<std::uint8_t>(' '));
+    };
+    const Date_Text& d = item.Date;
+    field(item.ID, Entlist_Item::kIdLength);
+    field(d.Year, 4);
+    for (const QString* two : {&d.Month, &d.Day, &d.Hour, &d.Minute, &d.Second})
+        field(*two, 2);
+    field(item.Designation, Entlist_Item::kDesignationLength);
+    field(item.Notes, Entlist_Item::kNotesLength);
+    return crc.acc;
 }
 
 std::uint8_t recordCrc(std::span<const std::uint8_t> record) {

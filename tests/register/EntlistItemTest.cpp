@@ -1,4 +1,5 @@
 #include "RegisterFixtures.h"
+#include "platform/AnsiCodec.h"
 #include "register/Entlist_Item.h"
 #include "register/Entlisting.h"
 
@@ -78,6 +79,15 @@ TEST(EntlistItem, RecordChecksumEqualsTheDecodedEntrys) {
         const Entlist_Item e = decodeRecord(rec);
         EXPECT_EQ(recordCrc(rec), entryCrc(e)) << e.Number;
     }
+    // Entries as windows fill them (short, long, characters the code page
+    // lacks): the checksum is that of the check text's bytes.
+    Entlist_Item e = entry(-12, QStringLiteral("2D000000123456"), QStringLiteral("Főkapu \u20AC \u4E2D"),
+                           QString(40, QLatin1Char('x')));
+    e.Date.Month = QStringLiteral("7");
+    e.Date.Year = QStringLiteral("202612");
+    const QByteArray text = ansi::fromUnicode(Entlist_Crc_Text(e));
+    EXPECT_EQ(entryCrc(e), crc8(std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                          static_cast<std::size_t>(text.size()))));
 }
 
 TEST(EntlistItem, IdChecksum) {
