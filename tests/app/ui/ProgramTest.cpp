@@ -86,8 +86,15 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
     QStringList n{"cmd_print",       "menu_Adat_Save_CSV",  "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print", "menu_Lajstrom_print", "menuService",
-                  "mnuMechStat"};
+                  "menu_Adat_print", "menu_Lajstrom_print", "mnuMechStat"};
+    n.sort();
+    return n;
+}();
+
+// At start the Service menu waits for a collector too (or the owner's mode).
+const QStringList kOffAtStart = [] {
+    QStringList n = kNotBuilt;
+    n << "menuService";
     n.sort();
     return n;
 }();
@@ -145,7 +152,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
     // Whatever the window's procedures enable, those stay off: at start, after
     // a load and a read, after a new round and a collector's idle state.
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(kOffAtStart, *w));
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
@@ -204,7 +211,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(kOffAtStart, *w));
     // The new window reads and sorts as the first did.
     readSample();
     EXPECT_EQ(g->Rows(), 230);
