@@ -1,6 +1,5 @@
 #include "service/ServiceActions.h"
 
-#include "core/Waits.h"
 #include "onewire/CollectorLink.h"
 #include "onewire/TmexFrame.h"
 #include "platform/Dialogs.h"
@@ -138,7 +137,7 @@ void ServiceActions::setSettings() {
     if (flags.HidReaderPresent) {
         const StandbyBlock block = Standby_Block(standby, *begin);
         if (!toReader(reader::Cmd_Set_Logging, 0, block)) return;
-        Wait_Seconds(1, m.clock);
+        m.link.view.waitMs(1000);
         const auto data = limitsCommandData(page, version);
         toReader(reader::Cmd_Set_Limits, static_cast<std::uint8_t>(data.size()), data);
         return;
@@ -207,7 +206,7 @@ void ServiceActions::cmd_tarvos_Click() {
     }
     m.form.setSampleRateText(choice.standby);
     m.link.view.processEvents();
-    Wait_Seconds(1, m.clock);
+    m.link.view.waitMs(1000);
     setSettings();
     m.link.view.processEvents();
     if (!flags.HidReaderPresent) m.form.hideWindow();
