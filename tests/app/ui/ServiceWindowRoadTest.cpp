@@ -501,6 +501,62 @@ TEST_F(ServiceRoad, TheLimitsGoOnlyToTheCollectorTheWindowShows) {
     EXPECT_EQ(c->memory(0x00A0, 32), std::vector<std::uint8_t>(page.begin(), page.end()));
 }
 
+// ---- Service commands on the 1-Wire road ----
+
+TEST_F(ServiceRoad, RepairVoltageAndCertificationOverOneWire) {
+    auto c = collectorShown();
+    Service_frm& s = sw();
+    s.showModeless();
+    // The repair gets the limit less 2 in a copy; the shown value stays.
+    app->oneWire().Counter_A = 3600;
+    s.btn_Repair->click();
+    EXPECT_EQ(app->oneWire().Counter_A, 3600);
+    EXPECT_LE(c->intervalCount(), 3598U);
+    EXPECT_GE(c->intervalCount(), 3590U);
+
+    // The voltage check: the collector read again, then the request.
+    const QString letters = c->serviceLetters();
+    s.cmd_vout->click();
+    EXPECT_EQ(c->serviceLetters().size(), letters.size() + 1);
+
+    // The certification mode: the request, the standby time that goes with
+    // it sent with the other settings, the window hidden.
+    fillSettings(loggingBeginText(clock.now()));
+    const CertificationChoice choice =
+        certificationChoice(app->collector().Firmware_Ver, app->collector().Mode_Value);
+    s.cmd_tarvos->click();
+    EXPECT_EQ(c->serviceLetters().size(), letters.size() + 2);
+    EXPECT_EQ(s.Box_Sample_rate->text(), choice.standby);
+    EXPECT_EQ(c->memory(0x00DA) | (c->memory(0x00DB) << 8), choice.standby.toInt());
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // Taken away: nothing is sent, and the window stays.
+    s.showModeless();
+    road.bus().detachAll();
+    s.cmd_vout->click();
+    s.cmd_tarvos->click();
+    EXPECT_EQ(c->serviceLetters().size(), letters.size() + 2);
+    EXPECT_TRUE(s.isVisible());
+    // The reader's buttons do nothing without a reader.
+    s.cmd_TemCalibration->click();
+    EXPECT_TRUE(s.cmd_TemCalibration->isEnabled());
+}
+
+TEST_F(ServiceRoad, ADataFilesRecordsSendNothing) {
+    sampleDataFileGrid();
+    ASSERT_TRUE(flags().Image_Loaded);
+    auto c = laySampleCollector();
+    const auto before = c->memory(0x00A0, 0x60);
+    Service_frm& s = sw();
+    fillSettings(loggingBeginText(clock.now()));
+    for (QPushButton* b : {s.Cmd_Set, s.btn_Repair, s.cmd_vout, s.cmd_tarvos, s.Command4, s.Command5, s.Command6})
+        b->click();
+    EXPECT_EQ(c->memory(0x00A0, 0x60), before);
+    EXPECT_TRUE(c->serviceLetters().isEmpty());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
 // ---- The older collector's log deletion ----
 
 struct LogDeletion : ServiceRoad {
@@ -546,6 +602,33 @@ TEST_F(LogDeletion, TheExactWordFillsBothMemoriesAndClearsTheCount) {
     EXPECT_EQ(recordCount(), 0);
     EXPECT_EQ(state().Step4_Done, 0);
     EXPECT_EQ(w->Gauge1->value(), 0);
+}
+
+TEST_F(LogDeletion, MeasureAndLoggingModes) {
+    auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
+    sw().Option3->setChecked(true);
+    sw().Command4->click();
+    EXPECT_EQ(limit(), 3600);
+    sw().Option4->setChecked(true);
+    state().Step1_Done = 1;
+    sw().Command4->click();
+    EXPECT_EQ(limit(), 0);
+    EXPECT_EQ(state().Step1_Done, 0);
+    // The logging mode the options left, read back by the next tick.
+    sw().Option2->setChecked(true);
+    sw().Option2_Click();
+    sw().Command5->click();
+    EXPECT_EQ(state().Step4_Done, 0);
+    polling().TMTimer_Timer();
+    EXPECT_EQ(w->Text14->text(), "  2");
+    EXPECT_TRUE(sw().Option2->isChecked());
+    EXPECT_TRUE(dialogs.calls().empty());
+    // Taken away: one message each.
+    road.bus().detachAll();
+    sw().Command4->click();
+    sw().Command5->click();
+    EXPECT_EQ(messagesWith(813), 1);
+    EXPECT_EQ(messagesWith(814), 1);
 }
 
 TEST_F(LogDeletion, AnyOtherWordDeletesNothing) {
