@@ -224,12 +224,14 @@ void ServiceActions::cmd_vout_Click() {
 }
 
 void ServiceActions::cmd_TemCalibration_Click() {
-    if (!m.link.flags.HidReaderPresent) return;
+    Busy busy(*this);
+    if (!busy || !m.link.flags.HidReaderPresent) return;
     if (toReader(reader::Cmd_Temp_Calibrate, 0)) m.form.setTemCalibrationEnabled(false);
 }
 
 void ServiceActions::cmd_TimeCorrection_Click() {
-    if (!m.link.flags.HidReaderPresent) return;
+    Busy busy(*this);
+    if (!busy || !m.link.flags.HidReaderPresent) return;
     const std::uint8_t index[1] = {static_cast<std::uint8_t>(m.form.timeCorrectionIndex() & 0xFF)};
     if (toReader(reader::Cmd_Time_Correction, 0, index)) m.form.setTimeCorrectionEnabled(false);
 }
@@ -312,7 +314,7 @@ void ServiceActions::Command6_Click() {
     const int blocks = fillMemoryDevices(m.link, m.main.collectorRom2(), gauge, 0x55);
     m.main.resetGauge();
     if (blocks < kBlocks) {
-        // A half-deleted log keeps its record count: the records left stay readable.
+        // The count is cleared only for a log deleted whole.
         fail(LogNotDeleted);
         m.main.clearStep4();
         return;

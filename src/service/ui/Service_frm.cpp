@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/WinColors.h"
+#include "service/FieldEditors.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -35,7 +35,6 @@ namespace {
 constexpr std::uint32_t ChangedMark = 0x80000003;
 constexpr int AgainText = 112;
 constexpr int RepairText = 648;
-constexpr int kLimitMax = 9999;
 // The VQ-16K layout's place below the main window's corner, in twips.
 constexpr int kVq16Left = 1000;
 constexpr int kVq16Top = 4500;
@@ -76,17 +75,6 @@ QLabel* exclamation(QWidget* parent, const char* name) {
 int twipsToPixels(const QWidget* w, int twips) {
     const int dpi = w->logicalDpiX() > 0 ? w->logicalDpiX() : 96;
     return qRound(double(twips) * dpi / 1440.0);
-}
-
-// The number a limit answer may be: one to four digits, nothing else.
-bool limitDigits(const QString& answer) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
-    return digits.match(answer).hasMatch();
-}
-
-// A bound in a prompt: the number without a leading blank.
-QString boundText(double v) {
-    return vb::Trim(vb::Str(v)).replace(QLatin1Char('.'), QLocale().decimalPoint());
 }
 
 } // namespace
@@ -483,6 +471,11 @@ void Service_frm::Set_Language_Texts() {
 // ---- Unload and return ----
 
 void Service_frm::closeEvent(QCloseEvent* e) {
+    // Not in the middle of a write: its steps still use this window.
+    if (m_actions->busy()) {
+        e->ignore();
+        return;
+    }
     Form_Unload();
     e->accept();
 }
@@ -512,35 +505,23 @@ void Service_frm::Cmd_Return_Click() {
 
 // ---- Editors ----
 
-std::optional<QString> Service_frm::ask(const QString& prompt, const QString& title, const QString& current) {
-    return m.dialogs.input(prompt, title, current);
+std::optional<QString> Service_frm::ask(const EditorQuestion& q, const QString& current) {
+    return m.dialogs.input(q.prompt, q.title, current);
 }
 
 void Service_frm::editLimit(int r, bool maximum) {
     if (m.flags.Image_Loaded) return;
     const auto row = static_cast<std::size_t>(r);
-    QString prompt, title;
-    if (r != 1) {
-        const int k = r == 0 ? 0 : r == 2 ? 1 : 2;
-        if (maximum) {
-            const double low = vb::Val(Box_Min_[row]->text()) + 1;
-            prompt = m.text(618 + 2 * k) + boundText(low) + m.text(617);
-            title = m.text(619 + 2 * k);
-        } else {
-            const double high = vb::Val(Box_Max_[row]->text()) - 1;
-            prompt = m.text(624 + 2 * k) + boundText(high) + m.text(630);
-            title = m.text(625 + 2 * k);
-        }
-    }
     QLineEdit* box = maximum ? Box_Max_[row] : Box_Min_[row];
-    const auto answer = ask(prompt, title, box->text());
-    // Digits only, at most four: nothing else ever reaches the limits page.
-    if (!answer || !limitDigits(*answer)) return;
-    const double v = vb::Val(*answer);
-    const bool accepted = maximum ? vb::Val(Box_Min_[row]->text()) + 1 < v && v <= kLimitMax
-                                  : v < vb::Val(Box_Max_[row]->text()) - 1 && v >= 0;
-    if (!accepted) return;
-    box->setText(*answer);
+    const QString other = (maximum ? Box_Min_[row] : Box_Max_[row])->text();
+    const EditorQuestion q = limitQuestion(m.text, r, maximum, other);
+    edit(box, limitAnswer(ask(q, box->text()), maximum, other));
+}
+
+// A value an editor took goes into its box, marked as not sent yet.
+void Service_frm::edit(QLineEdit* box, const std::optional<QString>& taken) {
+    if (!taken) return;
+    box->setText(*taken);
     setForeColor(box, ChangedMark);
 }
 
@@ -560,17 +541,8 @@ void Service_frm::Box_Min_KeyPress(int index, int keyAscii) {
 void Service_frm::editStandby(bool byKey) {
     if (m.flags.Image_Loaded) return;
     const std::int32_t minimum = m.values.Mode_Value;
-    // Both roads keep the collector's own minimum (certification mode).
-    const QString prompt =
-        byKey && minimum <= kStandbyMin
-            ? m.text(636)
-            : m.text(635) + vb::Format(minimum, QStringLiteral(" 0;-0")) + m.text(634);
-    const auto answer = ask(prompt, m.text(605), Box_Sample_rate->text());
-    if (!answer || vb::Trim(*answer).isEmpty()) return;
-    const std::int64_t v = standbySeconds(*answer);
-    if (v < minimum || v >= kStandbyMax || v < kStandbyMin) return;
-    Box_Sample_rate->setText(QString::number(v));
-    setForeColor(Box_Sample_rate, ChangedMark);
+    const EditorQuestion q = standbyQuestion(m.text, byKey, minimum);
+    edit(Box_Sample_rate, standbyAnswer(ask(q, Box_Sample_rate->text()), minimum));
 }
 
 void Service_frm::Box_Sample_rate_Click() {
@@ -582,13 +554,8 @@ void Service_frm::Box_Sample_rate_KeyPress(int keyAscii) {
 
 void Service_frm::editLoggBegin() {
     if (m.flags.Image_Loaded) return;
-    const QString prompt = m.text(632) + loggingBeginText(m.clock.now()) + m.text(631);
-    const auto answer = ask(prompt, m.text(633), Box_Logg_Begin->text());
-    if (!answer) return;
-    const QString t = vb::Trim(*answer);
-    if (!loggingBegin(t)) return;
-    Box_Logg_Begin->setText(t);
-    setForeColor(Box_Logg_Begin, ChangedMark);
+    const EditorQuestion q = loggBeginQuestion(m.text, m.clock.now());
+    edit(Box_Logg_Begin, loggBeginAnswer(ask(q, Box_Logg_Begin->text())));
 }
 
 void Service_frm::Box_Logg_Begin_Click() {

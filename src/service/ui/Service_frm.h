@@ -22,6 +22,7 @@ namespace qv {
 
 class Clock;
 class Dialogs;
+struct EditorQuestion;
 struct CollectorLink;
 struct CollectorValues;
 struct Flags;
@@ -175,7 +176,8 @@ private:
     void editLimit(int index, bool maximum);
     void editStandby(bool byKey);
     void editLoggBegin();
-    std::optional<QString> ask(const QString& prompt, const QString& title, const QString& current);
+    std::optional<QString> ask(const EditorQuestion& q, const QString& current);
+    void edit(QLineEdit* box, const std::optional<QString>& taken);
 
     Context m;
     std::unique_ptr<ServiceActions> m_actions;
