@@ -378,11 +378,9 @@ void Service_frm::Form_Activate() {
     layoutProcedure();
 }
 
-bool Service_frm::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) Form_Activate();
-    return QWidget::event(e);
-}
-
+// The window is activated by being shown from the Service menu or by a
+// counter alarm. Focus coming back from its own input boxes, or from a list's
+// pop-up, is no activation: the layout would drop a list choice not sent yet.
 void Service_frm::showModeless() {
     if (!QWidget::isVisible()) show();
     raise();

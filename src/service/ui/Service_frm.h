@@ -62,12 +62,7 @@ public:
     void Form_Activate();
     // The texts the start procedure's language step gives this window.
     void Set_Language_Texts();
-    // Emitted after Form_Unload (the close box, or a settings write after a
-    // reset): the program lets this window go and makes a new one on next use.
-    signals:
-    void unloaded();
 
-public:
     // ServiceWindowLink.
     void setCollectorId(const QString& id) override;
     void setMemoryRom(int device, const QString& id) override;
@@ -109,6 +104,13 @@ public:
 
     ServiceActions& actions() { return *m_actions; }
 
+signals:
+    // After Form_Unload (the close box, or a settings write after a reset):
+    // the program lets this window go and makes a new one on next use.
+    void unloaded();
+
+public:
+
     // Controls, named as the window's procedures name them.
     QFrame *Frame_VQ21 = nullptr, *Frame_VQ16 = nullptr;
     QPushButton* Cmd_Return = nullptr;
@@ -148,7 +150,6 @@ public:
     QLineEdit *Text3 = nullptr, *Text2 = nullptr, *Text5 = nullptr;
 
 protected:
-    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -378,6 +379,40 @@ TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheRea
     w->Command2->click();
     runUntilQuiet();
     EXPECT_EQ(g->Rows(), 1);
+}
+
+TEST_F(ReaderProgramTest, StatusAnswersFillTheServiceWindowAndItsAlarmOpensIt) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    Service_frm& s = *app->serviceWindow();
+    auto poll = [&] {
+        emit w->readerCommand(reader::Cmd_Status_Poll_A, 0);
+        hid.pump();
+        tick(w->Ack_Timer);
+        hid.pump();
+    };
+    reader->setStatusValues(0x1234, 100, 3600);
+    poll();
+    EXPECT_FALSE(s.txt_clock_status->text().isEmpty());
+    EXPECT_EQ(s.txt_interval_limit->text().toInt(), 3600);
+    EXPECT_EQ(s.txt_interval_count->text().toInt(), 100);
+    EXPECT_EQ(s.btn_Repair->text(), "Test");
+    EXPECT_TRUE(s.pic_exclamation_1->isHidden());
+    // A limit of 60000: five answers leave the box, the sixth shows it and,
+    // below version 90, opens the window.
+    app->collector().Firmware_Ver = 60;
+    reader->setStatusValues(0x1234, 100, 60000);
+    for (int k = 0; k < 5; ++k) {
+        poll();
+        EXPECT_EQ(s.txt_interval_limit->text().toInt(), 3600) << k;
+        EXPECT_FALSE(s.isVisible()) << k;
+    }
+    poll();
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.btn_Repair->text(), app->text(648));
+    EXPECT_FALSE(s.pic_exclamation_1->isHidden());
 }
 
 TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
