@@ -236,6 +236,38 @@ TEST_F(ServiceRoad, EveryLanguageFitsItsTextsAndKeepsTheFixedOnes) {
     }
 }
 
+TEST_F(ServiceRoad, CloseBoxAndReturn) {
+    auto c = collectorShown();
+    ASSERT_EQ(w->ExitButton->text(), app->text(112));
+    // Return only hides: the boxes keep what they hold.
+    w->menuService->trigger();
+    sw().Box_Max_[0]->setText(QStringLiteral("77"));
+    sw().Cmd_Return->click();
+    EXPECT_FALSE(sw().isVisible());
+    EXPECT_EQ(sw().Box_Max_[0]->text(), "77");
+    EXPECT_TRUE(w->menuService->isEnabled());
+
+    // The close box with "Exit" on the main window: only the menu goes off.
+    w->ExitButton->setText(app->text(113));
+    w->menuService->trigger();
+    QPointer<Service_frm> first = &sw();
+    first->close();
+    EXPECT_FALSE(w->menuService->isEnabled());
+    EXPECT_EQ(w->ExitButton->text(), app->text(113));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    // With "Again" and the read button on: a new detection cycle.
+    tickUntilRead();
+    w->ExitButton->setText(app->text(112));
+    w->Command2->setEnabled(true);
+    w->menuService->setEnabled(true);
+    w->menuService->trigger();
+    EXPECT_TRUE(sw().Box_Max_[0]->text() != "77") << "a new window starts from the collector's values";
+    sw().close();
+    EXPECT_EQ(w->ExitButton->text(), app->text(113)) << "a new round";
+}
+
 // ---- What the ticks show ----
 
 TEST_F(ServiceRoad, CounterOverTheLimitShowsOnTheSixthPassAndOpensTheServiceWindow) {
