@@ -7,6 +7,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
 #include "app/ui/PrintedReports.h"
+#include "app/ui/ProgramServiceLinks.h"
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
@@ -98,7 +99,7 @@ struct Program::WindowParts final : QObject {
                        return w ? &w->lajstrom() : nullptr;
                    },
                    [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
-                   [&p] { return p.adapterPortName(); }, nullptr,
+                   [&p] { return p.adapterPortName(); }, &p.serviceLink(),
                    [&p]() -> QWidget* {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lista() : nullptr;
@@ -107,6 +108,7 @@ struct Program::WindowParts final : QObject {
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
                    p.liveTexts(), p.clock(), p.reportPrinter(),
                    startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}) {
+        load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
             readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
@@ -126,7 +128,8 @@ struct Program::WindowParts final : QObject {
         // The collector's ID of a header page is kept where the 1-Wire roads keep it.
         readerView = std::make_unique<ReaderView>(
             ReaderView::Context{f, p.flags(), p.collector(), p.registerState(), load, readOut, registerWindow,
-                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; }});
+                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; },
+                                [&p]() -> ServiceWindowLink* { return &p.serviceLink(); }});
         reader = std::make_unique<ReaderLink>(
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
                                 p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
@@ -206,6 +209,7 @@ Program::~Program() {
     // unload would no longer reach this class's steps). No handler of the
     // options window runs now: it goes at once.
     delete m_about.data();
+    delete m_service.data();
     unloadAll();
 }
 
@@ -229,6 +233,10 @@ ReaderLink* Program::readerLink() {
 
 PrintedReports& Program::printedReports() {
     return m_parts->reports;
+}
+
+bool Program::hasWindowParts() const {
+    return !m_parts.isNull();
 }
 
 OneWirePolling& Program::polling() {
@@ -291,6 +299,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
     // Info... menu.
     connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
+    // Service menu.
+    connect(f.menuService, &QAction::triggered, this, &Program::menuService_Click);
 
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
@@ -374,7 +384,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.menuService, f.mnuMechStat};
+    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.mnuMechStat};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {
@@ -429,10 +439,17 @@ void Program::loadRegisterWindows() {
 void Program::setOtherLanguageTexts(bool) {
     if (m_registerWindows) m_registerWindows->Set_Language_Texts();
     if (m_about) m_about->Set_Language_Texts();
+    if (m_service) m_service->Set_Language_Texts();
 }
 
 void Program::unloadOtherWindows() {
     m_registerWindows.reset();
+    // Gone without its unload steps: the program itself unloads it.
+    if (m_service) {
+        m_service->hide();
+        m_service->deleteLater();
+        m_service = nullptr;
+    }
     if (m_about) {
         m_about->Unload();
         m_about->deleteLater();

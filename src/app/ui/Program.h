@@ -4,6 +4,7 @@
 #include "app/ui/RecordsReadOut.h"
 #include "onewire/OneWireState.h"
 #include "service/ui/About_frm.h"
+#include "service/ui/Service_frm.h"
 
 #include <QList>
 #include <QPointer>
@@ -34,6 +35,8 @@ class TmexDriverVersions;
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
+//    |- Service_frm (the service window), made hidden at each start and again
+//    |    on first use after its close box; ServiceLinks stands in for it
 //    '- RegisterWindows, made at the end of each start, unloaded at a restart
 //
 // A new part:
@@ -63,6 +66,7 @@ public:
     ReaderLink* readerLink();
     OneWirePolling& polling();
     PrintedReports& printedReports();
+    bool hasWindowParts() const;
     OneWireState& oneWire() { return m_oneWire; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
@@ -77,6 +81,14 @@ public:
     void menuLista_Click();
     // The Info... menu: the about/options window.
     void menuAbout_Click();
+    // The Service menu: the service window for the collector found last.
+    void menuService_Click();
+    // The service window, made (and loaded) when there is none; null
+    // without a main window.
+    Service_frm* serviceWindow();
+    // What the ticks, decodes and reader answers write into the service
+    // window: forwarded to it, made first when it is not there.
+    ServiceWindowLink& serviceLink();
 
     // The chosen adapter as the options window shows it: its port label
     // ("COM", "USB", "HID" or ""), and that label with the port number
@@ -99,6 +111,7 @@ protected:
     void mainWindowMade(Main_frm& f) override;
     std::optional<QString> checkRegister() override;
     void loadOptionsWindow() override;
+    void loadServiceWindow() override;
     void loadRegisterWindows() override;
     void setOtherLanguageTexts(bool resetExit) override;
     void unloadOtherWindows() override;
@@ -106,6 +119,7 @@ protected:
 private:
     struct WindowParts;
     class AboutLinks;
+    class ServiceLinks;
 
     void wireMainWindow(Main_frm& f, WindowParts& parts);
     TextLookup liveTexts();
@@ -135,6 +149,9 @@ private:
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
     std::unique_ptr<QPrinter> m_reportPrinter;
+    std::unique_ptr<ServiceLinks> m_serviceLinks;
+    // Unloaded with deleteLater too: its own handlers unload it.
+    QPointer<Service_frm> m_service;
 };
 
 } // namespace qv
