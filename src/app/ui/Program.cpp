@@ -17,6 +17,7 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "reports/ui/MechSchock_frm.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -244,6 +245,24 @@ bool Program::fetchPages() {
 void Program::readOutShown() {
     if (m_parts) m_parts->actionsView.followState();
 }
+void Program::shocksDecoded(const MechShocks& shocks) {
+    // A decode without shocks touches no window; one that is up shows none.
+    if (!shocks.rows.empty() || m_mechEvents) mechEventsWindow().showShocks(shocks);
+}
+
+MechSchock_frm& Program::mechEventsWindow() {
+    if (!m_mechEvents)
+        m_mechEvents = std::make_unique<MechSchock_frm>(
+            MechSchock_frm::Context{dialogs(), liveTexts(), state().Shock_Total, [this]() -> QWidget* {
+                                        return mainForm();
+                                    }});
+    return *m_mechEvents;
+}
+
+void Program::mnuMechStat_Click() {
+    mechEventsWindow().showModeless();
+}
+
 void Program::collectorMissing() {
     m_parts->polling.noCollectorMessage();
 }
@@ -276,6 +295,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
     // Info... menu.
     connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
+    // Mechanical status menu.
+    connect(f.mnuMechStat, &QAction::triggered, this, &Program::mnuMechStat_Click);
 
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
@@ -295,9 +316,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     f.Command10->installEventFilter(
         new MouseDownFilter(f.Command10, [actions] { actions->Command10_MouseDown(); }));
     // A new round shows no collector's records.
-    connect(&f, &Main_frm::newRound, &f, [actionsView] {
+    // The mechanical-events window loses its rows with the round.
+    connect(&f, &Main_frm::newRound, &f, [this, actionsView] {
         actionsView->setShownRecordsCollector(QString());
         actionsView->followState();
+        if (m_mechEvents) m_mechEvents->Frm_Init();
     });
 
     // The data file named on the command line, at the first activation.
@@ -360,8 +383,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
     return {f.cmd_print,       f.menu_Adat_Save_CSV,  f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print, f.menu_Lajstrom_print, f.menuService,
-            f.mnuMechStat};
+            f.menu_Adat_print, f.menu_Lajstrom_print, f.menuService};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {
@@ -420,6 +442,7 @@ void Program::setOtherLanguageTexts(bool) {
 
 void Program::unloadOtherWindows() {
     m_registerWindows.reset();
+    m_mechEvents.reset();
     if (m_about) {
         m_about->Unload();
         m_about->deleteLater();

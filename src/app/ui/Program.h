@@ -15,6 +15,7 @@ namespace qv {
 
 class DataFileLoad;
 class HidLibrary;
+class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
 class RecordsGridEvents;
@@ -32,7 +33,9 @@ class TmexDriverVersions;
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
-//    '- RegisterWindows, made at the end of each start, unloaded at a restart
+//    |- RegisterWindows, made at the end of each start, unloaded at a restart
+//    '- MechSchock_frm (the mechanical-events window), made hidden when first
+//         touched (the menu, or a decode with shocks), unloaded at a restart
 //
 // A new part:
 //  - acts on one main window: a member of WindowParts (Program.cpp), made
@@ -71,6 +74,14 @@ public:
     void menuLista_Click();
     // The Info... menu: the about/options window.
     void menuAbout_Click();
+    // The mechanical-status menu: the mechanical-events window, modeless.
+    void mnuMechStat_Click();
+
+    // The mechanical-events window, made hidden at the first touch; while a
+    // main window is up.
+    MechSchock_frm& mechEventsWindow();
+    // The same, without making it: null until touched.
+    MechSchock_frm* mechEventsWindowIfMade() { return m_mechEvents.get(); }
 
     // The chosen adapter as the options window shows it: its port label
     // ("COM", "USB", "HID" or ""), and that label with the port number
@@ -119,11 +130,13 @@ private:
     void collectorMissing() override;
     void saveRecordsCsv() override {}
     void readOutShown() override;
+    void shocksDecoded(const MechShocks& shocks) override;
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
+    std::unique_ptr<MechSchock_frm> m_mechEvents;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.

@@ -86,8 +86,7 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
     QStringList n{"cmd_print",       "menu_Adat_Save_CSV",  "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print", "menu_Lajstrom_print", "menuService",
-                  "mnuMechStat"};
+                  "menu_Adat_print", "menu_Lajstrom_print", "menuService"};
     n.sort();
     return n;
 }();

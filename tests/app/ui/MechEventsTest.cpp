@@ -1,0 +1,123 @@
+// The mechanical-events window as the program fills it: a data file with
+// shocks is read, the Mechanical status menu shows them, a new round empties
+// them.
+#include "RecordsGridFixture.h"
+
+#include "app/MainState.h"
+#include "core/Colours.h"
+#include "emulator/CollectorMemoryBuilder.h"
+#include "reports/ui/MechSchock_frm.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace qv::test {
+namespace {
+
+// Checkpoint touches with four shocks of intensity 3, 10, 11 and 255 among them.
+QByteArray shockFile() {
+    CollectorMemoryBuilder b;
+    b.setNote(QStringLiteral("Shocks"));
+    const Rom checkpoint = CollectorMemoryBuilder::makeRom(0x01, 0x0000'00AB'CDEFULL);
+    const std::uint32_t t0 = 800'000'000U;
+    b.setCursor(1);
+    b.addTouch(checkpoint, t0);
+    b.addShock(3, t0 + 60);
+    b.addShock(10, t0 + 120);
+    b.addTouch(checkpoint, t0 + 180);
+    b.addShock(11, t0 + 240);
+    b.addShock(255, t0 + 300);
+    // A loaded image's records run from the one after the pointer's place in its page.
+    b.setRecordPointer(0);
+    b.setCounters(6, 0);
+    b.setShockTotal(279);
+    b.setShockMaximum(255);
+    return plainFile(1, b);
+}
+
+struct MechEventsTest : RecordsGridFixture {
+    QString file;
+    void SetUp() override {
+        RecordsGridFixture::SetUp();
+        file = write(QStringLiteral("VQ21_shocks.vqf"), shockFile());
+    }
+    MechSchock_frm* window() { return app->mechEventsWindowIfMade(); }
+    QStringList column(int c) {
+        QStringList l;
+        for (int r = 1; r < window()->MechaGrid->Rows(); ++r)
+            l << window()->MechaGrid->TextMatrix(r, c);
+        return l;
+    }
+    std::uint32_t barColour(int r) {
+        FlexGrid* m = window()->MechaGrid;
+        m->setRow(r);
+        m->setCol(3);
+        return m->CellForeColor();
+    }
+};
+
+TEST_F(MechEventsTest, ADecodeFillsTheWindowAndTheMenuShowsIt) {
+    EXPECT_EQ(window(), nullptr); // nothing touched it yet
+    loadAndRead(file);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_FALSE(window()->isVisible()); // made hidden by the decoder
+    FlexGrid* m = window()->MechaGrid;
+    ASSERT_EQ(m->Rows(), 5);
+    EXPECT_EQ(column(2), QStringList({"03", "10", "11", "255"}));
+    EXPECT_EQ(column(3), QStringList({"", ">>", ">>", QString(63, QLatin1Char('>'))}));
+    EXPECT_EQ(barColour(2), Colour::WindowText);
+    EXPECT_EQ(barColour(3), Colour::Magenta);
+    EXPECT_EQ(barColour(4), Colour::Magenta);
+    // Each row names the records grid's row of its shock, with that row's date.
+    for (int r = 1; r < m->Rows(); ++r) {
+        const int row = m->TextMatrix(r, 0).toInt();
+        EXPECT_TRUE(cell(row, 3).startsWith(QStringLiteral("MechShock"))) << row;
+        EXPECT_EQ(m->TextMatrix(r, 1), cell(row, 1)) << row;
+    }
+    EXPECT_EQ(m->TextMatrix(0, 3), QStringLiteral(">      0279"));
+
+    ASSERT_TRUE(w->mnuMechStat->isVisible());
+    ASSERT_TRUE(w->mnuMechStat->isEnabled());
+    w->mnuMechStat->trigger();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(window()->parentWidget(), nullptr); // no owner
+    window()->Form_Activate();
+    EXPECT_EQ(m->TextMatrix(0, 3), QStringLiteral(">     0279"));
+    EXPECT_EQ(m->TextMatrix(0, 2), QStringLiteral("Intensity:"));
+}
+
+TEST_F(MechEventsTest, TheCloseBoxKeepsTheRowsForTheMenuANewRoundEmptiesThem) {
+    loadAndRead(file);
+    w->mnuMechStat->trigger();
+    ASSERT_TRUE(window()->isVisible());
+    const QStringList rows = column(0);
+    ASSERT_EQ(rows, QStringList({"2", "3", "5", "6"}));
+    window()->close();
+    EXPECT_FALSE(window()->isVisible());
+    w->mnuMechStat->trigger();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_EQ(column(0), rows);
+
+    // The exit button's "Again": a new round.
+    ASSERT_EQ(w->ExitButton->text(), QStringLiteral("Again"));
+    w->ExitButton->click();
+    EXPECT_EQ(window()->MechaGrid->Rows(), 1);
+    EXPECT_EQ(app->state().Shock_Total, 0);
+    EXPECT_EQ(window()->MechaGrid->TextMatrix(0, 3), QStringLiteral(">     0000"));
+    EXPECT_EQ(window()->windowTitle(), QStringLiteral("Mechanical events"));
+    EXPECT_FALSE(window()->cmd_print->isVisible());
+}
+
+// A loaded image may be decoded again without a new round: the window shows
+// that decode's rows only, so they add up to the total shown with them.
+TEST_F(MechEventsTest, ASecondDecodeWithoutANewRoundShowsItsOwnRowsOnly) {
+    loadAndRead(file);
+    ASSERT_TRUE(app->flags().Image_Loaded);
+    readOut().Command2_Click();
+    EXPECT_EQ(window()->MechaGrid->Rows(), 5);
+    EXPECT_EQ(app->state().Shock_Total, 279);
+    EXPECT_EQ(window()->MechaGrid->TextMatrix(0, 3), QStringLiteral(">      0279"));
+}
+
+} // namespace
+} // namespace qv::test
