@@ -13,11 +13,14 @@
 #include "datafile/DataFileLoader.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/TextBoxAdapter.h"
 #include "register/RegisterCheck.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "reports/RecordedPrinter.h"
 #include "reports/ui/MechSchock_frm.h"
+#include "reports/ui/QtReportPrinter.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -252,11 +255,34 @@ void Program::shocksDecoded(const MechShocks& shocks) {
 
 MechSchock_frm& Program::mechEventsWindow() {
     if (!m_mechEvents)
-        m_mechEvents = std::make_unique<MechSchock_frm>(
-            MechSchock_frm::Context{dialogs(), liveTexts(), state().Shock_Total, [this]() -> QWidget* {
-                                        return mainForm();
-                                    }});
+        m_mechEvents = std::make_unique<MechSchock_frm>(MechSchock_frm::Context{
+            dialogs(), liveTexts(), state().Shock_Total, [this]() -> QWidget* { return mainForm(); },
+            [this] { return mechEventsHeader(); }, [this]() -> ReportPrinter& { return openReportPrinter(); },
+            [this] { return clock().now(); }, {}, startup::kProjectName});
     return *m_mechEvents;
+}
+
+MechEventsPrint Program::mechEventsHeader() {
+    MechEventsPrint h;
+    h.firmwareVer = collector().Firmware_Ver;
+    // The ID of the records shown: a loaded file's is in the ID box.
+    h.collectorRom = oneWire().Collector_ROM;
+    if (Main_frm* f = mainForm()) {
+        if (flags().Image_Loaded) h.collectorRom = f->Text5->text();
+        h.note = TextBoxAdapter::read(*f->Text6).text;
+        h.versionText = f->titleLine();
+    }
+    return h;
+}
+
+ReportPrinter& Program::openReportPrinter() {
+    // One printer object per document: a document once ended takes no more drawing.
+    m_reportPrinter.reset();
+    if (m_printer)
+        m_reportPrinter = std::make_unique<QtReportPrinter>(*m_printer);
+    else
+        m_reportPrinter = std::make_unique<RecordedPrinter>(); // no printer: laid out, never output
+    return *m_reportPrinter;
 }
 
 void Program::mnuMechStat_Click() {

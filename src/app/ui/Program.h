@@ -3,12 +3,14 @@
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
 #include "onewire/OneWireState.h"
+#include "reports/MechEventsReport.h"
 #include "service/ui/About_frm.h"
 
 #include <QList>
 #include <QPointer>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 namespace qv {
@@ -20,6 +22,7 @@ class ReaderLink;
 class OneWirePolling;
 class RecordsGridEvents;
 class RegisterWindows;
+class ReportPrinter;
 class TmexDriverVersions;
 
 // The program: the start procedure with every window's parts, and the one
@@ -77,6 +80,10 @@ public:
     // The mechanical-status menu: the mechanical-events window, modeless.
     void mnuMechStat_Click();
 
+    // The printer the reports print on, as the printer dialog leaves it
+    // (a printer or a PDF file); none: reports print nothing.
+    void setPrinter(QPrinter* printer) { m_printer = printer; }
+
     // The mechanical-events window, made hidden at the first touch; while a
     // main window is up.
     MechSchock_frm& mechEventsWindow();
@@ -113,6 +120,9 @@ private:
     class AboutLinks;
 
     void wireMainWindow(Main_frm& f, WindowParts& parts);
+    // A new document on the chosen printer.
+    ReportPrinter& openReportPrinter();
+    MechEventsPrint mechEventsHeader();
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
@@ -137,6 +147,8 @@ private:
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
     std::unique_ptr<MechSchock_frm> m_mechEvents;
+    QPrinter* m_printer = nullptr;
+    std::unique_ptr<ReportPrinter> m_reportPrinter;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.

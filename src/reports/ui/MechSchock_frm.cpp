@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/FlexGrid.h"
+#include "reports/ReportFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,8 +66,6 @@ MechSchock_frm::MechSchock_frm(Context context) : QWidget(nullptr, Qt::Window), 
     cmd_print->setIcon(printerIcon());
     cmd_print->setIconSize(QSize(20, 20));
     cmd_print->setAutoRaise(false);
-    // Nothing prints yet: the button shows the selection but takes no click.
-    cmd_print->setEnabled(false);
     cmd_print->hide();
 
     resize(px(kClientW), px(kClientH));
@@ -78,6 +77,7 @@ MechSchock_frm::MechSchock_frm(Context context) : QWidget(nullptr, Qt::Window), 
     connect(MechaGrid, &FlexGrid::KeyUp, this, &MechSchock_frm::MechaGrid_KeyUp);
     connect(MechaGrid, &FlexGrid::SelChange, this, &MechSchock_frm::MechaGrid_SelChange);
     connect(MechaGrid, &FlexGrid::DblClick, this, &MechSchock_frm::MechaGrid_DblClick);
+    connect(cmd_print, &QToolButton::clicked, this, &MechSchock_frm::cmd_print_Click);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &MechSchock_frm::focusWindowChanged);
 
     Form_Initialize();
@@ -320,6 +320,41 @@ void MechSchock_frm::Frm_Init() {
     g->setTextMatrix(0, Bar, QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
     setWindowTitle(m.text(kCaption));
     printButtonOff();
+}
+
+void MechSchock_frm::cmd_print_Click() {
+    const FlexGrid* g = MechaGrid;
+    const MechEventsReport::Range range = MechEventsReport::rowRange(g->Row(), g->RowSel(), g->Rows());
+    // Cancelled: nothing printed, nothing said.
+    if (!m.dialogs.choosePrinter()) return;
+
+    // Copied now, in the grid's order: a reset or a sort while pages print
+    // changes nothing of the document. Events run meanwhile may have left
+    // fewer rows than were selected.
+    MechEventsPrint data = m.reportHeader ? m.reportHeader() : MechEventsPrint{};
+    for (int c = 0; c < 4; ++c)
+        data.heading[std::size_t(c)] = g->TextMatrix(0, c);
+    const int last = std::min(range.last, g->Rows() - 1);
+    for (int r = std::max(range.first, 1); r <= last; ++r)
+        data.rows.push_back({g->TextMatrix(r, Number), g->TextMatrix(r, Date), g->TextMatrix(r, Intensity),
+                             g->TextMatrix(r, Bar)});
+    const std::function<void()> letEventsRun =
+        m.letEventsRun ? m.letEventsRun : [] { QCoreApplication::processEvents(); };
+    letEventsRun();
+
+    if (!m.openPrinter) return;
+    ReportPrinter& printer = m.openPrinter();
+    ReportFrame frame({printer, m.text, m.now, letEventsRun});
+    MechEventsReport::print(frame, data);
+    if (printer.failed()) {
+        // A printer that is gone, or a file that cannot be written: said once,
+        // and the rest of the document is dropped.
+        printer.abandon();
+        constexpr int kPrinterError = 482;
+        m.dialogs.message(QStringLiteral(">>> ") + vb::Str(kPrinterError) + QStringLiteral(" !") + QChar(13) +
+                              QStringLiteral(">>> Printer error"),
+                          MsgIcon::Critical, MsgButtons::Ok, m.errorTitle);
+    }
 }
 
 void MechSchock_frm::showModeless() {

@@ -2,7 +2,9 @@
 
 #include "core/RecordDecoder.h"
 #include "core/Texts.h"
+#include "reports/MechEventsReport.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,7 @@ namespace qv {
 
 class Dialogs;
 class FlexGrid;
+class ReportPrinter;
 
 // The mechanical-events window: the collector's shocks, one row each, with
 // the total of their intensities in the bar column's heading.
@@ -22,6 +25,7 @@ class FlexGrid;
 //   main window's reset  --Frm_Init--> empty grid, caption, heading colours
 //   heading double-click  -> sort by number, date or intensity
 //   selection / right button / Space -> cmd_print with "<n> line printing"
+//   cmd_print -> printer dialog -> the chosen rows copied -> MechEventsReport
 //
 // One instance, created hidden; the menu shows it without an owner. Its close
 // box only hides it, so its rows stay until the next reset.
@@ -35,6 +39,16 @@ public:
         const int& Shock_Total;
         // The main window the set-up places this one against; null for none.
         std::function<QWidget*()> mainWindow;
+        // The report's collector, note and version at the time it prints.
+        std::function<MechEventsPrint()> reportHeader;
+        // A fresh document on the printer chosen in the printer dialog.
+        std::function<ReportPrinter&()> openPrinter;
+        // The date and time the report's footers show.
+        std::function<QDateTime()> now;
+        // Pending window events, once (default: the application's).
+        std::function<void()> letEventsRun;
+        // Title of the error box of a document that cannot be printed.
+        QString errorTitle;
     };
 
     // Form_Initialize and Form_Load: the window exists hidden afterwards.
@@ -53,6 +67,8 @@ public:
     void MechaGrid_KeyUp(int keyCode, int shift);
     void MechaGrid_SelChange();
     void MechaGrid_DblClick();
+    // Prints the selected rows, or every row when only the heading is selected.
+    void cmd_print_Click();
 
     // The rows of one decode, in place of those shown before, and the total
     // heading as the decoder writes it.

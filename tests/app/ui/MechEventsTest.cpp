@@ -9,6 +9,9 @@
 #include "reports/ui/MechSchock_frm.h"
 
 #include <QAction>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace qv::test {
@@ -117,6 +120,51 @@ TEST_F(MechEventsTest, ASecondDecodeWithoutANewRoundShowsItsOwnRowsOnly) {
     EXPECT_EQ(window()->MechaGrid->Rows(), 5);
     EXPECT_EQ(app->state().Shock_Total, 279);
     EXPECT_EQ(window()->MechaGrid->TextMatrix(0, 3), QStringLiteral(">      0279"));
+}
+
+// The sample night round's two shocks, from the menu through the printer
+// dialog to a PDF file.
+TEST_F(MechEventsTest, TheSampleFilesShocksPrintToPdf) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString pdf = out.filePath(QStringLiteral("shocks.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    app->setPrinter(&printer);
+
+    readSample();
+    w->mnuMechStat->trigger();
+    MechSchock_frm* m = window();
+    ASSERT_TRUE(m && m->isVisible());
+    // The right button below the heading selects every row and shows the button.
+    m->MechaGrid_MouseDown(2, 0, 100, float(m->MechaGrid->RowHeight(0) + 50));
+    ASSERT_TRUE(m->cmd_print->isVisible());
+    dialogs.answerPrinter(true);
+    m->cmd_print->click();
+    EXPECT_TRUE(dialogs.scriptDone());
+    EXPECT_TRUE(std::none_of(dialogs.calls().begin(), dialogs.calls().end(),
+                             [](const auto& c) { return c.kind == ScriptedDialogs::Call::Message; }));
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    const QString t = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const char* expected :
+         {"- Quorivantel - Report from mechanical events", "Data Collector ID : 6A000000215A1784 / SW ver: 90",
+          "Printed records number : 002", "Records >>>Mechanical status: > 0027",
+          "Number: Date: Intensity:", "0176 13/11/2026 05:57:45 18 >>>>", "0229 13/11/2026 08:14:09 09 >>",
+          "*** End of document ***", "Pages number: 01"})
+        EXPECT_TRUE(t.contains(QLatin1String(expected))) << expected << "\n" << t.toStdString();
+
+    // With QV_SCREENSHOT_DIR set, the report is kept there to look at.
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QFile::remove(dir + QStringLiteral("/mech-events-report.pdf"));
+        QFile::copy(pdf, dir + QStringLiteral("/mech-events-report.pdf"));
+    }
 }
 
 } // namespace
