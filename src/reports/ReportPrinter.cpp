@@ -68,11 +68,30 @@ void ReportPrinter::add(Item item) {
 
 void ReportPrinter::printPiece(const QString& piece) {
     if (piece.isEmpty() || !ready()) return;
+    const double right = scaleWidth();
+    double width = textWidth(piece);
+    if (m_x + width > right + 1e-9) {
+        if (m_x <= 0 && width > right) {
+            // A line wider than the page (a long note) goes on in the next
+            // lines, broken after a blank where one is near.
+            qsizetype fit = 1;
+            while (fit < piece.size() && textWidth(piece.left(fit + 1)) <= right)
+                ++fit;
+            const qsizetype blank = piece.lastIndexOf(QLatin1Char(' '), fit - 1);
+            const qsizetype cut = blank > fit / 2 ? blank + 1 : fit;
+            printPiece(piece.left(cut));
+            endLine();
+            printPiece(piece.mid(cut));
+            return;
+        }
+        // A field at a fixed column that would run past the edge ends at it.
+        m_x = std::max(0.0, right - width);
+    }
     Item item;
     item.kind = Item::Text;
     item.x = m_x;
     item.y = m_y;
-    item.x2 = m_x + textWidth(piece);
+    item.x2 = m_x + width;
     item.y2 = m_y + lineAdvance();
     item.text = piece;
     item.points = m_points;

@@ -18,7 +18,9 @@ namespace qv {
 //   endLine();                x 0 on the next line (the line end)
 //
 // A carriage return or line feed inside a printed text also moves to the
-// start of the next line. The line advance is the font's line spacing, or
+// start of the next line. Nothing runs past the right edge: a text that
+// would moves left to end at it, and a line wider than the page continues
+// on the next lines. The line advance is the font's line spacing, or
 // less when setLineAdvanceLimit() asks for less, so that a page's rows fit.
 //
 // Every drawn item is also kept, page by page, in unit coordinates

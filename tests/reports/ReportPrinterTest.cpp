@@ -96,3 +96,31 @@ TEST(ReportPrinter, OrientationGivesTheScale) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ReportPrinter, NothingRunsPastTheRightEdge) {
+    RecordedPrinter p;
+    p.setCurrentX(190);
+    p.print("a field too wide for its column");
+    const auto& field = p.pages()[0].items[0];
+    EXPECT_DOUBLE_EQ(field.x2, 200);
+    EXPECT_LT(field.x, 190);
+    p.endLine();
+    const QString words = QString("word ").repeated(80);
+    p.printLine(words);
+    const auto& items = p.pages()[0].items;
+    ASSERT_GT(items.size(), 2u);
+    QString joined;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        EXPECT_LE(items[i].x2, 200);
+        EXPECT_EQ(items[i].x, 0);
+        joined += items[i].text;
+    }
+    EXPECT_EQ(joined, words); // broken after blanks, nothing lost
+    EXPECT_TRUE(items[1].text.endsWith(' '));
+}
+
+} // namespace
+} // namespace qv
