@@ -262,13 +262,13 @@ MechSchock_frm& Program::mechEventsWindow() {
     return *m_mechEvents;
 }
 
-MechEventsPrint Program::mechEventsHeader() {
-    MechEventsPrint h;
-    h.firmwareVer = collector().Firmware_Ver;
+ReportHeader Program::mechEventsHeader() {
+    ReportHeader h;
+    h.Firmware_Ver = collector().Firmware_Ver;
     // The ID of the records shown: a loaded file's is in the ID box.
-    h.collectorRom = oneWire().Collector_ROM;
+    h.Collector_ROM = oneWire().Collector_ROM;
     if (Main_frm* f = mainForm()) {
-        if (flags().Image_Loaded) h.collectorRom = f->Text5->text();
+        if (flags().Image_Loaded) h.Collector_ROM = f->Text5->text();
         h.note = TextBoxAdapter::read(*f->Text6).text;
         h.versionText = f->titleLine();
     }

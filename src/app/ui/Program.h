@@ -3,7 +3,7 @@
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
 #include "onewire/OneWireState.h"
-#include "reports/MechEventsReport.h"
+#include "reports/ReportRun.h"
 #include "service/ui/About_frm.h"
 
 #include <QList>
@@ -122,7 +122,7 @@ private:
     void wireMainWindow(Main_frm& f, WindowParts& parts);
     // A new document on the chosen printer.
     ReportPrinter& openReportPrinter();
-    MechEventsPrint mechEventsHeader();
+    ReportHeader mechEventsHeader();
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 

@@ -4,7 +4,8 @@
 #include "core/Format.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/FlexGrid.h"
-#include "reports/ReportFrame.h"
+#include "reports/BriefReport.h"
+#include "reports/MechEventsReport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,13 +20,13 @@ namespace qv {
 
 namespace {
 
-constexpr int kCaption = 500;       // "Mechanical events"
-constexpr int kLineSelected = 501;  // "line selected"
-constexpr int kLinePrinting = 502;  // "line printing"
-constexpr int kFirstHeading = 503;  // "Number:", "Date:", "Intensity:"
+constexpr int kCaption = 500;      // "Mechanical events"
+constexpr int kLineSelected = 501; // "line selected"
+constexpr int kLinePrinting = 502; // "line printing"
+constexpr int kFirstHeading = 503; // "Number:", "Date:", "Intensity:"
 constexpr int kColumnWidths[4] = {800, 2000, 1200, 1200};
-constexpr int kOffsetX = 2250, kOffsetY = 800;     // from the main window
-constexpr int kClientW = 5295, kClientH = 2325;    // client area
+constexpr int kOffsetX = 2250, kOffsetY = 800;  // from the main window
+constexpr int kClientW = 5295, kClientH = 2325; // client area
 constexpr int kGridX = 45, kGridY = 45, kGridW = 5250, kGridH = 2265;
 constexpr std::uint32_t kCellBack = Colour::LightYellow; // RGB 255, 255, 128
 constexpr int kButtonPx = 28;
@@ -40,11 +41,11 @@ QIcon printerIcon() {
     QPainter p(&pm);
     p.setPen(QColor(40, 40, 40));
     p.setBrush(Qt::white);
-    p.drawRect(5, 1, 9, 7);                 // paper in
+    p.drawRect(5, 1, 9, 7); // paper in
     p.setBrush(QColor(150, 150, 150));
-    p.drawRoundedRect(1, 7, 17, 8, 2, 2);   // body
+    p.drawRoundedRect(1, 7, 17, 8, 2, 2); // body
     p.setBrush(Qt::white);
-    p.drawRect(5, 12, 9, 7);                // paper out
+    p.drawRect(5, 12, 9, 7); // paper out
     p.setPen(QColor(40, 40, 40));
     p.drawLine(7, 15, 12, 15);
     p.drawLine(7, 17, 12, 17);
@@ -207,7 +208,8 @@ void MechSchock_frm::MechaGrid_MouseUp(int, int, float, float) {
 
 void MechSchock_frm::MechaGrid_KeyUp(int keyCode, int) {
     const FlexGrid* g = MechaGrid;
-    if (g->Rows() >= 2 && keyCode == 32 && Last_Mouse_Y > static_cast<float>(g->RowHeight(0))) selectAllRows();
+    if (g->Rows() >= 2 && keyCode == 32 && Last_Mouse_Y > static_cast<float>(g->RowHeight(0)))
+        selectAllRows();
 }
 
 void MechSchock_frm::MechaGrid_SelChange() {
@@ -324,37 +326,27 @@ void MechSchock_frm::Frm_Init() {
 
 void MechSchock_frm::cmd_print_Click() {
     const FlexGrid* g = MechaGrid;
-    const MechEventsReport::Range range = MechEventsReport::rowRange(g->Row(), g->RowSel(), g->Rows());
+    // The rows from the current row and the selection end, as the brief report takes them.
+    const BriefReportData::Range range = BriefReportData::range(g->Row(), g->RowSel(), g->Rows());
+    std::function<void()> letEventsRun = m.letEventsRun;
+    if (!letEventsRun) letEventsRun = [] { QCoreApplication::processEvents(); };
+    const ReportEnvironment env{m.dialogs, m.text, m.now, letEventsRun, m.openPrinter, m.errorTitle};
     // Cancelled: nothing printed, nothing said.
-    if (!m.dialogs.choosePrinter()) return;
+    if (!m.dialogs.choosePrinter() || !env.openPrinter) return;
 
     // Copied now, in the grid's order: a reset or a sort while pages print
-    // changes nothing of the document. Events run meanwhile may have left
-    // fewer rows than were selected.
-    MechEventsPrint data = m.reportHeader ? m.reportHeader() : MechEventsPrint{};
+    // changes nothing of the document. Events run during the dialog may have
+    // left fewer rows than were selected.
+    MechEventsReportData data;
+    if (m.reportHeader) data.header = m.reportHeader();
     for (int c = 0; c < 4; ++c)
         data.heading[std::size_t(c)] = g->TextMatrix(0, c);
     const int last = std::min(range.last, g->Rows() - 1);
     for (int r = std::max(range.first, 1); r <= last; ++r)
         data.rows.push_back({g->TextMatrix(r, Number), g->TextMatrix(r, Date), g->TextMatrix(r, Intensity),
                              g->TextMatrix(r, Bar)});
-    const std::function<void()> letEventsRun =
-        m.letEventsRun ? m.letEventsRun : [] { QCoreApplication::processEvents(); };
-    letEventsRun();
-
-    if (!m.openPrinter) return;
-    ReportPrinter& printer = m.openPrinter();
-    ReportFrame frame({printer, m.text, m.now, letEventsRun});
-    MechEventsReport::print(frame, data);
-    if (printer.failed()) {
-        // A printer that is gone, or a file that cannot be written: said once,
-        // and the rest of the document is dropped.
-        printer.abandon();
-        constexpr int kPrinterError = 482;
-        m.dialogs.message(QStringLiteral(">>> ") + vb::Str(kPrinterError) + QStringLiteral(" !") + QChar(13) +
-                              QStringLiteral(">>> Printer error"),
-                          MsgIcon::Critical, MsgButtons::Ok, m.errorTitle);
-    }
+    env.letEventsRun();
+    printMechEventsReport(data, env);
 }
 
 void MechSchock_frm::showModeless() {

@@ -16,7 +16,6 @@ namespace qv {
 
 class Dialogs;
 class FlexGrid;
-class ReportPrinter;
 
 // The mechanical-events window: the collector's shocks, one row each, with
 // the total of their intensities in the bar column's heading.
@@ -40,7 +39,7 @@ public:
         // The main window the set-up places this one against; null for none.
         std::function<QWidget*()> mainWindow;
         // The report's collector, note and version at the time it prints.
-        std::function<MechEventsPrint()> reportHeader;
+        std::function<ReportHeader()> reportHeader;
         // A fresh document on the printer chosen in the printer dialog.
         std::function<ReportPrinter&()> openPrinter;
         // The date and time the report's footers show.

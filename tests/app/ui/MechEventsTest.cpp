@@ -152,8 +152,9 @@ TEST_F(MechEventsTest, TheSampleFilesShocksPrintToPdf) {
     ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
     const QString t = QString::fromUtf8(text.readAllStandardOutput()).simplified();
     for (const char* expected :
-         {"- Quorivantel - Report from mechanical events", "Data Collector ID : 6A000000215A1784 / SW ver: 90",
-          "Printed records number : 002", "Records >>>Mechanical status: > 0027",
+         {"- Quorivantel - Report from mechanical events",
+          "Data Collector ID : 6A000000215A1784 / SW ver: 90", "Printed records number : 002",
+          "Records >>>Mechanical status: > 0027",
           "Number: Date: Intensity:", "0176 13/11/2026 05:57:45 18 >>>>", "0229 13/11/2026 08:14:09 09 >>",
           "*** End of document ***", "Pages number: 01"})
         EXPECT_TRUE(t.contains(QLatin1String(expected))) << expected << "\n" << t.toStdString();

@@ -15,7 +15,8 @@ MechShocks numberedShocks(int n, int intensity = 20) {
     MechShocks s;
     for (int i = 1; i <= n; ++i) {
         const int v = std::min(255, intensity + i - 1);
-        s.rows.push_back({QString::number(10 * i), QStringLiteral("13/11/2026 05:%1:00").arg(i % 60, 2, 10, QChar('0')),
+        s.rows.push_back({QString::number(10 * i),
+                          QStringLiteral("13/11/2026 05:%1:00").arg(i % 60, 2, 10, QChar('0')),
                           vb::Format(v, QStringLiteral("00")), QString(v / 4, QLatin1Char('>')),
                           v > 10 ? Colour::Magenta : Colour::WindowText});
         s.Shock_Total += v;
@@ -94,9 +95,11 @@ TEST_F(MechReport, TheDocumentInFullForAFewRows) {
         EXPECT_EQ(lines[i].simplified(), expected[i].simplified()) << i;
     const QStringList t = texts().front();
     EXPECT_TRUE(t.contains(QStringLiteral("Records >>>Mechanical status:  >     0337")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Number:        Date:") + QString(33, ' ') + QStringLiteral("Intensity:")));
-    EXPECT_TRUE(t.contains(QStringLiteral("  0008") + QString(15, ' ') + QStringLiteral("12/11/2026 23:40:00") +
-                           QString(11, ' ') + QStringLiteral("03") + QString(10, ' ')));
+    EXPECT_TRUE(
+        t.contains(QStringLiteral("Number:        Date:") + QString(33, ' ') + QStringLiteral("Intensity:")));
+    EXPECT_TRUE(t.contains(QStringLiteral("  0008") + QString(15, ' ') +
+                           QStringLiteral("12/11/2026 23:40:00") + QString(11, ' ') + QStringLiteral("03") +
+                           QString(10, ' ')));
 }
 
 TEST_F(MechReport, RowsSelectedUpwardsPrintDownwardsWithTheirCount) {
@@ -138,7 +141,8 @@ TEST_F(MechReport, LaterPagesBeginWithTheHeadingLineAndOneSeparator) {
     print();
     ASSERT_GE(printer->pages().size(), 3u);
     EXPECT_EQ(printedNumbers().size(), 150);
-    const QString heading = QStringLiteral("Number:        Date:") + QString(33, ' ') + QStringLiteral("Intensity:");
+    const QString heading =
+        QStringLiteral("Number:        Date:") + QString(33, ' ') + QStringLiteral("Intensity:");
     for (std::size_t p = 1; p < printer->pages().size(); ++p) {
         const auto& items = printer->pages()[p].items;
         ASSERT_GE(items.size(), 2u);
@@ -150,7 +154,8 @@ TEST_F(MechReport, LaterPagesBeginWithTheHeadingLineAndOneSeparator) {
     // The first page's footer counts it; the last page's end line counts them all.
     EXPECT_TRUE(printer->pages()[0].lines().last().endsWith(QStringLiteral("Page num.: 01.")));
     EXPECT_TRUE(printer->pages().back().lines().last().endsWith(
-        QStringLiteral("Pages number: ") + vb::Format(double(printer->pages().size()), QStringLiteral("00"))));
+        QStringLiteral("Pages number: ") +
+        vb::Format(double(printer->pages().size()), QStringLiteral("00"))));
 }
 
 TEST_F(MechReport, TheCollectorLineEndsAfterTheVersionAboveForty) {

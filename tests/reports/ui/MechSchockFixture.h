@@ -69,26 +69,26 @@ public: // the case tables below act through it
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         mainWindow.setGeometry(100, 120, 600, 400);
         TextLookup text = [](int id) { return LanguageTable::builtIn().text(id, 0); };
-        w = std::make_unique<MechSchock_frm>(MechSchock_frm::Context{
-            dialogs, text, total, [this] { return &mainWindow; },
-            [this] {
-                MechEventsPrint h;
-                h.collectorRom = QStringLiteral("6A000000215A1784");
-                h.firmwareVer = firmware;
-                h.note = QStringLiteral("Night shift");
-                h.versionText = QStringLiteral("VQ-21/TV ver: 0.10");
-                return h;
-            },
-            [this]() -> ReportPrinter& {
-                printer = std::make_unique<RecordedPrinter>(paper);
-                if (prepare) prepare(*printer);
-                return *printer;
-            },
-            [] { return QDateTime(QDate(2026, 12, 13), QTime(3, 4, 5)); },
-            [this] {
-                if (eventsRun) eventsRun();
-            },
-            QStringLiteral("Vq_21TV")});
+        w = std::make_unique<MechSchock_frm>(
+            MechSchock_frm::Context{dialogs, text, total, [this] { return &mainWindow; },
+                                    [this] {
+                                        ReportHeader h;
+                                        h.Collector_ROM = QStringLiteral("6A000000215A1784");
+                                        h.Firmware_Ver = firmware;
+                                        h.note = QStringLiteral("Night shift");
+                                        h.versionText = QStringLiteral("VQ-21/TV ver: 0.10");
+                                        return h;
+                                    },
+                                    [this]() -> ReportPrinter& {
+                                        printer = std::make_unique<RecordedPrinter>(paper);
+                                        if (prepare) prepare(*printer);
+                                        return *printer;
+                                    },
+                                    [] { return QDateTime(QDate(2026, 12, 13), QTime(3, 4, 5)); },
+                                    [this] {
+                                        if (eventsRun) eventsRun();
+                                    },
+                                    QStringLiteral("Vq_21TV")});
         g = w->MechaGrid;
     }
 
@@ -125,13 +125,15 @@ public: // the case tables below act through it
 
     // The user's mouse and keys on the grid.
     QPoint headerPoint(int col) const {
-        return {g->columnViewportPosition(col) + g->columnWidth(col) / 2, g->horizontalHeader()->height() / 2};
+        return {g->columnViewportPosition(col) + g->columnWidth(col) / 2,
+                g->horizontalHeader()->height() / 2};
     }
     QPoint cellPoint(int row, int col = 1) const {
         return {g->columnViewportPosition(col) + g->columnWidth(col) / 2,
                 g->rowViewportPosition(row - 1) + g->rowHeight(row - 1) / 2};
     }
-    static void mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton b, Qt::MouseButtons held) {
+    static void mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton b,
+                      Qt::MouseButtons held) {
         QMouseEvent e(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), b, held, Qt::NoModifier);
         QApplication::sendEvent(target, &e);
     }

@@ -5,7 +5,8 @@ namespace {
 
 TEST_F(MechSchockWindowTest, ItsSetUpPlacesTheWindowAndWritesHeadingsTotalAndWidths) {
     EXPECT_FALSE(w->isVisible()); // created hidden
-    EXPECT_EQ(w->pos(), mainWindow.frameGeometry().topLeft() + QPoint(g->twipsToPixels(2250), g->twipsToPixels(800)));
+    EXPECT_EQ(w->pos(),
+              mainWindow.frameGeometry().topLeft() + QPoint(g->twipsToPixels(2250), g->twipsToPixels(800)));
     EXPECT_EQ(w->size(), QSize(g->twipsToPixels(5295), g->twipsToPixels(2325))); // its client area
     EXPECT_EQ(g->geometry(), QRect(g->twipsToPixels(45), g->twipsToPixels(45), g->twipsToPixels(5250),
                                    g->twipsToPixels(2265)));
@@ -81,75 +82,78 @@ TEST_P(SelectionTest, CaptionTooltipAndPrintButton) {
         return;
     }
     const QString n = QString::number(c.selected);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Mechanical events   >>") + n + QStringLiteral(" line selected"));
+    EXPECT_EQ(w->windowTitle(),
+              QStringLiteral("Mechanical events   >>") + n + QStringLiteral(" line selected"));
     EXPECT_EQ(w->cmd_print->toolTip(), n + QStringLiteral(" line printing"));
     EXPECT_TRUE(w->cmd_print->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     MechSchockWindow, SelectionTest,
-    ::testing::Values(
-        SelectionCase{"FiveUpToThree", true,
-                      [](MechSchockWindowTest& t) {
-                          t.drag(t.body(), t.cellPoint(5), t.cellPoint(3));
-                          EXPECT_EQ(t.g->Row(), 5);
-                          EXPECT_EQ(t.g->RowSel(), 3);
-                      },
-                      3},
-        SelectionCase{"DraggedFromTheHeadingRow", true,
-                      [](MechSchockWindowTest& t) {
-                          t.drag(t.head(), t.headerPoint(2), t.cellPoint(4, 2));
-                          // Whole data rows from the first.
-                          EXPECT_EQ(t.g->Row(), 1);
-                          EXPECT_EQ(t.g->RowSel(), 4);
-                          EXPECT_EQ(t.g->Col(), 0);
-                          EXPECT_EQ(t.g->ColSel(), 3);
-                      },
-                      4},
-        SelectionCase{"RightButtonOnADataRow", true,
-                      [](MechSchockWindowTest& t) {
-                          t.click(t.body(), t.cellPoint(2), Qt::RightButton);
-                          EXPECT_EQ(t.g->Row(), 1);
-                          EXPECT_EQ(t.g->RowSel(), 6);
-                      },
-                      6},
-        SelectionCase{"RightButtonOnTheHeading", true,
-                      [](MechSchockWindowTest& t) { t.click(t.head(), t.headerPoint(1), Qt::RightButton); }, 0},
-        SelectionCase{"OneRowClicked", true, [](MechSchockWindowTest& t) { t.click(t.body(), t.cellPoint(4)); },
-                      1},
-        SelectionCase{"SpaceBeforeAnyPressBelowTheHeading", true,
-                      [](MechSchockWindowTest& t) {
-                          t.click(t.head(), t.headerPoint(1));
-                          t.space();
-                      },
-                      0},
-        SelectionCase{"SpaceAfterAPressBelowTheHeading", true,
-                      [](MechSchockWindowTest& t) {
-                          t.click(t.body(), t.cellPoint(2));
-                          t.space();
-                      },
-                      6},
-        SelectionCase{"HeadingClickAfterASelection", true,
-                      [](MechSchockWindowTest& t) {
-                          t.drag(t.body(), t.cellPoint(2), t.cellPoint(4));
-                          t.click(t.head(), t.headerPoint(0));
-                      },
-                      0},
-        SelectionCase{"EmptyGrid", false,
-                      [](MechSchockWindowTest& t) {
-                          t.click(t.head(), t.headerPoint(0));
-                          t.click(t.body(), QPoint(10, 10));
-                          t.click(t.body(), QPoint(10, 10), Qt::RightButton);
-                          t.space();
-                      },
-                      0}),
+    ::testing::Values(SelectionCase{"FiveUpToThree", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.drag(t.body(), t.cellPoint(5), t.cellPoint(3));
+                                        EXPECT_EQ(t.g->Row(), 5);
+                                        EXPECT_EQ(t.g->RowSel(), 3);
+                                    },
+                                    3},
+                      SelectionCase{"DraggedFromTheHeadingRow", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.drag(t.head(), t.headerPoint(2), t.cellPoint(4, 2));
+                                        // Whole data rows from the first.
+                                        EXPECT_EQ(t.g->Row(), 1);
+                                        EXPECT_EQ(t.g->RowSel(), 4);
+                                        EXPECT_EQ(t.g->Col(), 0);
+                                        EXPECT_EQ(t.g->ColSel(), 3);
+                                    },
+                                    4},
+                      SelectionCase{"RightButtonOnADataRow", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.click(t.body(), t.cellPoint(2), Qt::RightButton);
+                                        EXPECT_EQ(t.g->Row(), 1);
+                                        EXPECT_EQ(t.g->RowSel(), 6);
+                                    },
+                                    6},
+                      SelectionCase{"RightButtonOnTheHeading", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.click(t.head(), t.headerPoint(1), Qt::RightButton);
+                                    },
+                                    0},
+                      SelectionCase{"OneRowClicked", true,
+                                    [](MechSchockWindowTest& t) { t.click(t.body(), t.cellPoint(4)); }, 1},
+                      SelectionCase{"SpaceBeforeAnyPressBelowTheHeading", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.click(t.head(), t.headerPoint(1));
+                                        t.space();
+                                    },
+                                    0},
+                      SelectionCase{"SpaceAfterAPressBelowTheHeading", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.click(t.body(), t.cellPoint(2));
+                                        t.space();
+                                    },
+                                    6},
+                      SelectionCase{"HeadingClickAfterASelection", true,
+                                    [](MechSchockWindowTest& t) {
+                                        t.drag(t.body(), t.cellPoint(2), t.cellPoint(4));
+                                        t.click(t.head(), t.headerPoint(0));
+                                    },
+                                    0},
+                      SelectionCase{"EmptyGrid", false,
+                                    [](MechSchockWindowTest& t) {
+                                        t.click(t.head(), t.headerPoint(0));
+                                        t.click(t.body(), QPoint(10, 10));
+                                        t.click(t.body(), QPoint(10, 10), Qt::RightButton);
+                                        t.space();
+                                    },
+                                    0}),
     [](const ::testing::TestParamInfo<SelectionCase>& info) { return std::string(info.param.name); });
 
 struct DoubleClickCase {
     const char* name;
     std::function<void(MechSchockWindowTest&)> act;
-    QStringList order;             // column 0 afterwards
-    std::vector<int> highlighted;  // headings marked afterwards
+    QStringList order;            // column 0 afterwards
+    std::vector<int> highlighted; // headings marked afterwards
 };
 
 class DoubleClickTest : public MechSchockWindowTest, public ::testing::WithParamInterface<DoubleClickCase> {};
@@ -179,25 +183,31 @@ INSTANTIATE_TEST_SUITE_P(
                             t.doubleClick(t.head(), t.headerPoint(2));
                             t.doubleClick(t.head(), t.headerPoint(0));
                         },
-                        kByNumber, {0}},
+                        kByNumber,
+                        {0}},
         DoubleClickCase{"DateAsText",
-                        [](MechSchockWindowTest& t) { t.doubleClick(t.head(), t.headerPoint(1)); }, kByDate,
+                        [](MechSchockWindowTest& t) { t.doubleClick(t.head(), t.headerPoint(1)); },
+                        kByDate,
                         {1}},
         DoubleClickCase{"IntensityStrongestFirst",
                         [](MechSchockWindowTest& t) { t.doubleClick(t.head(), t.headerPoint(2)); },
-                        kByIntensity, {2}},
+                        kByIntensity,
+                        {2}},
         DoubleClickCase{"BarColumnHeading",
                         [](MechSchockWindowTest& t) {
                             t.doubleClick(t.head(), t.headerPoint(1));
                             t.doubleClick(t.head(), t.headerPoint(3));
                         },
-                        kByDate, {1}},
+                        kByDate,
+                        {1}},
         DoubleClickCase{"DataRow",
                         [](MechSchockWindowTest& t) {
                             t.doubleClick(t.body(), t.cellPoint(3, 2));
-                            EXPECT_EQ(t.w->windowTitle(), QStringLiteral("Mechanical events   >>1 line selected"));
+                            EXPECT_EQ(t.w->windowTitle(),
+                                      QStringLiteral("Mechanical events   >>1 line selected"));
                         },
-                        kByNumber, {0}},
+                        kByNumber,
+                        {0}},
         // A pointer right of the last column names no column, whatever the current one.
         DoubleClickCase{"BeyondTheLastColumn",
                         [](MechSchockWindowTest& t) {
@@ -206,13 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                             t.w->Last_Mouse_Y = 10;
                             t.w->MechaGrid_DblClick();
                         },
-                        kByNumber, {0}},
+                        kByNumber,
+                        {0}},
         DoubleClickCase{"ActivationAfterwardsSortsByNumber",
                         [](MechSchockWindowTest& t) {
                             t.doubleClick(t.head(), t.headerPoint(2));
                             t.w->Form_Activate();
                         },
-                        kByNumber, {0, 2}}),
+                        kByNumber,
+                        {0, 2}}),
     [](const ::testing::TestParamInfo<DoubleClickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MechSchockWindowTest, TheCloseBoxHidesAndKeepsTheRowsTheResetEmptiesThem) {
