@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWindow>
@@ -152,8 +153,13 @@ void MechSchock_frm::commonSetUp() {
     g->setSort(FlexGrid::NumericAscending);
     for (int c = Number; c <= Intensity; ++c)
         g->setTextMatrix(0, c, m.text(kFirstHeading + c));
-    g->setTextMatrix(0, Bar, QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
+    totalHeading();
     printButtonOff();
+}
+
+void MechSchock_frm::totalHeading() {
+    // Five blanks here; the decoder's own heading has six.
+    MechaGrid->setTextMatrix(0, Bar, QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
 }
 
 bool MechSchock_frm::Form_QueryUnload(int unloadMode) {
@@ -319,7 +325,7 @@ void MechSchock_frm::Frm_Init() {
     highlightHeading(0);
     g->setSort(FlexGrid::NumericAscending);
     // With the rows the total goes too.
-    g->setTextMatrix(0, Bar, QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
+    totalHeading();
     setWindowTitle(m.text(kCaption));
     printButtonOff();
 }
@@ -331,6 +337,11 @@ void MechSchock_frm::cmd_print_Click() {
     std::function<void()> letEventsRun = m.letEventsRun;
     if (!letEventsRun) letEventsRun = [] { QCoreApplication::processEvents(); };
     const ReportEnvironment env{m.dialogs, m.text, m.now, letEventsRun, m.openPrinter, m.errorTitle};
+    // The printer dialog and a printer's error box show over this window,
+    // which stays in front; afterwards boxes belong to the main window again.
+    m.dialogs.setOwnerWindow(this);
+    const auto ownerBack =
+        qScopeGuard([this] { m.dialogs.setOwnerWindow(m.mainWindow ? m.mainWindow() : nullptr); });
     // Cancelled: nothing printed, nothing said.
     if (!m.dialogs.choosePrinter() || !env.openPrinter) return;
 

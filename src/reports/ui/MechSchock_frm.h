@@ -91,6 +91,7 @@ protected:
 
 private:
     void commonSetUp();
+    void totalHeading();
     void resetHeadingColours();
     void highlightHeading(int col);
     void printButtonOff();

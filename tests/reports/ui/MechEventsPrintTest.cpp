@@ -106,7 +106,12 @@ TEST_F(MechReport, RowsSelectedUpwardsPrintDownwardsWithTheirCount) {
     show(numberedShocks(8));
     g->setRow(7);
     g->setRowSel(4);
+    // The printer dialog belongs over this window; afterwards boxes go back to the main window.
+    QObject* ownerWhilePrinting = nullptr;
+    prepare = [&](RecordedPrinter&) { ownerWhilePrinting = dialogs.ownerWindow(); };
     print();
+    EXPECT_EQ(ownerWhilePrinting, w.get());
+    EXPECT_EQ(dialogs.ownerWindow(), &mainWindow);
     EXPECT_EQ(printedNumbers(), QStringList({"0040", "0050", "0060", "0070"}));
     EXPECT_TRUE(countLine().endsWith(QStringLiteral("004"))) << countLine().toStdString();
 }
