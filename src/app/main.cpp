@@ -5,7 +5,6 @@
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
-#include <QPrinter>
 #include <QSettings>
 #include <QStyleFactory>
 
@@ -14,14 +13,11 @@ int main(int argc, char** argv) {
     // One look on every desktop, so the colours the windows set show as meant.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qv::QtDialogs dialogs;
-    // The reports' printer: the printer dialog chooses it, the reports print on it.
-    QPrinter printer(QPrinter::HighResolution);
-    dialogs.setPrinter(&printer);
     qv::SystemClock clock;
     QStringList arguments = QCoreApplication::arguments();
     qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, *qv::userSettings(), clock);
     qv::Program program(dialogs, devices.tmex(), clock, arguments, devices.hid());
-    program.setPrinter(&printer);
+    dialogs.setPrinter(&program.reportPrinter());
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

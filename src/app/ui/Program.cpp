@@ -6,6 +6,7 @@
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
+#include "app/ui/PrintedReports.h"
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
@@ -13,14 +14,11 @@
 #include "datafile/DataFileLoader.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"
-#include "platform/ui/TextBoxAdapter.h"
 #include "register/RegisterCheck.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
-#include "reports/RecordedPrinter.h"
 #include "reports/ui/MechSchock_frm.h"
-#include "reports/ui/QtReportPrinter.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -33,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -105,7 +104,10 @@ struct Program::WindowParts final : QObject {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lista() : nullptr;
                    }}),
-          actionsView(f, p.flags(), [this] { return polling.limitBoxes(); }) {
+          actionsView(f, p.flags(), [this] { return polling.limitBoxes(); }),
+          reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
+                   p.liveTexts(), p.clock(), p.reportPrinter(),
+                   startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}) {
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
             readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
@@ -141,6 +143,7 @@ struct Program::WindowParts final : QObject {
     ActionsWindowView actionsView;
     std::unique_ptr<ReaderCommands> readerCommands; // over the reader link: goes before it
     std::unique_ptr<CollectorActions> actions;
+    PrintedReports reports;
 };
 
 // What the about/options window asks of the program when the user applies a choice.
@@ -197,7 +200,7 @@ private:
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
     : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
-      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
+      m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 Program::~Program() {
     // Here, while the parts the windows use still live (the base's own
@@ -223,6 +226,10 @@ RecordsGridEvents& Program::gridEvents() {
 }
 ReaderLink* Program::readerLink() {
     return m_parts ? m_parts->reader.get() : nullptr;
+}
+
+PrintedReports& Program::printedReports() {
+    return m_parts->reports;
 }
 
 OneWirePolling& Program::polling() {
@@ -254,35 +261,23 @@ void Program::shocksDecoded(const MechShocks& shocks) {
 }
 
 MechSchock_frm& Program::mechEventsWindow() {
-    if (!m_mechEvents)
-        m_mechEvents = std::make_unique<MechSchock_frm>(MechSchock_frm::Context{
-            dialogs(), liveTexts(), state().Shock_Total, [this]() -> QWidget* { return mainForm(); },
-            [this] { return mechEventsHeader(); }, [this]() -> ReportPrinter& { return openReportPrinter(); },
-            [this] { return clock().now(); }, {}, startup::kProjectName});
-    return *m_mechEvents;
-}
-
-ReportHeader Program::mechEventsHeader() {
-    ReportHeader h;
-    h.Firmware_Ver = collector().Firmware_Ver;
-    // The ID of the records shown: a loaded file's is in the ID box.
-    h.Collector_ROM = oneWire().Collector_ROM;
-    if (Main_frm* f = mainForm()) {
-        if (flags().Image_Loaded) h.Collector_ROM = f->Text5->text();
-        h.note = TextBoxAdapter::read(*f->Text6).text;
-        h.versionText = f->titleLine();
+    if (!m_mechEvents) {
+        // Its report prints on the main window's report printer, one report at a time.
+        auto header = [this] {
+            if (!m_parts || !mainForm()) return ReportHeader{};
+            ReportHeader h = m_parts->reports.header();
+            // The ID of the records shown: a loaded file never sets the collector's ID.
+            if (flags().Image_Loaded) h.Collector_ROM = mainForm()->Text5->text();
+            return h;
+        };
+        auto run = [this](const PrintedReports::Report& report) {
+            return m_parts ? m_parts->reports.run(report) : ReportOutcome::Cancelled;
+        };
+        m_mechEvents = std::make_unique<MechSchock_frm>(
+            MechSchock_frm::Context{dialogs(), liveTexts(), state().Shock_Total,
+                                    [this]() -> QWidget* { return mainForm(); }, header, run});
     }
-    return h;
-}
-
-ReportPrinter& Program::openReportPrinter() {
-    // One printer object per document: a document once ended takes no more drawing.
-    m_reportPrinter.reset();
-    if (m_printer)
-        m_reportPrinter = std::make_unique<QtReportPrinter>(*m_printer);
-    else
-        m_reportPrinter = std::make_unique<RecordedPrinter>(); // no printer: laid out, never output
-    return *m_reportPrinter;
+    return *m_mechEvents;
 }
 
 void Program::mnuMechStat_Click() {
@@ -316,6 +311,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         actionsView->followState();
     });
     connect(f.menuExit, &QAction::triggered, &f, &Main_frm::menuExit_Click);
+    // Report menu and the brief-print button.
+    PrintedReports* reports = &parts.reports;
+    connect(f.menu_Adat_print, &QAction::triggered, &f, [reports] { reports->menu_Adat_print_Click(); });
+    connect(f.menu_Lajstrom_print, &QAction::triggered, &f, [reports] { reports->menu_Lajstrom_print_Click(); });
+    connect(f.cmd_print, &QPushButton::clicked, &f, [reports] { reports->cmd_print_Click(); });
     // Register menus.
     connect(f.menuLajstrom, &QAction::triggered, this, &Program::menuLajstrom_Click);
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
@@ -408,8 +408,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.cmd_print,       f.menu_Adat_Save_CSV,  f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print, f.menu_Lajstrom_print, f.menuService};
+    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.menuService};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {

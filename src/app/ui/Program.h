@@ -3,7 +3,6 @@
 #include "app/ui/Application.h"
 #include "app/ui/RecordsReadOut.h"
 #include "onewire/OneWireState.h"
-#include "reports/ReportRun.h"
 #include "service/ui/About_frm.h"
 
 #include <QList>
@@ -20,9 +19,9 @@ class HidLibrary;
 class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
+class PrintedReports;
 class RecordsGridEvents;
 class RegisterWindows;
-class ReportPrinter;
 class TmexDriverVersions;
 
 // The program: the start procedure with every window's parts, and the one
@@ -66,9 +65,13 @@ public:
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
     OneWirePolling& polling();
+    PrintedReports& printedReports();
     OneWireState& oneWire() { return m_oneWire; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
+    // The printer the reports print on, as the printer dialog leaves it
+    // (a printer, or a PDF file).
+    QPrinter& reportPrinter() { return *m_reportPrinter; }
     // The about/options window; null before a start has made it.
     About_frm* aboutWindow() { return m_about; }
 
@@ -79,10 +82,6 @@ public:
     void menuAbout_Click();
     // The mechanical-status menu: the mechanical-events window, modeless.
     void mnuMechStat_Click();
-
-    // The printer the reports print on, as the printer dialog leaves it
-    // (a printer or a PDF file); none: reports print nothing.
-    void setPrinter(QPrinter* printer) { m_printer = printer; }
 
     // The mechanical-events window, made hidden at the first touch; while a
     // main window is up.
@@ -120,9 +119,6 @@ private:
     class AboutLinks;
 
     void wireMainWindow(Main_frm& f, WindowParts& parts);
-    // A new document on the chosen printer.
-    ReportPrinter& openReportPrinter();
-    ReportHeader mechEventsHeader();
     TextLookup liveTexts();
     static void keepDisabled(const QList<QObject*>& controls);
 
@@ -147,12 +143,11 @@ private:
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
     std::unique_ptr<MechSchock_frm> m_mechEvents;
-    QPrinter* m_printer = nullptr;
-    std::unique_ptr<ReportPrinter> m_reportPrinter;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
+    std::unique_ptr<QPrinter> m_reportPrinter;
 };
 
 } // namespace qv

@@ -159,7 +159,8 @@ void MechSchock_frm::commonSetUp() {
 
 void MechSchock_frm::totalHeading() {
     // Five blanks here; the decoder's own heading has six.
-    MechaGrid->setTextMatrix(0, Bar, QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
+    MechaGrid->setTextMatrix(0, Bar,
+                             QStringLiteral(">     ") + vb::Format(m.Shock_Total, QStringLiteral("0000")));
 }
 
 bool MechSchock_frm::Form_QueryUnload(int unloadMode) {
@@ -331,33 +332,33 @@ void MechSchock_frm::Frm_Init() {
 }
 
 void MechSchock_frm::cmd_print_Click() {
-    const FlexGrid* g = MechaGrid;
-    // The rows from the current row and the selection end, as the brief report takes them.
-    const BriefReportData::Range range = BriefReportData::range(g->Row(), g->RowSel(), g->Rows());
-    std::function<void()> letEventsRun = m.letEventsRun;
-    if (!letEventsRun) letEventsRun = [] { QCoreApplication::processEvents(); };
-    const ReportEnvironment env{m.dialogs, m.text, m.now, letEventsRun, m.openPrinter, m.errorTitle};
+    if (!m.runReport) return;
     // The printer dialog and a printer's error box show over this window,
     // which stays in front; afterwards boxes belong to the main window again.
     m.dialogs.setOwnerWindow(this);
     const auto ownerBack =
         qScopeGuard([this] { m.dialogs.setOwnerWindow(m.mainWindow ? m.mainWindow() : nullptr); });
-    // Cancelled: nothing printed, nothing said.
-    if (!m.dialogs.choosePrinter() || !env.openPrinter) return;
+    m.runReport([this](const ReportEnvironment& env) {
+        const FlexGrid* g = MechaGrid;
+        // The rows from the current row and the selection end, as the brief report takes them.
+        const BriefReportData::Range range = BriefReportData::range(g->Row(), g->RowSel(), g->Rows());
+        // Cancelled: nothing printed, nothing said.
+        if (!env.dialogs.choosePrinter()) return ReportOutcome::Cancelled;
 
-    // Copied now, in the grid's order: a reset or a sort while pages print
-    // changes nothing of the document. Events run during the dialog may have
-    // left fewer rows than were selected.
-    MechEventsReportData data;
-    if (m.reportHeader) data.header = m.reportHeader();
-    for (int c = 0; c < 4; ++c)
-        data.heading[std::size_t(c)] = g->TextMatrix(0, c);
-    const int last = std::min(range.last, g->Rows() - 1);
-    for (int r = std::max(range.first, 1); r <= last; ++r)
-        data.rows.push_back({g->TextMatrix(r, Number), g->TextMatrix(r, Date), g->TextMatrix(r, Intensity),
-                             g->TextMatrix(r, Bar)});
-    env.letEventsRun();
-    printMechEventsReport(data, env);
+        // Copied now, in the grid's order: a reset or a sort while pages
+        // print changes nothing of the document. Events run during the
+        // dialog may have left fewer rows than were selected.
+        MechEventsReportData data;
+        if (m.reportHeader) data.header = m.reportHeader();
+        for (int c = 0; c < 4; ++c)
+            data.heading[std::size_t(c)] = g->TextMatrix(0, c);
+        const int last = std::min(range.last, g->Rows() - 1);
+        for (int r = std::max(range.first, 1); r <= last; ++r)
+            data.rows.push_back({g->TextMatrix(r, Number), g->TextMatrix(r, Date),
+                                 g->TextMatrix(r, Intensity), g->TextMatrix(r, Bar)});
+        if (env.letEventsRun) env.letEventsRun();
+        return printMechEventsReport(data, env);
+    });
 }
 
 void MechSchock_frm::showModeless() {

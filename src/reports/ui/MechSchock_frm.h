@@ -4,7 +4,6 @@
 #include "core/Texts.h"
 #include "reports/MechEventsReport.h"
 
-#include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -40,14 +39,10 @@ public:
         std::function<QWidget*()> mainWindow;
         // The report's collector, note and version at the time it prints.
         std::function<ReportHeader()> reportHeader;
-        // A fresh document on the printer chosen in the printer dialog.
-        std::function<ReportPrinter&()> openPrinter;
-        // The date and time the report's footers show.
-        std::function<QDateTime()> now;
-        // Pending window events, once (default: the application's).
-        std::function<void()> letEventsRun;
-        // Title of the error box of a document that cannot be printed.
-        QString errorTitle;
+        // Runs the report in the program's environment: its printer dialog,
+        // printer, clock and the events it lets run between pages.
+        using Report = std::function<ReportOutcome(const ReportEnvironment&)>;
+        std::function<ReportOutcome(const Report&)> runReport;
     };
 
     // Form_Initialize and Form_Load: the window exists hidden afterwards.

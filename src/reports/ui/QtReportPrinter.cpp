@@ -80,25 +80,25 @@ QImage QtReportPrinter::pictureImage(Picture which) {
     return which == Picture::Logo ? logo : watermark;
 }
 
-QtReportPrinter::QtReportPrinter(QPrinter& printer) : m_printer(printer) {}
+QtReportPrinter::QtReportPrinter(QPrinter& printer) : m_printer(printer) {
+    // The dialog has set the printer up: its page stays for the document.
+    const QPageLayout layout = printer.pageLayout();
+    m_landscape = layout.orientation() == QPageLayout::Landscape;
+    m_paintMm = layout.paintRect(QPageLayout::Millimeter).size();
+    m_pxPerMm = printer.resolution() / kMmPerInch;
+}
 
 QtReportPrinter::~QtReportPrinter() {
     if (m_painter.isActive()) m_painter.end();
 }
 
-bool QtReportPrinter::isLandscape() const {
-    return m_printer.pageLayout().orientation() == QPageLayout::Landscape;
-}
+bool QtReportPrinter::isLandscape() const { return m_landscape; }
 
-double QtReportPrinter::mmPerUnitX() const {
-    return m_printer.pageLayout().paintRect(QPageLayout::Millimeter).width() / scaleWidth();
-}
+double QtReportPrinter::mmPerUnitX() const { return m_paintMm.width() / scaleWidth(); }
 
-double QtReportPrinter::mmPerUnitY() const {
-    return m_printer.pageLayout().paintRect(QPageLayout::Millimeter).height() / scaleHeight();
-}
+double QtReportPrinter::mmPerUnitY() const { return m_paintMm.height() / scaleHeight(); }
 
-double QtReportPrinter::pxPerMm() const { return m_printer.resolution() / kMmPerInch; }
+double QtReportPrinter::pxPerMm() const { return m_pxPerMm; }
 
 const QtReportPrinter::Metrics& QtReportPrinter::metricsFor(double points) const {
     auto it = m_metrics.find(points);

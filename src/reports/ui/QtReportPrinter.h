@@ -56,6 +56,9 @@ private:
     QPointF toDevice(double x, double y) const;
 
     QPrinter& m_printer;
+    bool m_landscape = false;
+    QSizeF m_paintMm;
+    double m_pxPerMm = 1;
     QPainter m_painter;
     mutable std::map<double, Metrics> m_metrics;
 };

@@ -128,10 +128,10 @@ TEST_F(MechEventsTest, TheSampleFilesShocksPrintToPdf) {
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const QString pdf = out.filePath(QStringLiteral("shocks.pdf"));
-    QPrinter printer(QPrinter::HighResolution);
+    // As the printer dialog leaves it when the user chooses a PDF file.
+    QPrinter& printer = app->reportPrinter();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    app->setPrinter(&printer);
 
     readSample();
     w->mnuMechStat->trigger();

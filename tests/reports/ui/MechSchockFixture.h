@@ -69,26 +69,31 @@ public: // the case tables below act through it
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         mainWindow.setGeometry(100, 120, 600, 400);
         TextLookup text = [](int id) { return LanguageTable::builtIn().text(id, 0); };
-        w = std::make_unique<MechSchock_frm>(
-            MechSchock_frm::Context{dialogs, text, total, [this] { return &mainWindow; },
-                                    [this] {
-                                        ReportHeader h;
-                                        h.Collector_ROM = QStringLiteral("6A000000215A1784");
-                                        h.Firmware_Ver = firmware;
-                                        h.note = QStringLiteral("Night shift");
-                                        h.versionText = QStringLiteral("VQ-21/TV ver: 0.10");
-                                        return h;
-                                    },
-                                    [this]() -> ReportPrinter& {
-                                        printer = std::make_unique<RecordedPrinter>(paper);
-                                        if (prepare) prepare(*printer);
-                                        return *printer;
-                                    },
-                                    [] { return QDateTime(QDate(2026, 12, 13), QTime(3, 4, 5)); },
-                                    [this] {
-                                        if (eventsRun) eventsRun();
-                                    },
-                                    QStringLiteral("Vq_21TV")});
+        w = std::make_unique<MechSchock_frm>(MechSchock_frm::Context{
+            dialogs, text, total, [this] { return &mainWindow; },
+            [this] {
+                ReportHeader h;
+                h.Collector_ROM = QStringLiteral("6A000000215A1784");
+                h.Firmware_Ver = firmware;
+                h.note = QStringLiteral("Night shift");
+                h.versionText = QStringLiteral("VQ-21/TV ver: 0.10");
+                return h;
+            },
+            [this](const MechSchock_frm::Context::Report& report) {
+                const ReportEnvironment env{dialogs,
+                                            LanguageTable::builtIn().lookup(0),
+                                            [] { return QDateTime(QDate(2026, 12, 13), QTime(3, 4, 5)); },
+                                            [this] {
+                                                if (eventsRun) eventsRun();
+                                            },
+                                            [this]() -> ReportPrinter& {
+                                                printer = std::make_unique<RecordedPrinter>(paper);
+                                                if (prepare) prepare(*printer);
+                                                return *printer;
+                                            },
+                                            QStringLiteral("Vq_21TV")};
+                return report(env);
+            }});
         g = w->MechaGrid;
     }
 
