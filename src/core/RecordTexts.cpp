@@ -56,7 +56,6 @@ std::optional<QDateTime> recordDateTime(const Date_Text& t) {
     return QDateTime(date, QTime(0, 0)).addSecs(std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s);
 }
 
-
 QString dateTimeText(const Date_Text& d) {
     const auto dt = recordDateTime(d);
     return dt ? vb::GeneralDate(*dt) : QString();

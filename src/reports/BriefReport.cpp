@@ -52,7 +52,8 @@ ReportOutcome printBriefReport(const BriefReportData& d, const ReportEnvironment
         p.print(rightAligned(row.cells[6], 10));
         p.setCurrentX(177);
         const bool marked = row.colour == Colour::LightRed || row.colour == Colour::Magenta;
-        p.printLine(QStringLiteral("|") + rightAligned(row.cells[2], 14) + (marked ? QStringLiteral(" *") : QString()));
+        p.printLine(QStringLiteral("|") + rightAligned(row.cells[2], 14) +
+                    (marked ? QStringLiteral(" *") : QString()));
     }
     frame.endOfDocument();
     return report::finish(env, p);

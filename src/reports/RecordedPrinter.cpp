@@ -32,10 +32,16 @@ double RecordedPrinter::textWidthMm(const QString& text, double points) const {
     return ems * points * kMmPerPoint;
 }
 
-double RecordedPrinter::lineSpacingMm(double points) const { return 1.108 * points * kMmPerPoint; }
+double RecordedPrinter::lineSpacingMm(double points) const {
+    return 1.108 * points * kMmPerPoint;
+}
 
-double RecordedPrinter::averageCharWidthMm(double points) const { return 0.45 * points * kMmPerPoint; }
+double RecordedPrinter::averageCharWidthMm(double points) const {
+    return 0.45 * points * kMmPerPoint;
+}
 
-double RecordedPrinter::pictureWidthMm(Picture which) const { return which == Picture::Logo ? 8 : 80; }
+double RecordedPrinter::pictureWidthMm(Picture which) const {
+    return which == Picture::Logo ? 8 : 80;
+}
 
 } // namespace qv

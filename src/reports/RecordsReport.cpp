@@ -14,14 +14,17 @@ namespace {
 
 using report::rightAligned;
 
-QString three(double v) { return vb::Format(v, QStringLiteral("000")); }
+QString three(double v) {
+    return vb::Format(v, QStringLiteral("000"));
+}
 
 // A row asked in an input box: a whole number within first..last.
 // Nothing (cancel or an empty answer) ends the report silently.
 enum class RowAnswer { Empty, Invalid, Valid };
 RowAnswer askRow(const ReportEnvironment& env, int titleId, int promptId, int first, int last, int defaultRow,
                  int& row) {
-    const QString prompt = env.text(promptId) + three(first) + QStringLiteral(" - ") + three(last) + env.text(177);
+    const QString prompt =
+        env.text(promptId) + three(first) + QStringLiteral(" - ") + three(last) + env.text(177);
     const std::optional<QString> answer = env.dialogs.input(prompt, env.text(titleId), three(defaultRow));
     if (!answer || answer->isEmpty()) return RowAnswer::Empty;
     // "5.5" is not a row: it would print from row 6 but count from 5.5.
@@ -56,8 +59,8 @@ QString recordLeadText(int i, const Event_Record& record) {
     const auto when = record.Date.Year.trimmed().isEmpty() ? std::nullopt : recordDateTime(record.Date);
     // Without a date (or with date fields that form none) the dateless form.
     if (!when) return number + QStringLiteral("   -  -   :  :");
-    return number + QLatin1Char(' ') + vb::ShortDate(when->date()) + QLatin1Char(' ') + vb::LongTime(when->time()) +
-           QStringLiteral("  ") + rightAligned(record.Kind, 10);
+    return number + QLatin1Char(' ') + vb::ShortDate(when->date()) + QLatin1Char(' ') +
+           vb::LongTime(when->time()) + QStringLiteral("  ") + rightAligned(record.Kind, 10);
 }
 
 ReportOutcome printRecordsReport(const RecordsReportData& d, const ReportEnvironment& env) {
@@ -70,7 +73,8 @@ ReportOutcome printRecordsReport(const RecordsReportData& d, const ReportEnviron
     frame.setColumnHeads([&] { frame.recordsColumnHeads(h.New_Collector); });
     auto refuse = [&](int messageId) {
         p.abandon();
-        if (messageId) env.dialogs.message(env.text(messageId), MsgIcon::Critical, MsgButtons::Ok, env.text(167));
+        if (messageId)
+            env.dialogs.message(env.text(messageId), MsgIcon::Critical, MsgButtons::Ok, env.text(167));
         return ReportOutcome::Refused;
     };
 
@@ -102,14 +106,20 @@ ReportOutcome printRecordsReport(const RecordsReportData& d, const ReportEnviron
 
     int begin = 0, end = 0;
     switch (askRow(env, 164, 178, first, n, first, begin)) {
-    case RowAnswer::Empty: return refuse(0);
-    case RowAnswer::Invalid: return refuse(708);
-    case RowAnswer::Valid: break;
+    case RowAnswer::Empty:
+        return refuse(0);
+    case RowAnswer::Invalid:
+        return refuse(708);
+    case RowAnswer::Valid:
+        break;
     }
     switch (askRow(env, 165, 179, first, n, n, end)) {
-    case RowAnswer::Empty: return refuse(0);
-    case RowAnswer::Invalid: return refuse(708);
-    case RowAnswer::Valid: break;
+    case RowAnswer::Empty:
+        return refuse(0);
+    case RowAnswer::Invalid:
+        return refuse(708);
+    case RowAnswer::Valid:
+        break;
     }
     frame.labelLine(180, three(end - begin + 1));
     report::limitTable(frame, h.limits);

@@ -38,7 +38,8 @@ ReportOutcome printRegisterReport(const RegisterReportData& d, const ReportEnvir
     ReportPrinter& p = env.openPrinter();
     ReportFrame frame({p, env.text, env.now, env.letEventsRun});
     frame.setColumnHeads([&] {
-        p.print(env.text(208) + QStringLiteral("    ") + env.text(209) + QStringLiteral("   ") + env.text(210));
+        p.print(env.text(208) + QStringLiteral("    ") + env.text(209) + QStringLiteral("   ") +
+                env.text(210));
         p.setCurrentX(55);
         p.print(env.text(405) + QStringLiteral("   "));
         p.setCurrentX(90);

@@ -65,7 +65,8 @@ void ReportFrame::labelLine(int labelId, const QString& value) {
     p.printLine(value);
 }
 
-void ReportFrame::collectorLine(const QString& collectorRom, int firmwareVer, const QString* mechanicalStatus) {
+void ReportFrame::collectorLine(const QString& collectorRom, int firmwareVer,
+                                const QString* mechanicalStatus) {
     ReportPrinter& p = m_c.printer;
     p.print(text(170));
     p.zone();
@@ -89,7 +90,9 @@ QString ReportFrame::dateTimeText() const {
     return vb::ShortDate(now.date()) + QLatin1Char(' ') + vb::LongTime(now.time());
 }
 
-void ReportFrame::systemClockLine(int labelId) { labelLine(labelId, dateTimeText()); }
+void ReportFrame::systemClockLine(int labelId) {
+    labelLine(labelId, dateTimeText());
+}
 
 void ReportFrame::recordsLine(const QString& versionText, bool testingMode, const QString* sortText) {
     ReportPrinter& p = m_c.printer;

@@ -28,8 +28,8 @@ public:
     struct Context {
         ReportPrinter& printer;
         TextLookup text;
-        std::function<QDateTime()> now;       // the date and time the footers show
-        std::function<void()> letEventsRun;   // pending window events, once
+        std::function<QDateTime()> now;     // the date and time the footers show
+        std::function<void()> letEventsRun; // pending window events, once
     };
     enum class Page { First, Later };
 

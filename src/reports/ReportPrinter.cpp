@@ -27,21 +27,27 @@ QStringList ReportPrinter::Page::lines() const {
     return out;
 }
 
-void ReportPrinter::setFontSize(double points) { m_points = points; }
+void ReportPrinter::setFontSize(double points) {
+    m_points = points;
+}
 
 void ReportPrinter::resetScale() {
     m_x = 0;
     m_y = 0;
 }
 
-double ReportPrinter::textWidth(const QString& text) const { return textWidthMm(text, m_points) / mmPerUnitX(); }
+double ReportPrinter::textWidth(const QString& text) const {
+    return textWidthMm(text, m_points) / mmPerUnitX();
+}
 
 double ReportPrinter::lineAdvance() const {
     const double natural = lineSpacingMm(m_points) / mmPerUnitY();
     return m_advanceLimit > 0 ? std::min(natural, m_advanceLimit) : natural;
 }
 
-double ReportPrinter::zoneWidth() const { return 14 * averageCharWidthMm(m_points) / mmPerUnitX(); }
+double ReportPrinter::zoneWidth() const {
+    return 14 * averageCharWidthMm(m_points) / mmPerUnitX();
+}
 
 bool ReportPrinter::ready() {
     if (m_failed || m_abandoned || m_ended) return false;
@@ -58,10 +64,18 @@ bool ReportPrinter::ready() {
 
 void ReportPrinter::add(Item item) {
     switch (item.kind) {
-    case Item::Text: drawText(item); break;
-    case Item::Line: drawLine(item); break;
-    case Item::Box: drawBox(item); break;
-    case Item::Image: drawPicture(item); break;
+    case Item::Text:
+        drawText(item);
+        break;
+    case Item::Line:
+        drawLine(item);
+        break;
+    case Item::Box:
+        drawBox(item);
+        break;
+    case Item::Image:
+        drawPicture(item);
+        break;
     }
     m_pages.back().items.push_back(std::move(item));
 }

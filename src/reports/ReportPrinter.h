@@ -45,9 +45,9 @@ public:
         // Text: top-left (x, y) and bottom-right (x2, y2) of the text's
         // line box. Line: its ends. Box and Image: the rectangle.
         double x = 0, y = 0, x2 = 0, y2 = 0;
-        QString text;              // Text only
-        double points = 0;         // Text: font size
-        std::uint32_t colour = 0;  // Line and Box, 0xBBGGRR
+        QString text;                    // Text only
+        double points = 0;               // Text: font size
+        std::uint32_t colour = 0;        // Line and Box, 0xBBGGRR
         Picture picture = Picture::Logo; // Image only
     };
     struct Page {

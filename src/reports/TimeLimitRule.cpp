@@ -12,7 +12,9 @@ const QString kRoundStartMark = QStringLiteral(" >.");
 const QString kRound = QStringLiteral("K:");
 const QString kRest = QStringLiteral("P:");
 
-bool outsideOf(std::int64_t t, std::int64_t min, std::int64_t max) { return t > max || t < min; }
+bool outsideOf(std::int64_t t, std::int64_t min, std::int64_t max) {
+    return t > max || t < min;
+}
 
 } // namespace
 
@@ -29,7 +31,9 @@ LimitRecord limitRecordOf(const Event_Record& record, const Entlist_Item* entry)
     return r;
 }
 
-bool TimeLimitStep::limited() const { return mark == kPlain || mark == kRound || mark == kRest; }
+bool TimeLimitStep::limited() const {
+    return mark == kPlain || mark == kRound || mark == kRest;
+}
 
 TimeLimitStep TimeLimitRule::next(const LimitRecord& record, const LimitRecord* previous) {
     TimeLimitStep step;
@@ -97,10 +101,14 @@ TimeLimitStep TimeLimitRule::next(const LimitRecord& record, const LimitRecord* 
 QString printedRelativeText(const TimeLimitStep& step, bool newCollector) {
     using Kind = TimeLimitStep::Kind;
     switch (step.kind) {
-    case Kind::NoDate: return QString(12, QLatin1Char(' '));
-    case Kind::First: return step.mark + QString(10, QLatin1Char(' '));
-    case Kind::NoInterval: return QString(13, QLatin1Char(' '));
-    case Kind::Measured: break;
+    case Kind::NoDate:
+        return QString(12, QLatin1Char(' '));
+    case Kind::First:
+        return step.mark + QString(10, QLatin1Char(' '));
+    case Kind::NoInterval:
+        return QString(13, QLatin1Char(' '));
+    case Kind::Measured:
+        break;
     }
     QString mark = step.mark;
     if (!newCollector) {

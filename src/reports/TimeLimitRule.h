@@ -32,8 +32,8 @@ enum class LimitPoint { Ordinary, RoundEnd, RoundStart };
 
 // What the rule needs of one record.
 struct LimitRecord {
-    bool dated = false;     // the record's year, trimmed, is not empty
-    std::int64_t secs = 0;  // its standard-time seconds (recordSeconds), when dated
+    bool dated = false;    // the record's year, trimmed, is not empty
+    std::int64_t secs = 0; // its standard-time seconds (recordSeconds), when dated
     LimitPoint point = LimitPoint::Ordinary;
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/Colours.h"
 
-#include <QRegularExpression>
 #include "register/RegisterState.h"
 #include "reports/BriefReport.h"
 #include "reports/RegisterReport.h"
+#include <QRegularExpression>
 
 namespace qv {
 namespace {
@@ -15,7 +15,13 @@ using RegisterReport = test::ReportsFixture;
 
 BriefReportData::Row gridRow(int n, std::uint32_t colour) {
     BriefReportData::Row r;
-    r.cells = {QString::number(n), "13/12/2026 01:00:00", "______0:12:34", "Checkpoint", "Gate", "", " 21.5 C°",
+    r.cells = {QString::number(n),
+               "13/12/2026 01:00:00",
+               "______0:12:34",
+               "Checkpoint",
+               "Gate",
+               "",
+               " 21.5 C°",
                "notes"};
     r.colour = colour;
     return r;
@@ -25,7 +31,8 @@ TEST_F(BriefReport, RangeFromTheSelection) {
     struct Case {
         int row, rowSel, rowCount, first, last;
     };
-    for (const Case& c : {Case{12, 5, 40, 5, 12}, Case{5, 12, 40, 5, 12}, Case{7, 7, 40, 7, 7}, Case{0, 0, 40, 1, 39}}) {
+    for (const Case& c :
+         {Case{12, 5, 40, 5, 12}, Case{5, 12, 40, 5, 12}, Case{7, 7, 40, 7, 7}, Case{0, 0, 40, 1, 39}}) {
         const auto r = BriefReportData::range(c.row, c.rowSel, c.rowCount);
         EXPECT_EQ(r.first, c.first) << c.row << "," << c.rowSel;
         EXPECT_EQ(r.last, c.last) << c.row << "," << c.rowSel;
@@ -42,8 +49,14 @@ TEST_F(BriefReport, PrintsTheRowsAsTheGridShowsThemAndMarksColouredRows) {
     d.header.versionText = "VQ-21/TV ver: 0.10";
     d.sortHeading = "Date";
     d.firstRow = 5;
-    const std::uint32_t colours[] = {Colour::LightRed, Colour::Magenta, Colour::LightCyan, Colour::WindowBackground,
-                                     Colour::LightYellow, Colour::LightRed, 0, 0};
+    const std::uint32_t colours[] = {Colour::LightRed,
+                                     Colour::Magenta,
+                                     Colour::LightCyan,
+                                     Colour::WindowBackground,
+                                     Colour::LightYellow,
+                                     Colour::LightRed,
+                                     0,
+                                     0};
     for (int n = 5; n <= 12; ++n)
         d.rows.push_back(gridRow(n, colours[n - 5]));
     d.rows[7].cells[0] = "x7"; // not a number: printed as it is
@@ -58,8 +71,9 @@ TEST_F(BriefReport, PrintsTheRowsAsTheGridShowsThemAndMarksColouredRows) {
     EXPECT_EQ(linesStartingWith("Records >>>").value(0), "Records >>> Date szerint VQ-21/TV ver: 0.10");
     const QStringList rows = linesStartingWith("00");
     ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(rows[0], "0005  13/12/2026 01:00:00  Checkpoint            Gate                           notes "
-                       "   21.5 C° | ______0:12:34 *");
+    EXPECT_EQ(rows[0],
+              "0005  13/12/2026 01:00:00  Checkpoint            Gate                           notes "
+              "   21.5 C° | ______0:12:34 *");
     EXPECT_TRUE(rows[1].endsWith(" *"));  // shock colour
     EXPECT_FALSE(rows[2].endsWith(" *")); // round colour
     EXPECT_FALSE(rows[3].endsWith(" *"));
@@ -123,8 +137,9 @@ TEST_F(RegisterReport, EveryEntryWithItsNumberDateAndTexts) {
     EXPECT_EQ(lines.value(1), "Entlist file name :        /home/guard/lajstrom.dat");
     EXPECT_EQ(lines.value(2), "Print date:                13/12/2026 03:04:05");
     EXPECT_EQ(lines.value(3), "E. nr:     E. Date:     E.Time: ID code:         Designation: Notes:     ");
-    EXPECT_EQ(linesStartingWith("  0007").value(0),
-              "  0007     01/12/2026 08:30:00 0123456789ABCDEF           Gate 7                            notes");
+    EXPECT_EQ(
+        linesStartingWith("  0007").value(0),
+        "  0007     01/12/2026 08:30:00 0123456789ABCDEF           Gate 7                            notes");
     EXPECT_TRUE(linesStartingWith("  0003").value(0).contains(kDeletedMark)); // deleted entries print too
     EXPECT_TRUE(linesStartingWith("  0005").value(0).startsWith("  0005     20x6-1 -   08:30:00"));
     EXPECT_TRUE(linesStartingWith("  0009").value(0).endsWith("  " + QString(30, 'N')));
@@ -153,8 +168,8 @@ TEST_F(RegisterReport, EmptyRegisterGives707WithoutADialog) {
 
 TEST_F(RegisterReport, EveryItemInsideThePage) {
     const RegisterState reg = registerOf(200);
-    for (const auto& p : {RecordedPrinter::a4(false), RecordedPrinter::a4(true), RecordedPrinter::letter(false),
-                          RecordedPrinter::letter(true)}) {
+    for (const auto& p : {RecordedPrinter::a4(false), RecordedPrinter::a4(true),
+                          RecordedPrinter::letter(false), RecordedPrinter::letter(true)}) {
         paper = p;
         dialogs.answerPrinter(true);
         ASSERT_EQ(printRegisterReport(RegisterReportData::from(reg), env()), ReportOutcome::Printed);

@@ -30,12 +30,16 @@ protected:
         d.header.Entlist_File = QStringLiteral("/home/guard/lajstrom.dat");
         d.header.versionText = QStringLiteral("VQ-21/TV ver: 0.10");
         d.recordCount = 6;
-        d.records = {recordAt(kT0), recordAt(kT0 + 100), recordAt(kT0 + 854),
-                     recordAt(kT0 + 3825), Event_Record{}, recordAt(kT0 + 3855)};
+        d.records = {recordAt(kT0),        recordAt(kT0 + 100), recordAt(kT0 + 854),
+                     recordAt(kT0 + 3825), Event_Record{},      recordAt(kT0 + 3855)};
         d.records[4].ID = QStringLiteral("FEDCBA9876543210");
         d.records[5].Props = QStringLiteral("21.5");
-        d.entries = {std::nullopt, entry("Gate", ">. start"), std::nullopt, entry("Yard", "<. end"),
-                     entry("Store", "plain"), std::nullopt};
+        d.entries = {std::nullopt,
+                     entry("Gate", ">. start"),
+                     std::nullopt,
+                     entry("Yard", "<. end"),
+                     entry("Store", "plain"),
+                     std::nullopt};
         return d;
     }
     ReportOutcome run(const RecordsReportData& d, std::optional<QString> begin, std::optional<QString> end) {
@@ -59,7 +63,8 @@ TEST_F(RecordsReport, PrintsTheChosenRangeWithMarksBuiltFromRecordOne) {
     const RecordsReportData d = vq21();
     ASSERT_EQ(run(d, QStringLiteral("003"), QStringLiteral("006")), ReportOutcome::Printed);
     // The round opened on record 2, below the begin row, is closed on record 4.
-    EXPECT_EQ(relativeTexts(), (QStringList{"______0:12:34", "_K:___1:02:05", "            ", "             "}));
+    EXPECT_EQ(relativeTexts(),
+              (QStringList{"______0:12:34", "_K:___1:02:05", "            ", "             "}));
 
     const QStringList lines = allLines();
     EXPECT_EQ(lines.first(), "- VQ-21 - Report from event history");
@@ -68,9 +73,10 @@ TEST_F(RecordsReport, PrintsTheChosenRangeWithMarksBuiltFromRecordOne) {
     EXPECT_TRUE(lines.contains("Printed records number :   004"));
     EXPECT_TRUE(lines.contains(">> Between checking :      0000.0 0060.0 [*    ]"));
     EXPECT_TRUE(lines.contains(">> Round time :            0060.0 0120.0 [*K:]"));
-    EXPECT_EQ(linesStartingWith("0003").value(0), "0003 14/11/2023 22:27:34  Checkpoint 0123456789ABCDEF |______0:12:34");
-    EXPECT_EQ(linesStartingWith("0004").value(0),
-              "0004 14/11/2023 23:17:05  Checkpoint             Yard                           <. end |_K:___1:02:05");
+    EXPECT_EQ(linesStartingWith("0003").value(0),
+              "0003 14/11/2023 22:27:34  Checkpoint 0123456789ABCDEF |______0:12:34");
+    EXPECT_EQ(linesStartingWith("0004").value(0), "0004 14/11/2023 23:17:05  Checkpoint             Yard     "
+                                                  "                      <. end |_K:___1:02:05");
     // A registered record without a date prints the dateless form.
     EXPECT_EQ(linesStartingWith("0005").value(0),
               "0005   -  -   :  :            Store                            plain |            ");
@@ -99,9 +105,9 @@ TEST_F(RecordsReport, HeaderVariants) {
         const char* title;
     };
     for (const Case& c : {Case{40, false, "Data Collector ID :        0123456789ABCDEF / SW ver: 40",
-                                "- VQ-21 - Report from event history"},
-                           Case{41, true, "Data Collector ID :        0123456789ABCDEF / SW ver: 41 Mech: OK",
-                                "AF> - VQ-21 - Report from event history"}}) {
+                               "- VQ-21 - Report from event history"},
+                          Case{41, true, "Data Collector ID :        0123456789ABCDEF / SW ver: 41 Mech: OK",
+                               "AF> - VQ-21 - Report from event history"}}) {
         RecordsReportData d = vq21();
         d.header.Firmware_Ver = c.version;
         d.header.Image_Loaded = c.loaded;
@@ -127,13 +133,13 @@ TEST_F(RecordsReport, RowAnswersThatAreRefused) {
         bool message; // 708, else silent
     };
     const std::vector<Case> cases = {
-        {std::nullopt, false, {}, false},                      // cancel
-        {QString(), false, {}, false},                         // empty answer
-        {QStringLiteral("3"), true, std::nullopt, false},      // end row cancelled
-        {QStringLiteral("0"), false, {}, true},                // below F
-        {QStringLiteral("abc"), false, {}, true},              // no number
-        {QStringLiteral("5.5"), false, {}, true},              // not a whole row
-        {QStringLiteral("7"), false, {}, true},                // above N
+        {std::nullopt, false, {}, false},                 // cancel
+        {QString(), false, {}, false},                    // empty answer
+        {QStringLiteral("3"), true, std::nullopt, false}, // end row cancelled
+        {QStringLiteral("0"), false, {}, true},           // below F
+        {QStringLiteral("abc"), false, {}, true},         // no number
+        {QStringLiteral("5.5"), false, {}, true},         // not a whole row
+        {QStringLiteral("7"), false, {}, true},           // above N
         {QStringLiteral("2"), true, QStringLiteral("9"), true},
         {QStringLiteral("2"), true, QStringLiteral("2.5"), true},
     };
@@ -143,7 +149,8 @@ TEST_F(RecordsReport, RowAnswersThatAreRefused) {
         dialogs.answer(c.begin);
         if (c.asksEnd) dialogs.answer(c.end);
         if (c.message) dialogs.answer(MsgResult::Ok);
-        EXPECT_EQ(printRecordsReport(vq21(), env()), ReportOutcome::Refused) << c.begin.value_or("-").toStdString();
+        EXPECT_EQ(printRecordsReport(vq21(), env()), ReportOutcome::Refused)
+            << c.begin.value_or("-").toStdString();
         EXPECT_TRUE(printer->abandoned());
         EXPECT_TRUE(printer->pages().empty());
         const auto msgs = dialogs.messages();
@@ -181,7 +188,8 @@ TEST_F(RecordsReport, OlderCollectorOffersItsFirstDatedRecordAndNoneGives707) {
         d.records[std::size_t(i - 1)] = recordAt(kT0 + i * 60);
     dialogs.clear();
     ASSERT_EQ(run(d, QStringLiteral("4"), QStringLiteral("5")), ReportOutcome::Printed);
-    EXPECT_EQ(dialogs.calls()[1].text, "Please give me the printing begin row,\nwitch value is 004 - 1024 between!");
+    EXPECT_EQ(dialogs.calls()[1].text,
+              "Please give me the printing begin row,\nwitch value is 004 - 1024 between!");
     EXPECT_TRUE(allLines().contains("Valid records number :     1021"));
     // Record 3 has no date, so record 4 has no interval; older data are
     // not tested against limits: "_" before every mark.
@@ -215,8 +223,8 @@ TEST_F(RecordsReport, EveryItemInsideThePageOnA4AndLetterBothOrientations) {
         if (i % 3 == 0) d.entries[std::size_t(i - 1)] = entry("Designation 16ch", QString(30, 'N'));
     }
     d.header.note = QStringLiteral("first line\r\nsecond line\r\nthird line");
-    for (const auto& p : {RecordedPrinter::a4(false), RecordedPrinter::a4(true), RecordedPrinter::letter(false),
-                          RecordedPrinter::letter(true)}) {
+    for (const auto& p : {RecordedPrinter::a4(false), RecordedPrinter::a4(true),
+                          RecordedPrinter::letter(false), RecordedPrinter::letter(true)}) {
         paper = p;
         ASSERT_EQ(run(d, QStringLiteral("1"), QStringLiteral("300")), ReportOutcome::Printed);
         expectInsidePages(p.landscape ? "landscape" : "portrait");

@@ -1,6 +1,6 @@
-#include "reports/RecordedPrinter.h"
 #include "reports/ReportFrame.h"
 #include "ReportFixture.h"
+#include "reports/RecordedPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@ namespace {
 
 using Item = ReportPrinter::Item;
 
-QString englishText(int id) { return QStringLiteral("<%1>").arg(id); }
+QString englishText(int id) {
+    return QStringLiteral("<%1>").arg(id);
+}
 
 // A report of `rows` rows after `headerLines` header lines; returns the
 // row number printed on each page.
@@ -50,7 +52,8 @@ FrameRun runFrame(RecordedPrinter& p, int headerLines, int rows) {
 
 bool hasBandAt(const ReportPrinter::Page& page, double y) {
     for (const Item& i : page.items)
-        if (i.kind == Item::Box && std::abs(i.y - y) < 1e-6 && i.colour == 0xE0E0E0 && i.x == 0 && i.x2 == 200)
+        if (i.kind == Item::Box && std::abs(i.y - y) < 1e-6 && i.colour == 0xE0E0E0 && i.x == 0 &&
+            i.x2 == 200)
             return true;
     return false;
 }

@@ -17,7 +17,8 @@ namespace qv::test {
 class ReportsFixture : public BritishLocale {
 protected:
     ReportEnvironment env() {
-        return ReportEnvironment{dialogs, LanguageTable::builtIn().lookup(0),
+        return ReportEnvironment{dialogs,
+                                 LanguageTable::builtIn().lookup(0),
                                  [] { return QDateTime(QDate(2026, 12, 13), QTime(3, 4, 5)); },
                                  [this] { ++eventRuns; },
                                  [this]() -> ReportPrinter& {
@@ -51,8 +52,10 @@ protected:
             for (const auto& i : pg.items) {
                 EXPECT_GE(std::min(i.x, i.x2), 0) << what << " page " << page << " " << i.text.toStdString();
                 EXPECT_GE(std::min(i.y, i.y2), 0) << what << " page " << page << " " << i.text.toStdString();
-                EXPECT_LE(std::max(i.x, i.x2), w + 1e-9) << what << " page " << page << " " << i.text.toStdString();
-                EXPECT_LE(std::max(i.y, i.y2), h + 1e-9) << what << " page " << page << " " << i.text.toStdString();
+                EXPECT_LE(std::max(i.x, i.x2), w + 1e-9)
+                    << what << " page " << page << " " << i.text.toStdString();
+                EXPECT_LE(std::max(i.y, i.y2), h + 1e-9)
+                    << what << " page " << page << " " << i.text.toStdString();
             }
         }
     }

@@ -101,7 +101,8 @@ void PrintedReports::cmd_print_Click() {
     grid.setRow(row);
     grid.setRowSel(rowSel);
 
-    const ReportOutcome outcome = run([&](const ReportEnvironment& env) { return printBriefReport(data, env); });
+    const ReportOutcome outcome =
+        run([&](const ReportEnvironment& env) { return printBriefReport(data, env); });
     if (outcome == ReportOutcome::Printed) {
         grid.setRow(range.last);
         m.form.cmd_print->hide();

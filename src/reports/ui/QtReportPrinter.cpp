@@ -62,9 +62,9 @@ QFont QtReportPrinter::reportFont(double points) {
     // installed, a font with its metrics stands in (not the first font
     // fontconfig offers, which is a sans serif).
     static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("Times New Roman CE"),
-                                   {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
-                                    QStringLiteral("Tinos")});
+        QFont::insertSubstitutions(
+            QStringLiteral("Times New Roman CE"),
+            {QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"), QStringLiteral("Tinos")});
         return true;
     }();
     (void)substituted;
@@ -92,13 +92,21 @@ QtReportPrinter::~QtReportPrinter() {
     if (m_painter.isActive()) m_painter.end();
 }
 
-bool QtReportPrinter::isLandscape() const { return m_landscape; }
+bool QtReportPrinter::isLandscape() const {
+    return m_landscape;
+}
 
-double QtReportPrinter::mmPerUnitX() const { return m_paintMm.width() / scaleWidth(); }
+double QtReportPrinter::mmPerUnitX() const {
+    return m_paintMm.width() / scaleWidth();
+}
 
-double QtReportPrinter::mmPerUnitY() const { return m_paintMm.height() / scaleHeight(); }
+double QtReportPrinter::mmPerUnitY() const {
+    return m_paintMm.height() / scaleHeight();
+}
 
-double QtReportPrinter::pxPerMm() const { return m_pxPerMm; }
+double QtReportPrinter::pxPerMm() const {
+    return m_pxPerMm;
+}
 
 const QtReportPrinter::Metrics& QtReportPrinter::metricsFor(double points) const {
     auto it = m_metrics.find(points);
@@ -115,15 +123,21 @@ double QtReportPrinter::textWidthMm(const QString& text, double points) const {
     return metricsFor(points).metrics.horizontalAdvance(text) / pxPerMm();
 }
 
-double QtReportPrinter::lineSpacingMm(double points) const { return metricsFor(points).lineHeightPx / pxPerMm(); }
+double QtReportPrinter::lineSpacingMm(double points) const {
+    return metricsFor(points).lineHeightPx / pxPerMm();
+}
 
 double QtReportPrinter::averageCharWidthMm(double points) const {
     return metricsFor(points).averageCharPx / pxPerMm();
 }
 
-double QtReportPrinter::pictureWidthMm(Picture which) const { return which == Picture::Logo ? 8 : kWatermarkMm; }
+double QtReportPrinter::pictureWidthMm(Picture which) const {
+    return which == Picture::Logo ? 8 : kWatermarkMm;
+}
 
-double QtReportPrinter::pictureHeightMm(Picture which) const { return pictureWidthMm(which); }
+double QtReportPrinter::pictureHeightMm(Picture which) const {
+    return pictureWidthMm(which);
+}
 
 QPointF QtReportPrinter::toDevice(double x, double y) const {
     return QPointF(x * mmPerUnitX() * pxPerMm(), y * mmPerUnitY() * pxPerMm());
@@ -153,10 +167,13 @@ void QtReportPrinter::drawBox(const Item& item) {
 }
 
 void QtReportPrinter::drawPicture(const Item& item) {
-    m_painter.drawImage(QRectF(toDevice(item.x, item.y), toDevice(item.x2, item.y2)), pictureImage(item.picture));
+    m_painter.drawImage(QRectF(toDevice(item.x, item.y), toDevice(item.x2, item.y2)),
+                        pictureImage(item.picture));
 }
 
-bool QtReportPrinter::newPage() { return m_printer.newPage(); }
+bool QtReportPrinter::newPage() {
+    return m_printer.newPage();
+}
 
 bool QtReportPrinter::finishDocument() {
     // A PDF that could not be written shows only here.
@@ -164,7 +181,8 @@ bool QtReportPrinter::finishDocument() {
 }
 
 void QtReportPrinter::abortDocument() {
-    const bool toFile = m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty();
+    const bool toFile =
+        m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty();
     m_printer.abort();
     if (m_painter.isActive()) m_painter.end();
     // Nothing of an abandoned report is left behind.

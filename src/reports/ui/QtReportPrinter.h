@@ -3,8 +3,8 @@
 #include "reports/ReportPrinter.h"
 
 #include <QFont>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <map>
 

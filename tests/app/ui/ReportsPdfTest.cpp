@@ -9,8 +9,8 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace qv::test {
 namespace {
@@ -48,8 +48,8 @@ TEST_F(ReportsPdf, RecordsReportOfTheSampleInBothOrientations) {
     readSample();
     ASSERT_TRUE(w->menu_Adat_print->isEnabled());
     for (auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
-        const QString pdf = toPdf(orientation == QPageLayout::Portrait ? "records.pdf" : "records-landscape.pdf",
-                                  orientation);
+        const QString pdf = toPdf(
+            orientation == QPageLayout::Portrait ? "records.pdf" : "records-landscape.pdf", orientation);
         dialogs.answerPrinter(true).answer(QString("1")).answer(QString("229"));
         w->menu_Adat_print->trigger();
         EXPECT_TRUE(dialogs.scriptDone());

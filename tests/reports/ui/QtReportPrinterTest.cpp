@@ -71,7 +71,10 @@ TEST(QtReportPrinter, EveryItemOfARecordsReportInsideThePage) {
             test::ScriptedDialogs dialogs;
             dialogs.answerPrinter(true).answer(QString("1")).answer(QString("200"));
             std::unique_ptr<QtReportPrinter> p;
-            const ReportEnvironment env{dialogs, LanguageTable::builtIn().lookup(0), {}, {},
+            const ReportEnvironment env{dialogs,
+                                        LanguageTable::builtIn().lookup(0),
+                                        {},
+                                        {},
                                         [&]() -> ReportPrinter& {
                                             p = std::make_unique<QtReportPrinter>(printer);
                                             return *p;
