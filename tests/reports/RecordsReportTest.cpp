@@ -125,6 +125,21 @@ TEST_F(RecordsReport, HeaderVariants) {
     }
 }
 
+TEST_F(RecordsReport, VersionTextAtItsColumn) {
+    paper = RecordedPrinter::a4(true); // room to its right whatever the font
+    for (bool testing : {false, true}) {
+        RecordsReportData d = vq21();
+        d.header.Testing_Mode = testing;
+        ASSERT_EQ(run(d, QStringLiteral("1"), QStringLiteral("1")), ReportOutcome::Printed);
+        const ReportPrinter::Item* version = nullptr;
+        for (const auto& i : printer->pages()[0].items)
+            if (i.text.startsWith("VQ-21/TV ver: 0.10")) version = &i;
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->x, testing ? 165 : 170);
+        EXPECT_EQ(version->text, testing ? "VQ-21/TV ver: 0.10 /s" : "VQ-21/TV ver: 0.10");
+    }
+}
+
 TEST_F(RecordsReport, RowAnswersThatAreRefused) {
     struct Case {
         std::optional<QString> begin;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace qv::test {
 namespace {
@@ -69,6 +70,23 @@ TEST_F(ReportsPdf, RecordsReportOfTheSampleInBothOrientations) {
         EXPECT_TRUE(text.contains("0229 "));
     }
     EXPECT_TRUE(dialogs.messages().empty());
+}
+
+TEST_F(ReportsPdf, AReadOutBetweenPagesDoesNotMixIntoTheReport) {
+    readSample();
+    const QString pdf = toPdf("records-copy.pdf");
+    // Window events run after the printer dialog: a new round empties the
+    // records and the grid while the report is being drawn.
+    QTimer::singleShot(0, w, [this] {
+        app->events().clear();
+        g->setRows(1);
+    });
+    dialogs.answerPrinter(true).answer(QString("1")).answer(QString("229"));
+    w->menu_Adat_print->trigger();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QRegularExpression("\\n0229\\s+13/11/2026")));
+    EXPECT_TRUE(text.contains("Guard house"));
+    EXPECT_EQ(g->Rows(), 1); // the round did run
 }
 
 TEST_F(ReportsPdf, BriefReportOfASelectionAndItsButton) {
