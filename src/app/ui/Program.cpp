@@ -19,6 +19,7 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "reports/ui/MechSchock_frm.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -262,6 +263,35 @@ bool Program::fetchPages() {
 void Program::readOutShown() {
     if (m_parts) m_parts->actionsView.followState();
 }
+void Program::shocksDecoded(const MechShocks& shocks) {
+    // A decode without shocks touches no window; one that is up shows none.
+    if (!shocks.rows.empty() || m_mechEvents) mechEventsWindow().showShocks(shocks);
+}
+
+MechSchock_frm& Program::mechEventsWindow() {
+    if (!m_mechEvents) {
+        // Its report prints on the main window's report printer, one report at a time.
+        auto header = [this] {
+            if (!m_parts || !mainForm()) return ReportHeader{};
+            ReportHeader h = m_parts->reports.header();
+            // The ID of the records shown: a loaded file never sets the collector's ID.
+            if (flags().Image_Loaded) h.Collector_ROM = mainForm()->Text5->text();
+            return h;
+        };
+        auto run = [this](const PrintedReports::Report& report) {
+            return m_parts ? m_parts->reports.run(report) : ReportOutcome::Cancelled;
+        };
+        m_mechEvents = std::make_unique<MechSchock_frm>(
+            MechSchock_frm::Context{dialogs(), liveTexts(), state().Shock_Total,
+                                    [this]() -> QWidget* { return mainForm(); }, header, run});
+    }
+    return *m_mechEvents;
+}
+
+void Program::mnuMechStat_Click() {
+    mechEventsWindow().showModeless();
+}
+
 void Program::collectorMissing() {
     m_parts->polling.noCollectorMessage();
 }
@@ -301,6 +331,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
     // Service menu.
     connect(f.menuService, &QAction::triggered, this, &Program::menuService_Click);
+    // Mechanical status menu.
+    connect(f.mnuMechStat, &QAction::triggered, this, &Program::mnuMechStat_Click);
 
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
@@ -320,9 +352,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     f.Command10->installEventFilter(
         new MouseDownFilter(f.Command10, [actions] { actions->Command10_MouseDown(); }));
     // A new round shows no collector's records.
-    connect(&f, &Main_frm::newRound, &f, [actionsView] {
+    // The mechanical-events window loses its rows with the round.
+    connect(&f, &Main_frm::newRound, &f, [this, actionsView] {
         actionsView->setShownRecordsCollector(QString());
         actionsView->followState();
+        if (m_mechEvents) m_mechEvents->Frm_Init();
     });
 
     // The data file named on the command line, at the first activation.
@@ -384,7 +418,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.mnuMechStat};
+    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {
@@ -450,6 +484,7 @@ void Program::unloadOtherWindows() {
         m_service->deleteLater();
         m_service = nullptr;
     }
+    m_mechEvents.reset();
     if (m_about) {
         m_about->Unload();
         m_about->deleteLater();

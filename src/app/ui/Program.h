@@ -17,6 +17,7 @@ namespace qv {
 
 class DataFileLoad;
 class HidLibrary;
+class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
 class PrintedReports;
@@ -37,7 +38,9 @@ class TmexDriverVersions;
 //    |    adapter test, unloaded at a restart
 //    |- Service_frm (the service window), made hidden at each start and again
 //    |    on first use after its close box; ServiceLinks stands in for it
-//    '- RegisterWindows, made at the end of each start, unloaded at a restart
+//    |- RegisterWindows, made at the end of each start, unloaded at a restart
+//    '- MechSchock_frm (the mechanical-events window), made hidden when first
+//         touched (the menu, or a decode with shocks), unloaded at a restart
 //
 // A new part:
 //  - acts on one main window: a member of WindowParts (Program.cpp), made
@@ -90,6 +93,15 @@ public:
     // window: forwarded to it, made first when it is not there.
     ServiceWindowLink& serviceLink();
 
+    // The mechanical-status menu: the mechanical-events window, modeless.
+    void mnuMechStat_Click();
+
+    // The mechanical-events window, made hidden at the first touch; while a
+    // main window is up.
+    MechSchock_frm& mechEventsWindow();
+    // The same, without making it: null until touched.
+    MechSchock_frm* mechEventsWindowIfMade() { return m_mechEvents.get(); }
+
     // The chosen adapter as the options window shows it: its port label
     // ("COM", "USB", "HID" or ""), and that label with the port number
     // ("COM3"), which the adapter's cable messages begin with.
@@ -139,11 +151,13 @@ private:
     void collectorMissing() override;
     void saveRecordsCsv() override {}
     void readOutShown() override;
+    void shocksDecoded(const MechShocks& shocks) override;
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
+    std::unique_ptr<MechSchock_frm> m_mechEvents;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.

@@ -85,7 +85,7 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV", "mnuMechStat"};
+    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV"};
     n.sort();
     return n;
 }();
