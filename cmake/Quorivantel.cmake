@@ -25,6 +25,13 @@ if(QV_FUZZ)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 
+if(QV_SANITIZE AND NOT QV_FUZZ)
+    # Memory errors and undefined behaviour stop the program that hits them,
+    # so a test that runs into one fails.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
+
 # The layer index of library folder <name>, or -1.
 function(_qv_layer_of name out)
     set(index 0)

@@ -249,7 +249,7 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_FALSE(app->flags().Image_Loaded);
     EXPECT_EQ(w->Gauge1->value(), 0);
     EXPECT_EQ(w->ExitButton->text(), "Exit") << "a new round, nothing shown as read";
-    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command2->isEnabled()) << "no reader to read from";
     EXPECT_EQ(messagesWith(763), 1U);
     EXPECT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 500) << "the cable message comes soon";
@@ -329,20 +329,27 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(g->Rows(), 230);
 }
 
-TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged) {
+TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageComesOnceEachTimeItGoesMissing) {
     hid.unplug(1);
     tick(w->HID_Init_Timer);
     EXPECT_TRUE(app->flags().HID_Connected);
     EXPECT_FALSE(app->flags().HidReaderPresent);
     ASSERT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 3000);
-    tick(w->HID_Error_Timer);
-    tick(w->HID_Error_Timer);
-    ASSERT_EQ(messagesWith(706), 2U);
+    for (int i = 0; i < 4; ++i)
+        tick(w->HID_Error_Timer);
+    ASSERT_EQ(messagesWith(706), 1U) << "once, not every 3 s over the user's work";
     EXPECT_TRUE(dialogs.calls()[0].text.startsWith("HID's interface cable"));
-    hid.plug(reader);
+    EXPECT_TRUE(w->HID_Error_Timer->isActive()) << "it goes on looking for a reader";
+    const HidHandle h = hid.plug(reader);
     EXPECT_TRUE(app->flags().HidReaderPresent);
     EXPECT_FALSE(w->HID_Error_Timer->isActive());
+    // Unplugged: the message once more, soon.
+    hid.unplug(h);
+    EXPECT_EQ(w->HID_Error_Timer->interval(), 500);
+    tick(w->HID_Error_Timer);
+    tick(w->HID_Error_Timer);
+    EXPECT_EQ(messagesWith(706), 2U);
 }
 
 TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheReader) {
