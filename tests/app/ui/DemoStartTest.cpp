@@ -43,6 +43,7 @@ protected:
         std::int64_t at = 0;
     };
     std::map<QTimer*, Due> due;
+    static constexpr std::int64_t kLoadMs = 20;
 
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -121,8 +122,12 @@ protected:
             }
             const auto it = due.find(t.data());
             if (it == due.end() || it->second.id != t->timerId()) {
-                // Started (or started again) during the last millisecond.
-                due[t.data()] = {t->timerId(), now - 1 + t->interval()};
+                // Started (or started again) during the last millisecond. The
+                // connect timer is started by the window's load, which takes
+                // its time after the polling timer started: its ticks are not
+                // in step with the polling ticks.
+                const std::int64_t load = t.data() == w()->HID_Init_Timer ? kLoadMs : 0;
+                due[t.data()] = {t->timerId(), now - 1 + load + t->interval()};
                 continue;
             }
             if (now < it->second.at) continue;
@@ -179,11 +184,11 @@ TEST_F(DemoStart, EmulatedReaderAndAdapterReadTheRoundAsTheDataFileShowsIt) {
     ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000))
         << "ID \"" << w()->Text5->text().toStdString() << "\", read button "
         << w()->Command2->isEnabled();
-    EXPECT_EQ(w()->Command9->text(), "USB_HID");
     const QString id = w()->Text5->text();
     const QString note = w()->Text6->toPlainText();
     run(5000);
     EXPECT_TRUE(collectorShown()) << "the collector went from the window";
+    EXPECT_EQ(w()->Command9->text(), "USB_HID");
     saveScreenshot("demo-emulated-collector");
 
     // The read button downloads the round.
