@@ -9,6 +9,7 @@
 #include "emulator/EmulatedReader.h"
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
+#include "service/ui/About_frm.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -138,6 +140,12 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     EXPECT_FALSE(w->HID_Init_Timer->isActive()) << "one connect only";
     EXPECT_FALSE(w->HID_Error_Timer->isActive()) << "a reader is here: no cable message";
     EXPECT_EQ(w->mnuFirmWare->text(), "&Quorivan Reader v1.23");
+    // The options window shows it too, also when Info... loads it again.
+    ASSERT_NE(app->aboutWindow(), nullptr);
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    w->menuAbout->trigger();
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    app->aboutWindow()->Command1->click();
     // Offered to the owner only, at a new round.
     app->flags().Owner_Mode = true;
     w->Frm_Init();
