@@ -275,6 +275,25 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_EQ(messagesWith(763), 1U);
 }
 
+TEST_F(ReaderProgramTest, AFailedDownloadOffersTheReadButtonAgainThroughThePollingTicks) {
+    connectReader();
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    headerThenRead(*reader);
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_NE(w->Command9->text(), "Ready!");
+    // The new round's polling tick hands the reader over and leaves the offer.
+    ASSERT_TRUE(w->TMTimer->isActive());
+    tick(w->TMTimer);
+    EXPECT_TRUE(w->Command2->isEnabled()) << "the message asks to read again";
+    reader->faults = ReaderFaults{};
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+}
+
 TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsable) {
     connectReader();
     reader->sendHeaderOnly();
