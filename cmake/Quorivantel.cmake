@@ -216,7 +216,12 @@ function(_qv_add_test name target dir libs main)
     target_compile_definitions(${target} PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # The sanitizers' checks make the window tests several times slower.
+    set(timeout 300)
+    if(QV_SANITIZE)
+        set(timeout 1500)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
     _qv_record(${target} ${rel}/ "${libs};qv_test_support;${main}")
 endfunction()
