@@ -123,6 +123,18 @@ TEST_F(HandMadeBlocks, AWronglyNumberedBlockFailsTheDownloadAndStoresNothing) {
     }
 }
 
+TEST_F(HandMadeBlocks, AWholeImageThatFailsItsChecksIsNotCalledReady) {
+    // Every page came, but page 0 is no collector header.
+    sendBlock(0, blockData(0), 2);
+    sendBlock(1, blockData(1));
+    hid.pump();
+    EXPECT_EQ(view.loads, 1);
+    EXPECT_FALSE(flags.Image_Loaded);
+    EXPECT_EQ(view.status, QStringLiteral("#114")) << "the status says the data are damaged";
+    EXPECT_EQ(view.reads, 0);
+    EXPECT_TRUE(view.readButton) << "read again";
+}
+
 TEST_F(HandMadeBlocks, ABlockHeaderOutsideADownloadIsIgnored) {
     sendBlock(1, blockData(1));
     hid.pump();
