@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 namespace qv {
@@ -17,6 +18,7 @@ class DataFileLoad;
 class HidLibrary;
 class ReaderLink;
 class OneWirePolling;
+class PrintedReports;
 class RecordsGridEvents;
 class RegisterWindows;
 class TmexDriverVersions;
@@ -60,9 +62,13 @@ public:
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
     OneWirePolling& polling();
+    PrintedReports& printedReports();
     OneWireState& oneWire() { return m_oneWire; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
+    // The printer the reports print on, as the printer dialog leaves it
+    // (a printer, or a PDF file).
+    QPrinter& reportPrinter() { return *m_reportPrinter; }
     // The about/options window; null before a start has made it.
     About_frm* aboutWindow() { return m_about; }
     // The plugged reader's name and version, in the options window.
@@ -130,6 +136,7 @@ private:
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
+    std::unique_ptr<QPrinter> m_reportPrinter;
 };
 
 } // namespace qv
