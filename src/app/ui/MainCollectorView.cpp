@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/TextRoutines.h"
 #include "onewire/StatusBlockDecoder.h"
+#include "service/ServiceWindowLink.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
@@ -64,8 +65,13 @@ void MainCollectorView::setText6ForeColour(std::uint32_t colour) {
     setForeColor(m_form.Text6, colour);
 }
 
+void MainCollectorView::setBox_Logg_Begin(const QString& text) {
+    if (m_service) m_service->setLoggBegin(text);
+}
+
 void MainCollectorView::showCollectorStatus(const StatusBlockDecode& d) {
     Main_frm& f = m_form;
+    if (m_service) m_service->showStatus(d);
     if (d.reached(StatusStage::DeviceRead)) CollectorHeaderView::showDevice(d.device, f);
     if (d.reached(StatusStage::Complete)) {
         const StatusSettingsView& v = d.settings;

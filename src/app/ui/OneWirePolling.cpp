@@ -45,6 +45,7 @@ OneWirePolling::OneWirePolling(Context context)
 void OneWirePolling::setServiceWindow(ServiceWindowLink* service) {
     static ServiceWindowLink none;
     m.service = service ? service : &none;
+    m_view->setServiceWindow(m.service);
 }
 
 OneWirePolling::~OneWirePolling() = default;
@@ -54,7 +55,7 @@ MainCollectorView& OneWirePolling::view() {
 }
 
 bool OneWirePolling::enterTick() {
-    return !m_inTick && !m_inMessage && !m.form.isUnloaded();
+    return !m_inTick && !m_inMessage && !m_held && !m.form.isUnloaded();
 }
 
 void OneWirePolling::message(const QString& text, MsgIcon icon) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/ServiceWindowLink.h"
+#include "service/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
 #include "platform/Dialogs.h"
@@ -78,8 +78,13 @@ public:
     // The service window the ticks show the collector in (none: nothing shown).
     void setServiceWindow(ServiceWindowLink* service);
 
-    // A tick or one of its messages is under way: a read request waits for it.
-    bool busy() const { return m_inTick || m_inMessage; }
+    // A tick or one of its messages is under way, or the ticks are held: a
+    // read request waits for it.
+    bool busy() const { return m_inTick || m_inMessage || m_held; }
+    // While a service-window write runs the ticks do nothing: their bus
+    // traffic would fall between the write's steps.
+    void hold(bool on) { m_held = on; }
+    bool held() const { return m_held; }
     // A read found no collector (and the exit button reads "Exit").
     void noCollectorMessage();
 
@@ -143,6 +148,7 @@ private:
     CounterDisplay m_counters; // as the service window shows them
     bool m_inTick = false;
     bool m_inMessage = false;
+    bool m_held = false;
 };
 
 } // namespace qv
