@@ -85,9 +85,15 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"cmd_print",       "menu_Adat_Save_CSV",  "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print", "menu_Lajstrom_print", "menuService",
-                  "mnuMechStat"};
+    QStringList n{"cmd_print", "menu_Adat_print", "menu_Lajstrom_print", "menuService", "mnuMechStat"};
+    n.sort();
+    return n;
+}();
+
+// Disabled with no records shown: the not built controls and saving the records.
+const QStringList kOffWithoutRecords = [] {
+    QStringList n = kNotBuilt;
+    n << "menu_Adat_Save_CSV";
     n.sort();
     return n;
 }();
@@ -145,7 +151,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
     // Whatever the window's procedures enable, those stay off: at start, after
     // a load and a read, after a new round and a collector's idle state.
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(kOffWithoutRecords, *w));
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
@@ -158,7 +164,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
     app->flags().Owner_Mode = true;
     w->Frm_Init();
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(kOffWithoutRecords, *w));
 
     // Everything else does something when clicked.
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
@@ -204,7 +210,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(kOffWithoutRecords, *w));
     // The new window reads and sorts as the first did.
     readSample();
     EXPECT_EQ(g->Rows(), 230);
