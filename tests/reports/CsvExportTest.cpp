@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <ctime>
 
 namespace qv::test {
 namespace {
@@ -319,6 +320,32 @@ TEST_F(CsvExportFixture, ReadOnlyFolderKeepsTheOldFile) {
     EXPECT_TRUE(dialogs.messages()[0].startsWith(QStringLiteral("ro/export_0123456789ABCDEF.csv !")));
     EXPECT_EQ(fileBytes(old), "old records");
     EXPECT_EQ(erasures, 0);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The machine's zone changes nothing: a record at 02:30 on the night the
+// European clocks skip that hour is written as the collector wrote it.
+TEST_F(CsvExportFixture, TimesInTheHourSummerTimeSkipsStayAsWritten) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Budapest");
+    tzset();
+    Event_Record e;
+    e.Date = dateOf("2026", "03", "29", "02", "30", "00");
+    Entlist_Item entry;
+    entry.Date = dateOf("2026", "03", "29", "02", "15", "00");
+    const QString line = recordsCsv::recordLine(e, &entry, QString(14, QLatin1Char(' ')));
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("29/03/2026 02:30:00;"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(";  29/03/2026 02:15:00;"))) << line.toStdString();
 }
 
 } // namespace
