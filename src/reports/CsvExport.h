@@ -9,12 +9,10 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace qv {
 
 class Clock;
-class CsvSink;
 class Dialogs;
 
 // What the CSV exports read and change on the main window.
