@@ -2,7 +2,8 @@
 // file is opened through the main window (read, deciphered, checked, header
 // shown) and the read button fills the records grid (decode, register links,
 // every column, relative times and row colours, heading and order); then the
-// records report of all 4096 records from the menu to a PDF file.
+// records report of all 4096 records from the menu to a PDF file, and the
+// records saved as CSV.
 //
 // The program runs as main() runs it, on a program folder of its own
 // with the demo key and a register of 250 checkpoints; the window is shown
@@ -26,8 +27,11 @@
 #include "platform/Dialogs.h"
 #include "register/Entlist_Item.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QAction>
 #include <QFileInfo>
@@ -140,12 +144,16 @@ struct Road {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // A new round ("Again" after a read-out), then the file opened: the read
+    // button is offered again.
     bool load() {
+        if (form()->ExitButton->text() == app->text(112)) form()->ExitButton->click();
         app->dataFileLoad().Data_file_Proccess(file, 0);
         return form()->Command2->isEnabled();
     }
+    // A click on an offered read button that filled the grid; a button not
+    // offered would time a click that does nothing.
     bool read() {
-        // A read-out leaves the button off until the next load.
         if (!form()->Command2->isEnabled()) return false;
         form()->Command2->click();
         return form()->Tabla->Rows() == 4097 && form()->Command9->text() == app->text(141);
@@ -181,6 +189,7 @@ void BM_ReadButton(benchmark::State& state) {
     Road& r = road();
     if (!r.form()) return state.SkipWithError("the program did not start");
     for (auto _ : state) {
+        // Every iteration a real read-out: the file opened again, untimed.
         state.PauseTiming();
         const bool loaded = r.load();
         state.ResumeTiming();
@@ -297,6 +306,25 @@ void BM_Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+// The records CSV of the 4096 records through the whole menu handler: the
+// header, every record line with its register fields and relative time, the
+// gauge, and the file flushed to the disk and renamed into place. With
+// Log_file set, as the automatic save after a read-out; the records came
+// from a file, so nothing goes to a collector.
+void BM_SaveRecordsCsv(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    r.app->state().Log_File = r.folder.filePath("night.csv");
+    const QString saved = r.folder.filePath("night_" + r.form()->Text5->text().left(16) + ".csv");
+    for (auto _ : state) {
+        r.form()->menu_Adat_Save_CSV->trigger();
+        if (QFileInfo(saved).size() < 4096 * 100) return state.SkipWithError("the CSV file was not written");
+    }
+    r.app->state().Log_File.clear();
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_SaveRecordsCsv)->Unit(benchmark::kMillisecond);
 
 // A header double-click's sort of 4096 rows: numeric on the properties key
 // (column 11, descending) and text on the date (column 1).

@@ -69,9 +69,12 @@ void replaceFirstComma(QString& s) {
 } // namespace
 
 std::optional<QDateTime> recordDateTime(const Date_Text& t) {
+    // The stored texts are wall-clock time already: built without a zone
+    // (UTC), no local summer-time rule moves a time in the hour the machine's
+    // clock skips, and no zone files are read for every record.
     const auto dt = dateAndTime(t);
     if (!dt) return std::nullopt;
-    return QDateTime(dt->date, dt->time);
+    return QDateTime(dt->date, dt->time, Qt::UTC);
 }
 
 QString dateTimeText(const Date_Text& d) {

@@ -71,6 +71,10 @@ void OneWirePolling::TMTimer_Timer() {
     Main_frm& f = m.form;
     windowSizes();
     pcClock();
+    // The reader can announce its collector before this tick hands the
+    // reader over to the other tick; what it showed stays.
+    const bool readerShown = m.flags.HidReaderPresent && m.state.Read_Offered;
+    const bool dataRead = m.flags.Data_Read;
 
     // Nothing found yet in this tick.
     m.flags.Collector_Found = 0;
@@ -94,6 +98,12 @@ void OneWirePolling::TMTimer_Timer() {
     if ((m.flags.Collector_Found == 1 && m.state.Memory_Found == 0) || m.flags.HidReaderPresent) {
         m.flags.Collector_Found = 0;
         handOverToNewTimer();
+    }
+    if (readerShown) {
+        // As if the header had come after the hand-over: its end stopped the other tick.
+        f.New_TMTimer->stop();
+        m.flags.Data_Read = dataRead;
+        return;
     }
     f.Text5->setText(m.ow.Collector_ROM);
     thermoPoint();

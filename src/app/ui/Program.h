@@ -78,6 +78,8 @@ public:
     QPrinter& reportPrinter() { return *m_reportPrinter; }
     // The about/options window; null before a start has made it.
     About_frm* aboutWindow() { return m_about; }
+    // The plugged reader's name and version, in the options window.
+    void showReaderVersion(const QString& version);
 
     // The register menus of the main window.
     void menuLajstrom_Click();
@@ -142,14 +144,15 @@ private:
     void sendReaderCommand(int cmd, int param) override;
     void disconnectReader();
 
-    // The read-out's 1-Wire links go to the polling part; the CSV export has
-    // no part yet, and a read-out of a loaded data file needs none.
+    // The read-out's 1-Wire links go to the polling part, its automatic save
+    // to the CSV export.
     void pollNewCollector() override;
     void pollCollector() override;
     void checkAdapter() override;
     bool fetchPages() override;
     void collectorMissing() override;
-    void saveRecordsCsv() override {}
+    void saveRecordsCsv() override;
+    void clockAndEraseSavedCollector();
     void readOutShown() override;
     void shocksDecoded(const MechShocks& shocks) override;
 

@@ -12,17 +12,21 @@
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
 #include "service/SettingsPages.h"
+#include "service/ui/About_frm.h"
 #include "service/ui/Service_frm.h"
+#include "support/FileBytes.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -144,6 +148,12 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     EXPECT_FALSE(w->HID_Init_Timer->isActive()) << "one connect only";
     EXPECT_FALSE(w->HID_Error_Timer->isActive()) << "a reader is here: no cable message";
     EXPECT_EQ(w->mnuFirmWare->text(), "&Quorivan Reader v1.23");
+    // The options window shows it too, also when Info... loads it again.
+    ASSERT_NE(app->aboutWindow(), nullptr);
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    w->menuAbout->trigger();
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    app->aboutWindow()->Command1->click();
     // Offered to the owner only, at a new round.
     app->flags().Owner_Mode = true;
     w->Frm_Init();
@@ -255,7 +265,7 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_FALSE(app->flags().Image_Loaded);
     EXPECT_EQ(w->Gauge1->value(), 0);
     EXPECT_EQ(w->ExitButton->text(), "Exit") << "a new round, nothing shown as read";
-    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command2->isEnabled()) << "no reader to read from";
     EXPECT_EQ(messagesWith(763), 1U);
     EXPECT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 500) << "the cable message comes soon";
@@ -271,6 +281,25 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_EQ(g->Rows(), 230);
     EXPECT_EQ(w->Command9->text(), "Ready!");
     EXPECT_EQ(messagesWith(763), 1U);
+}
+
+TEST_F(ReaderProgramTest, AFailedDownloadOffersTheReadButtonAgainThroughThePollingTicks) {
+    connectReader();
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    headerThenRead(*reader);
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_NE(w->Command9->text(), "Ready!");
+    // The new round's polling tick hands the reader over and leaves the offer.
+    ASSERT_TRUE(w->TMTimer->isActive());
+    tick(w->TMTimer);
+    EXPECT_TRUE(w->Command2->isEnabled()) << "the message asks to read again";
+    reader->faults = ReaderFaults{};
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
 }
 
 TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsable) {
@@ -335,20 +364,27 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(g->Rows(), 230);
 }
 
-TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged) {
+TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageComesOnceEachTimeItGoesMissing) {
     hid.unplug(1);
     tick(w->HID_Init_Timer);
     EXPECT_TRUE(app->flags().HID_Connected);
     EXPECT_FALSE(app->flags().HidReaderPresent);
     ASSERT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 3000);
-    tick(w->HID_Error_Timer);
-    tick(w->HID_Error_Timer);
-    ASSERT_EQ(messagesWith(706), 2U);
+    for (int i = 0; i < 4; ++i)
+        tick(w->HID_Error_Timer);
+    ASSERT_EQ(messagesWith(706), 1U) << "once, not every 3 s over the user's work";
     EXPECT_TRUE(dialogs.calls()[0].text.startsWith("HID's interface cable"));
-    hid.plug(reader);
+    EXPECT_TRUE(w->HID_Error_Timer->isActive()) << "it goes on looking for a reader";
+    const HidHandle h = hid.plug(reader);
     EXPECT_TRUE(app->flags().HidReaderPresent);
     EXPECT_FALSE(w->HID_Error_Timer->isActive());
+    // Unplugged: the message once more, soon.
+    hid.unplug(h);
+    EXPECT_EQ(w->HID_Error_Timer->interval(), 500);
+    tick(w->HID_Error_Timer);
+    tick(w->HID_Error_Timer);
+    EXPECT_EQ(messagesWith(706), 2U);
 }
 
 TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheReader) {
@@ -521,6 +557,75 @@ TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
     EXPECT_EQ(correction[0].data, std::vector<std::uint8_t>{0xC8});
     EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled());
     EXPECT_EQ(messagesWith(798), 0U);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// With [Default Files] Log_file set, a download through the reader saves its
+// records unasked, then sets the collector's clock and erases its records
+// through the reader; records from a data file are saved and nothing is sent.
+struct ReaderAutomaticCsv : ReaderProgramTest {
+    // What reached the reader after the first `from` commands.
+    std::vector<std::pair<int, int>> sentSince(std::size_t from) const {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = from; i < reader->received().size(); ++i)
+            out.emplace_back(reader->received()[i].cmd, reader->received()[i].subCmd);
+        return out;
+    }
+    static bool holds(const std::vector<std::pair<int, int>>& sent, int cmd) {
+        return std::ranges::any_of(sent, [cmd](const auto& c) { return c.first == cmd; });
+    }
+    // The lines after the column heads: one per record.
+    static qsizetype recordLines(const QByteArray& csv) {
+        const qsizetype heads = csv.indexOf("\r\nDate : ");
+        return heads < 0 ? -1 : csv.mid(heads + 2).count("\r\n") - 1;
+    }
+    QString savedFile() const { return folder.filePath("night_" + w->Text5->text().left(16) + ".csv"); }
+};
+
+TEST_F(ReaderAutomaticCsv, DownloadSavesThenSetsTheClockAndErasesThroughTheReader) {
+    connectReader();
+    app->state().Log_File = QStringLiteral("night.csv");
+    headerThenRead(*reader);
+    ASSERT_TRUE(app->flags().Image_Loaded);
+    hid.pump();
+    const QByteArray csv = fileBytes(savedFile());
+    EXPECT_EQ(recordLines(csv), 229);
+    EXPECT_TRUE(csv.startsWith("AF> ")) << "the records came through the memory image";
+    // After the read request and its acknowledges: the clock, then command 5 / 1.
+    std::vector<std::pair<int, int>> tail;
+    for (const auto& c : sentSince(0))
+        if (c.first == reader::Cmd_Set_Clock || c.first == reader::Cmd_Service) tail.push_back(c);
+    EXPECT_EQ(tail, (std::vector<std::pair<int, int>>{{reader::Cmd_Set_Clock, 0}, {reader::Cmd_Service, 1}}));
+    EXPECT_LE(reader->collectorClock() - static_cast<std::uint32_t>(nowSeconds(clock)), 2U);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+
+    // Saved again from the menu once the reader is gone: the file, nothing sent.
+    hid.unplug(1);
+    ASSERT_FALSE(app->flags().HidReaderPresent);
+    const std::size_t before = reader->received().size();
+    ASSERT_TRUE(QFile::remove(savedFile()));
+    w->menu_Adat_Save_CSV->trigger();
+    EXPECT_TRUE(QFileInfo::exists(savedFile()));
+    EXPECT_TRUE(sentSince(before).empty());
+}
+
+TEST_F(ReaderAutomaticCsv, DataFileRecordsAreSavedAndNothingGoesToTheReader) {
+    connectReader();
+    app->state().Log_File = QStringLiteral("night.csv");
+    const std::size_t before = reader->received().size();
+    readSample();
+    hid.pump();
+    EXPECT_TRUE(QFileInfo::exists(savedFile())) << savedFile().toStdString();
+    const auto sent = sentSince(before);
+    EXPECT_FALSE(holds(sent, reader::Cmd_Set_Clock));
+    EXPECT_FALSE(holds(sent, reader::Cmd_Service));
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 } // namespace
