@@ -8,19 +8,9 @@ jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
 cmake --build build-test -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure -j "$jobs"
-# Input length caps of the targets that take whole files (fuzz/README.md):
-# a full data file (257 pages and the digest, plus the target's road byte), a
-# full image behind 16 control bytes, a register just past 10,000 entries, and
-# both behind 3 bytes. Those targets also give fast inputs more of the time.
+# The options of each target, and those of all ("*"), from fuzz/options.
 fuzz_options() {
-    local slow=-entropic_scale_per_exec_time=1
-    case "$1" in
-    data_file_loader) echo -max_len=65809 $slow ;;
-    record_decoder) echo -max_len=65808 $slow ;;
-    header_decoder) echo -max_len=512 ;;
-    register_file) echo -max_len=800080 $slow ;;
-    records_fill) echo -max_len=865808 $slow ;;
-    esac
+    awk -v t="$1" '$1 == "*" || $1 == t { $1 = ""; print }' fuzz/options
 }
 if [[ "${QV_FUZZ:-OFF}" == ON ]]; then
     CXX=clang++ CC=clang cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -37,6 +27,6 @@ if [[ "${QV_FUZZ:-OFF}" == ON ]]; then
         mkdir -p "$work" "$artifacts"
         args=($(fuzz_options "$name") -artifact_prefix="$artifacts" "$work")
         [[ -d "fuzz/corpus/$name" ]] && args+=("fuzz/corpus/$name")
-        QT_QPA_PLATFORM=offscreen "$f" -max_total_time="${QV_FUZZ_SECONDS:-20}" -rss_limit_mb=2048 "${args[@]}" 2>&1 | tail -3
+        QT_QPA_PLATFORM=offscreen "$f" -max_total_time="${QV_FUZZ_SECONDS:-20}" "${args[@]}" 2>&1 | tail -3
     done
 fi

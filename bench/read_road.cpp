@@ -16,7 +16,10 @@
 #include "app/ui/Program.h"
 #include "app/ui/RecordsReadOut.h"
 #include "core/RomId.h"
+#include "core/RawRecord.h"
 #include "datafile/DataFileLoader.h"
+#include "datafile/Des.h"
+#include "datafile/Md5.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
@@ -38,6 +41,7 @@
 #include <QStyleFactory>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -136,6 +140,10 @@ struct Road {
         QCoreApplication::processEvents();
     }
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
+    QByteArray fileBytes() const {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     // A new round ("Again" after a read-out), then the file opened: the read
     // button is offered again.
     bool load() {
@@ -191,6 +199,113 @@ void BM_ReadButton(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);
+
+// The floor of the road, its parts measured in the same run: what no way of
+// building it can leave out. Deciphering the file, its digest, the CRC of
+// every record, the grid's cell texts (4096 rows of 12 columns, each made
+// and stored in its cell once) and one paint of the main window with the filled grid.
+void floorDes(std::vector<std::uint8_t>& buffer) {
+    Des des;
+    des.Key(QStringLiteral("QvDemo21"));
+    des.setInitialChainingValue({0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE});
+    des.DecryptByte(std::span<std::uint8_t>(buffer));
+    benchmark::DoNotOptimize(buffer.data());
+}
+void floorMd5(const std::vector<std::uint8_t>& buffer) {
+    Md5 md5;
+    md5.MD5Init();
+    md5.MD5Update(buffer.size() - 16, buffer);
+    md5.MD5Final();
+    benchmark::DoNotOptimize(md5.RegisterA());
+}
+void floorCrc(const std::vector<std::uint8_t>& buffer) {
+    int sound = 0;
+    for (int n = 0; n < 4096; ++n) {
+        Raw_Record r;
+        std::copy_n(buffer.begin() + 256 + n * 16, 16, r.bytes.begin());
+        sound += r.crcOk() ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(sound);
+}
+void floorCellTexts(FlexGrid& grid) {
+    // Texts of the road's typical lengths (a date, a name, a temperature),
+    // each made once and handed to its cell, the grid's drawing held.
+    grid.setRedraw(false);
+    char text[32];
+    for (int r = 1; r <= 4096; ++r) {
+        for (int c = 0; c < 12; ++c) {
+            const int len = 3 + (r + c) % 17;
+            for (int i = 0; i < len; ++i)
+                text[i] = static_cast<char>('0' + (r + i) % 10);
+            grid.setTextMatrix(r, c, QString::fromLatin1(text, len));
+        }
+    }
+    grid.setRedraw(true);
+}
+void floorPaint(Road& r) {
+    r.form()->repaint();
+}
+
+std::vector<std::uint8_t> encipheredBytes(Road& r) {
+    const QByteArray f = r.fileBytes();
+    return std::vector<std::uint8_t>(f.begin(), f.end());
+}
+
+void BM_Floor_Des(benchmark::State& state) {
+    Road& r = road();
+    const auto file = encipheredBytes(r);
+    for (auto _ : state) {
+        auto buffer = file;
+        floorDes(buffer);
+    }
+}
+BENCHMARK(BM_Floor_Des)->Unit(benchmark::kMillisecond);
+
+void BM_Floor_Md5(benchmark::State& state) {
+    const auto file = encipheredBytes(road());
+    for (auto _ : state)
+        floorMd5(file);
+}
+BENCHMARK(BM_Floor_Md5)->Unit(benchmark::kMillisecond);
+
+void BM_Floor_Crc(benchmark::State& state) {
+    const auto file = encipheredBytes(road());
+    for (auto _ : state)
+        floorCrc(file);
+}
+BENCHMARK(BM_Floor_Crc)->Unit(benchmark::kMillisecond);
+
+void BM_Floor_CellTexts(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    for (auto _ : state)
+        floorCellTexts(*r.form()->Tabla);
+}
+BENCHMARK(BM_Floor_CellTexts)->Unit(benchmark::kMillisecond);
+
+void BM_Floor_Paint(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    for (auto _ : state)
+        floorPaint(r);
+}
+BENCHMARK(BM_Floor_Paint)->Unit(benchmark::kMillisecond);
+
+// All five parts one after another: the floor the road is held against.
+void BM_Floor(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    const auto file = encipheredBytes(r);
+    for (auto _ : state) {
+        auto buffer = file;
+        floorDes(buffer);
+        floorMd5(buffer);
+        floorCrc(buffer);
+        floorCellTexts(*r.form()->Tabla);
+        floorPaint(r);
+    }
+}
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 // The records CSV of the 4096 records through the whole menu handler: the
 // header, every record line with its register fields and relative time, the
@@ -255,6 +370,7 @@ BENCHMARK(BM_RecordsReportPdf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    readTimeZoneOnce(); // as the program's main() does
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 // does. The reader answers at once, so the figure is the host's own time per
 // image; the USB transfer itself takes about a second (one report per
 // millisecond).
+#include "../tests/support/SilentDialogs.h"
 #include "core/CollectorValues.h"
 #include "core/Flags.h"
 #include "core/HeaderDecoder.h"
@@ -75,15 +76,6 @@ public:
     int loads = 0;
 };
 
-class SilentDialogs final : public Dialogs {
-public:
-    MsgResult message(const QString&, MsgIcon, MsgButtons, const QString&) override { return MsgResult::Ok; }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    bool choosePrinter() override { return false; }
-};
-
 Memory_Image fullCollector() {
     CollectorMemoryBuilder b;
     b.setFirmware(90).setRecordPointer(0).setCounters(4096, 0);
@@ -101,7 +93,7 @@ void BM_FullDownload(benchmark::State& state) {
     CollectorValues values;
     Memory_Image image;
     BenchView view(flags, image);
-    SilentDialogs dialogs;
+    test::SilentDialogs dialogs;
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
     EmulatedHidLibrary hid;
     auto reader = std::make_shared<EmulatedReader>();

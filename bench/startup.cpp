@@ -47,6 +47,7 @@ double msSinceProcessStart() {
 }
 
 int runChild(int argc, char** argv) {
+    qv::readTimeZoneOnce(); // as the program's main() does
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qv::QtDialogs dialogs;

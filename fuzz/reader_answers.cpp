@@ -1,4 +1,5 @@
 #include "core/CollectorValues.h"
+#include "core/Crc.h"
 #include "core/Flags.h"
 #include "core/HeaderDecoder.h"
 #include "core/MemoryImage.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -18,9 +20,27 @@
 // Any sequence of input reports from a device that says it is the reader:
 // frames, answers and download blocks are taken without reading or writing
 // out of bounds, and the memory image never grows.
+//
+// Input: byte 0 picks the report length (bits 0-2) and the collector's
+// firmware (bit 3). Then items, each led by a tag byte:
+//
+//   0x80 nL nH + 256 bytes  download start of nL + 256 nH + 1 blocks, with block 0
+//   0x81 nL nH + 256 bytes  block header of block nL + 256 nH, with the block
+//   0x82 n + n bytes        an answer frame of those n bytes (code first)
+//   anything else           one raw report: that byte and up to a report's
+//                           payload less one after it
+//
+// The target writes the frames' lengths and CRCs and the blocks' CRCs, so a
+// whole download (257 x 259 bytes) gets through as a reader sends it, and
+// mutations reach past the CRC checks. Tag bit 0x40 on 0x80-0x82 (0xC0-0xC2)
+// spoils the frame's CRC, bit 0x20 the block's: the resend and give-up roads.
 namespace {
 
 using namespace qv;
+
+// Full downloads finished during the run: shown at its end, so that a run
+// proves it reaches a whole download's end, not only its blocks.
+long fullDownloads = 0;
 
 // The reader: identified at once; its input reports are the fuzzer's bytes,
 // one report length at a time; what the link writes is dropped.
@@ -83,6 +103,7 @@ public:
     bool recordsGreyed() const override { return false; }
     void Data_file_Proccess(const QString&, long blocks) override {
         if (blocks < 2 || blocks > 257) std::abort();
+        if (blocks == 257) ++fullDownloads;
     }
     void Command2_Click() override {}
     void Frm_Init() override {}
@@ -115,21 +136,89 @@ public:
     bool choosePrinter() override { return false; }
 };
 
+void reportDownloads() {
+    std::fprintf(stderr, "reader_answers: %ld full downloads (257 blocks) reached their end\n", fullDownloads);
+}
+
+// Reports of an answer frame (code first in `fields`) and of a raw block.
+class Reports {
+public:
+    Reports(std::deque<std::vector<std::uint8_t>>& out, std::size_t payload) : m_out(out), m_payload(payload) {}
+
+    void frame(std::uint8_t byte2, std::span<const std::uint8_t> fields, bool spoilCrc) {
+        std::vector<std::uint8_t> r{0, 0, byte2};
+        r.insert(r.end(), fields.begin(), fields.end());
+        if (r.size() < 4) r.resize(4, 0);
+        r[1] = static_cast<std::uint8_t>(std::min<std::size_t>(r.size() + 1, 255));
+        const std::uint16_t crc = qv::crc16(std::span<const std::uint8_t>(r).subspan(1, r[1] - 2));
+        r.resize(static_cast<std::size_t>(r[1]) + 1);
+        r[r[1] - 1u] = static_cast<std::uint8_t>((crc & 0xFF) ^ (spoilCrc ? 1 : 0));
+        r[r[1]] = static_cast<std::uint8_t>(crc >> 8);
+        m_out.push_back(std::move(r));
+    }
+    void raw(std::span<const std::uint8_t> bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += m_payload) {
+            std::vector<std::uint8_t> r(1, 0);
+            const auto part = bytes.subspan(at, std::min(m_payload, bytes.size() - at));
+            r.insert(r.end(), part.begin(), part.end());
+            m_out.push_back(std::move(r));
+        }
+    }
+
+private:
+    std::deque<std::vector<std::uint8_t>>& m_out;
+    std::size_t m_payload;
+};
+
+// Turns the items of the input into input reports.
+void reportsOf(std::span<const std::uint8_t> in, std::size_t payload, std::deque<std::vector<std::uint8_t>>& out) {
+    constexpr std::size_t kBlock = 256;
+    Reports reports(out, payload);
+    std::size_t at = 0;
+    while (at < in.size()) {
+        const std::uint8_t tag = in[at];
+        const int kind = tag & 0x9F;
+        const bool spoilFrame = (tag & 0x40) != 0;
+        if ((kind == 0x80 || kind == 0x81) && at + 3 <= in.size()) {
+            const std::uint8_t low = in[at + 1], high = in[at + 2];
+            const auto block = in.subspan(at + 3, std::min(kBlock, in.size() - at - 3));
+            std::vector<std::uint8_t> data(block.begin(), block.end());
+            data.resize(kBlock, 0);
+            std::uint16_t crc = qv::crc16(data);
+            if (tag & 0x20) crc ^= 0x0100;
+            const std::uint8_t fields[] = {static_cast<std::uint8_t>(kind == 0x80 ? qv::reader::Ans_Download_Start
+                                                                                 : qv::reader::Ans_Block_Header),
+                                           low, high, static_cast<std::uint8_t>(crc & 0xFF),
+                                           static_cast<std::uint8_t>(crc >> 8)};
+            reports.frame(kBlock / 8, fields, spoilFrame);
+            reports.raw(block);
+            at += 3 + block.size();
+        } else if (kind == 0x82 && at + 2 <= in.size()) {
+            const auto fields = in.subspan(at + 2, std::min<std::size_t>(in[at + 1], in.size() - at - 2));
+            reports.frame(0, fields, spoilFrame);
+            at += 2 + fields.size();
+        } else {
+            const auto bytes = in.subspan(at, std::min(payload, in.size() - at));
+            std::vector<std::uint8_t> r(1, 0);
+            r.insert(r.end(), bytes.begin(), bytes.end());
+            out.push_back(std::move(r)); // the last one may come short
+            at += bytes.size();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
+    static const bool registered = std::atexit(reportDownloads) == 0;
+    (void)registered;
     // Report lengths from 2 to 257 bytes: raw reports that don't divide a
     // block, and frames longer than a report.
     static const int kLengths[] = {65, 33, 9, 2, 129, 257, 64, 17};
     FuzzHid hid;
     hid.inLength = kLengths[data[0] & 7];
-    const std::size_t payload = static_cast<std::size_t>(hid.inLength - 1);
-    for (std::size_t at = 1; at < size; at += payload) {
-        std::vector<std::uint8_t> r(1, 0);
-        r.insert(r.end(), data + at, data + std::min(size, at + payload));
-        hid.reports.push_back(std::move(r)); // the last one may come short
-    }
+    reportsOf(std::span(data + 1, size - 1), static_cast<std::size_t>(hid.inLength - 1), hid.reports);
 
     // The answer parser alone, on every report.
     for (const auto& r : hid.reports)

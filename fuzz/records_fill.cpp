@@ -15,7 +15,7 @@ class CheckedView final : public qv::RecordsView {
 public:
     int rows = 0; // the grid has rows 0..rows
     void setCurrentColumn(int col) override { column(col); }
-    void setCell(int row, int col, const QString&) override {
+    void setCell(int row, int col, QString) override {
         if (row < 1 || row > rows) std::abort();
         column(col);
     }

@@ -107,6 +107,30 @@ QByteArray registerOf(int entries) {
     return out;
 }
 
+// reader_answers items (see fuzz/reader_answers.cpp): a download of the
+// image's first `blocks` pages, each block behind its header frame, the
+// first behind the download start.
+QByteArray readerDownload(const Memory_Image& image, int blocks) {
+    QByteArray out;
+    for (int n = 0; n < blocks; ++n) {
+        const int field = n == 0 ? blocks - 1 : n;
+        out += static_cast<char>(n == 0 ? 0x80 : 0x81);
+        out += static_cast<char>(field & 0xFF);
+        out += static_cast<char>(field >> 8);
+        const auto page = image.page(static_cast<std::size_t>(n));
+        out += QByteArray(reinterpret_cast<const char*>(page.data()), static_cast<qsizetype>(page.size()));
+    }
+    return out;
+}
+
+// A status answer frame item: the code and fields 4 to 28.
+QByteArray readerStatus() {
+    QByteArray out("\x82\x1A\x0E", 3);
+    for (int i = 4; i <= 28; ++i)
+        out += static_cast<char>(i == 13 || i == 16 || i == 21 || i == 25 ? 0x20 + i : 0);
+    return out;
+}
+
 QByteArray imageBytes(const Memory_Image& image) {
     const auto b = image.bytes();
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
@@ -148,15 +172,23 @@ int main(int argc, char** argv) {
     // records_fill: 16 control bytes (flags as the decoder's, bit 5 the ring
     // values from the header; the register's entry count at bytes 1-2), the
     // register, then the image.
-    auto fillSeed = [&](int entries, char flags, int validRecords) {
+    auto fillSeed = [&](int entries, char flags, int validRecords, const QByteArray& collector) {
         QByteArray s(16, '\0');
         s[0] = flags;
         s[1] = static_cast<char>(entries & 0xFF);
         s[2] = static_cast<char>(entries >> 8);
         s[7] = static_cast<char>(validRecords & 0xFF);
         s[8] = static_cast<char>(validRecords >> 8);
-        return s + registerOf(entries) + full;
+        return s + registerOf(entries) + collector;
     };
+
+    // A register of 10,000 entries and the whole ring sound, every record
+    // decoded: firmware 90, the ring values of the newest record (bytes 3-6)
+    // and every record sealed (bit 4), so that changed records still decode.
+    QByteArray fullRing = fillSeed(10000, 0x01 | 0x10, 4096, imageBytes(image));
+    fullRing[3] = fullRing[5] = static_cast<char>(2400 & 0xFF);
+    fullRing[4] = fullRing[6] = static_cast<char>(2400 >> 8);
+    fullRing[9] = 90;
 
     const bool ok =
         write(corpus, QStringLiteral("data_file_loader"), QStringLiteral("full_plain"),
@@ -169,9 +201,21 @@ int main(int argc, char** argv) {
         write(corpus, QStringLiteral("record_decoder"), QStringLiteral("full_ring"), ringRoad) &&
         write(corpus, QStringLiteral("register_file"), QStringLiteral("full_register"), registerOf(10000)) &&
         write(corpus, QStringLiteral("records_fill"), QStringLiteral("full_linked"),
-              fillSeed(kButtons, 0x01 | 0x02 | 0x20, 0)) &&
+              fillSeed(kButtons, 0x01 | 0x02 | 0x20, 0, full)) &&
         write(corpus, QStringLiteral("records_fill"), QStringLiteral("ring_start"),
-              fillSeed(kButtons, 0x01 | 0x02, 48));
+              fillSeed(kButtons, 0x01 | 0x02, 48, full)) &&
+        write(corpus, QStringLiteral("records_fill"), QStringLiteral("full_register"),
+              fillSeed(10000, 0x01 | 0x02 | 0x20, 0, full)) &&
+        write(corpus, QStringLiteral("records_fill"), QStringLiteral("full_register_ring"),
+              fullRing) &&
+        write(corpus, QStringLiteral("reader_answers"), QStringLiteral("status"),
+              QByteArray(1, '\x08') + readerStatus()) &&
+        write(corpus, QStringLiteral("reader_answers"), QStringLiteral("one_block"),
+              QByteArray(1, '\x08') + readerDownload(image, 1)) &&
+        write(corpus, QStringLiteral("reader_answers"), QStringLiteral("two_blocks"),
+              QByteArray(1, '\x00') + readerDownload(image, 2)) &&
+        write(corpus, QStringLiteral("reader_answers"), QStringLiteral("full_download"),
+              QByteArray(1, '\x08') + readerStatus() + readerDownload(image, 257));
     if (ok) std::printf("seeds written to %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -86,7 +86,7 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
     for (int r = 1; r <= n; ++r) {
         const Event_Record& e = record(r);
         LimitRow& row = rows[static_cast<std::size_t>(r - 1)];
-        row.dated = !e.Date.Year.trimmed().isEmpty();
+        row.dated = !QStringView(e.Date.Year).trimmed().isEmpty();
         row.secs = row.dated ? recordSeconds(e.Date) : 0;
         row.kind = e.Kind;
         if (const Entlist_Item* entryOf = entry(r)) {

@@ -41,7 +41,8 @@ public:
     virtual ~RecordsView() = default;
     // The column a pass fills becomes the grid's current column.
     virtual void setCurrentColumn(int col) = 0;
-    virtual void setCell(int row, int col, const QString& text) = 0;
+    // By value: the passes hand over texts they no longer need.
+    virtual void setCell(int row, int col, QString text) = 0;
     // Every cell of the row gets this background; the current column stays.
     virtual void paintRow(int row, std::uint32_t colour) = 0;
     virtual void setGaugeMaximum(int maximum) = 0;

@@ -10,6 +10,7 @@
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
+    qv::readTimeZoneOnce();
     QApplication app(argc, argv);
     // One look on every desktop, so the colours the windows set show as meant.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

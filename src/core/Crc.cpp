@@ -2,15 +2,35 @@
 
 #include "platform/AnsiCodec.h"
 
+#include <array>
+
 namespace qv {
 
-std::uint8_t Crc8::Do_CRC8(std::uint8_t x) {
-    for (int i = 0; i < 8; ++i) {
-        const bool bit = ((acc ^ x) & 1) != 0;
-        acc >>= 1;
-        x >>= 1;
-        if (bit) acc ^= 0x8C;
+namespace {
+
+// The eight shift steps of one byte, worked out for every value at compile
+// time: every record of a read-out and every register entry at the start
+// is checked byte by byte.
+constexpr auto kCrc8Table = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) {
+        std::uint8_t acc = 0;
+        std::uint8_t x = static_cast<std::uint8_t>(v);
+        for (int i = 0; i < 8; ++i) {
+            const bool bit = ((acc ^ x) & 1) != 0;
+            acc >>= 1;
+            x >>= 1;
+            if (bit) acc ^= 0x8C;
+        }
+        t[static_cast<std::size_t>(v)] = acc;
     }
+    return t;
+}();
+
+} // namespace
+
+std::uint8_t Crc8::Do_CRC8(std::uint8_t x) {
+    acc = kCrc8Table[static_cast<std::uint8_t>(acc ^ x)];
     return acc;
 }
 

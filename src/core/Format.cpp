@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -406,8 +407,48 @@ qsizetype decimalPrefix(const QString& s, std::string* out, bool* negative) {
 
 } // namespace
 
+namespace {
+
+// The texts of values already formatted, per pattern, for the default
+// locale: a read-out formats the same few values (a byte's temperature, a
+// voltage, a count) thousands of times. Direct-mapped; a clash just
+// formats again. Emptied when the default locale changes.
+class TextMemo {
+public:
+    template <typename Make>
+    QString get(double value, const QString& pattern, Make make) {
+        const QLocale locale;
+        if (!(locale == m_locale)) {
+            m_locale = locale;
+            for (Entry& e : m_entries)
+                e = Entry{};
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const std::size_t slot =
+            static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 40 ^ qHash(pattern)) % kSlots;
+        Entry& e = m_entries[slot];
+        if (e.used && e.bits == bits && e.pattern == pattern) return e.text;
+        e = Entry{true, bits, pattern, make(locale)};
+        return e.text;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 1024;
+    struct Entry {
+        bool used = false;
+        std::uint64_t bits = 0;
+        QString pattern;
+        QString text;
+    };
+    QLocale m_locale;
+    std::array<Entry, kSlots> m_entries{};
+};
+
+} // namespace
+
 QString Format(double value, const QString& pattern) {
-    return Format(value, pattern, QLocale());
+    thread_local TextMemo memo;
+    return memo.get(value, pattern, [&](const QLocale& locale) { return Format(value, pattern, locale); });
 }
 
 namespace {
@@ -507,8 +548,11 @@ QString Str(double value) {
 }
 
 QString CStr(double value) {
-    QString s = QString::fromStdString(plainDigits(value));
-    return s.replace(u'.', QLocale().decimalPoint());
+    thread_local TextMemo memo;
+    return memo.get(value, QString(), [&](const QLocale& locale) {
+        QString s = QString::fromStdString(plainDigits(value));
+        return s.replace(u'.', locale.decimalPoint());
+    });
 }
 
 QString Hex(std::int64_t value) {
@@ -594,8 +638,9 @@ const DateForms& dateForms() {
 
 QString ShortDate(const QDate& d) {
     const DateForms& f = dateForms();
-    if (!f.numericDate || !d.isValid() || d.year() < 1000 || d.year() > 9999)
-        return f.locale.toString(d, f.shortDate);
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar conversion, not one per field
+    if (!f.numericDate || !d.isValid() || year < 1000 || year > 9999) return f.locale.toString(d, f.shortDate);
     QString out;
     out.reserve(12);
     for (const NumericPart& p : *f.numericDate) {
@@ -604,13 +649,13 @@ QString ShortDate(const QDate& d) {
             out += p.literal;
             break;
         case u'd':
-            appendNumber(out, d.day(), p.width);
+            appendNumber(out, day, p.width);
             break;
         case u'M':
-            appendNumber(out, d.month(), p.width);
+            appendNumber(out, month, p.width);
             break;
         default: // y
-            appendNumber(out, p.width == 2 ? d.year() % 100 : d.year(), p.width);
+            appendNumber(out, p.width == 2 ? year % 100 : year, p.width);
             break;
         }
     }
@@ -643,8 +688,11 @@ QString LongTime(const QTime& t) {
 
 QString GeneralDate(const QDateTime& dt) {
     if (!dt.isValid()) return {};
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    return GeneralDate(dt.date(), dt.time());
+}
+
+QString GeneralDate(const QDate& d, const QTime& t) {
+    if (!d.isValid() || !t.isValid()) return {};
     if (d == QDate(1899, 12, 30)) return LongTime(t);
     if (t == QTime(0, 0)) return ShortDate(d);
     return ShortDate(d) + u' ' + LongTime(t);

@@ -50,6 +50,9 @@ QString Hex(std::int64_t value);
 // The general date form: short date, then a blank and the long time unless
 // the time is midnight; the time alone when the date part is empty (1899-12-30).
 QString GeneralDate(const QDateTime& dt);
+// The same of a date and a time of day as they are, with no time zone to
+// consult (empty when either is invalid).
+QString GeneralDate(const QDate& d, const QTime& t);
 // The system's short-date and long-time forms (from the default QLocale, so
 // tests fix them with QLocale::setDefault). The short date always shows a
 // four-digit year and the long time no time zone, as the desktop's own do.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace qv {
 namespace {
@@ -15,6 +16,40 @@ namespace {
 const QString PatternA = QStringLiteral(" 00.0 C°;-00.0 C°;  0.0 C°;    ");
 const QString PatternB = QStringLiteral("  00.0 C°; -00.0 C°;   0.0 C°;    ");
 const QString Spaces16(16, QLatin1Char(' '));
+const QString Volts = QStringLiteral("0.00");
+
+// Pieces joined with one allocation: every record's texts are built so.
+QString join(std::initializer_list<QStringView> parts) {
+    qsizetype n = 0;
+    for (QStringView p : parts)
+        n += p.size();
+    QString out;
+    out.reserve(n);
+    for (QStringView p : parts)
+        out.append(p);
+    return out;
+}
+
+// A whole number with at least `width` digits (leading zeros), as the
+// patterns "00", "000" and "0000" write it.
+QString zeroPadded(std::int64_t v, int width) {
+    char buf[24];
+    const bool negative = v < 0;
+    std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    while (n < width)
+        buf[n++] = '0';
+    QString out(n + (negative ? 1 : 0), Qt::Uninitialized);
+    QChar* o = out.data();
+    if (negative) *o++ = QLatin1Char('-');
+    while (n > 0)
+        *o++ = QLatin1Char(buf[--n]);
+    return out;
+}
 
 // Decoding of one record; the fields follow the record's byte names.
 class RecordText {
@@ -24,6 +59,7 @@ public:
     int d(int n) const { return r.Data(n); }
     int n16() const { return d(2) * 256 + d(1); }
     double n32() const { return d(6) * 16777216.0 + d(5) * 65536.0 + d(4) * 256.0 + d(3); }
+    std::int64_t n32i() const { return static_cast<std::int64_t>(n32()); }
 
     QString text(int id) const { return ctx.texts ? ctx.texts(id) : QString(); }
 
@@ -39,24 +75,28 @@ public:
     double olderTemperature() const { return ((d(1) * 256 + 14080) % 65536) / 256.0 - 55.0; }
 
     QString temperatureAndVoltage() const {
-        return QStringLiteral(";") + vb::Format(calibratedTemperature(), PatternA) + QStringLiteral("; ") +
-               vb::Format(supplyVoltage(), QStringLiteral("0.00")) + QStringLiteral("V");
+        return join({u";", vb::Format(calibratedTemperature(), PatternA), u"; ", vb::Format(supplyVoltage(), Volts),
+                     u"V"});
     }
     QString olderTemperatureAndVoltage() const {
-        return QStringLiteral(";") + vb::Format(olderTemperature(), PatternA) + QStringLiteral("; ") +
-               vb::Format(d(2) / 50.0, QStringLiteral("0.00")) + QStringLiteral("V");
+        return join({u";", vb::Format(olderTemperature(), PatternA), u"; ", vb::Format(d(2) / 50.0, Volts), u"V"});
     }
     QString thermoTemperature() const {
         return vb::Format(r.Data(3) == 0x10 ? buttonTemp2() : buttonTemp16(), PatternB);
     }
     QString shockProps() const {
-        return QStringLiteral("; ") + text(162) + vb::Format(d(1), QStringLiteral("00"));
+        return join({u"; ", text(162), zeroPadded(d(1), 2)});
     }
 
     const Raw_Record& r;
     const RecordContext& ctx;
     const CollectorValues& v;
 };
+
+// The record's own wall-clock time, with no time zone of this machine in it.
+QString generalDate(const Date_Text& d) {
+    return vb::GeneralDate(d.date(), d.time());
+}
 
 void markWrongRecord(const RecordText& t, Event_Record& e) {
     e.ID = t.text(139);
@@ -98,9 +138,8 @@ void eventRecord(const RecordText& t, Event_Record& e) {
         break;
     case 5:
         e.setKind(QStringLiteral("Dev_Erase"));
-        e.Props = QStringLiteral(";;;") + vb::Format(t.n32(), QStringLiteral("0000")) +
-                  QStringLiteral(" Rec / St: ") + vb::Format(t.d(8) * 256 + t.d(7), QStringLiteral("0000")) +
-                  QStringLiteral("/") + vb::Format(t.d(9), QStringLiteral("000")) + QStringLiteral(" max");
+        e.Props = join({u";;;", zeroPadded(t.n32i(), 4), u" Rec / St: ", zeroPadded(t.d(8) * 256 + t.d(7), 4),
+                        u"/", zeroPadded(t.d(9), 3), u" max"});
         break;
     case 6: {
         e.setKind(QStringLiteral("Terminal"));
@@ -114,12 +153,12 @@ void eventRecord(const RecordText& t, Event_Record& e) {
     case 7:
         e.setKind(t.text(135));
         e.Props =
-            QStringLiteral(";;;") + vb::Format(t.n32(), QStringLiteral("0000")) + QStringLiteral(" Rec");
+            join({u";;;", zeroPadded(t.n32i(), 4), u" Rec"});
         break;
     case 8: {
         e.setKind(QStringLiteral("Clock_Set"));
         const std::int32_t secs = t.d(6) > 127 ? 2147483647 : static_cast<std::int32_t>(t.n32());
-        e.Props = QStringLiteral(";;;") + vb::GeneralDate(Seconds_To_DateTime(secs).dateTime());
+        e.Props = QStringLiteral(";;;") + generalDate(Seconds_To_DateTime(secs));
         break;
     }
     case 9:
@@ -202,8 +241,7 @@ bool touchRecord(const RecordText& t, Event_Record& e) {
         e.Props = t.thermoTemperature();
     } else if (family == 4) {
         e.setKind(QStringLiteral("VQ-16K >>>"));
-        e.Props = QStringLiteral(";; Elem : ") + vb::Format(t.d(2) / 25.0, QStringLiteral("0.00")) +
-                  QStringLiteral("V\r\n>>>>>>>>");
+        e.Props = join({u";; Elem : ", vb::Format(t.d(2) / 25.0, Volts), u"V\r\n>>>>>>>>"});
     } else {
         e.setKind(testMarked ? QStringLiteral("?_CheckP_?") : QStringLiteral("CheckPoint"));
         if (t.v.Record_Format != 2 && t.ctx.flags.New_Collector) e.Props = t.olderTemperatureAndVoltage();
@@ -215,8 +253,8 @@ bool touchRecord(const RecordText& t, Event_Record& e) {
 MechShockRow shockRow(const RecordText& t, int row, const Event_Record& e) {
     MechShockRow s;
     s.row = QString::number(row);
-    s.dateTime = vb::GeneralDate(e.Date.dateTime());
-    s.intensity = vb::Format(t.d(1), QStringLiteral("00"));
+    s.dateTime = generalDate(e.Date);
+    s.intensity = zeroPadded(t.d(1), 2);
     s.bar = QString(t.d(1) / 4, QLatin1Char('>'));
     s.barColour = t.d(1) > 10 ? Colour::Magenta : Colour::WindowText;
     return s;
@@ -229,7 +267,7 @@ int clampTo(int value, int maximum) {
 } // namespace
 
 QString MechShocks::heading() const {
-    return QStringLiteral(">      ") + vb::Format(Shock_Total, QStringLiteral("0000"));
+    return QStringLiteral(">      ") + zeroPadded(Shock_Total, 4);
 }
 
 int recordRow(int i, int first, const RecordContext& ctx) {
@@ -271,11 +309,11 @@ DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordC
     const int code = r.Code();
     const bool battery = (code & 0x80) != 0;
     if ((code & 0xC0) == 0xC0)
-        e.setKind(QStringLiteral("K. > ") + vb::Format(t.d(1), QStringLiteral("00")));
+        e.setKind(join({u"K. > ", zeroPadded(t.d(1), 2)}));
     else if (battery)
         e.setKind(QStringLiteral("KÜLSŐ"));
     else if ((code & 0x40) != 0)
-        e.setKind(QStringLiteral("Ó. > ") + vb::Format(t.d(1), QStringLiteral("00")));
+        e.setKind(join({u"Ó. > ", zeroPadded(t.d(1), 2)}));
     else
         e.setKind(QStringLiteral("BELSŐ"));
 

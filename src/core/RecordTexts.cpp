@@ -38,6 +38,29 @@ QDate dateSerial(int y, int m, int d) {
     return QDate(y, 1, 1).addMonths(m - 1).addDays(d - 1);
 }
 
+struct DateAndTime {
+    QDate date;
+    QTime time;
+};
+
+// The date and time of day the fields name, as wall-clock values: no time
+// zone of this machine comes into it. Fields past their range roll over
+// into the next day, month or year.
+std::optional<DateAndTime> dateAndTime(const Date_Text& t) {
+    const auto y = field(t.Year), mo = field(t.Month), d = field(t.Day);
+    const auto h = field(t.Hour), mi = field(t.Minute), s = field(t.Second);
+    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
+    const QDate date = dateSerial(*y, *mo, *d);
+    if (!date.isValid()) return std::nullopt;
+    const QTime exact(*h, *mi, *s);
+    if (exact.isValid()) return DateAndTime{date, exact};
+    const std::int64_t secs = std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s;
+    const std::int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const QDate rolled = date.addDays(days);
+    if (!rolled.isValid()) return std::nullopt;
+    return DateAndTime{rolled, QTime(0, 0).addSecs(static_cast<int>(secs - days * 86400))};
+}
+
 void replaceFirstComma(QString& s) {
     const qsizetype comma = s.indexOf(QLatin1Char(','));
     if (comma >= 0) s[comma] = QLatin1Char('.');
@@ -46,27 +69,23 @@ void replaceFirstComma(QString& s) {
 } // namespace
 
 std::optional<QDateTime> recordDateTime(const Date_Text& t) {
-    const auto y = field(t.Year), mo = field(t.Month), d = field(t.Day);
-    const auto h = field(t.Hour), mi = field(t.Minute), s = field(t.Second);
-    if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
-    const QDate date = dateSerial(*y, *mo, *d);
-    if (!date.isValid()) return std::nullopt;
     // The stored texts are wall-clock time already: built without a zone
     // (UTC), no local summer-time rule moves a time in the hour the machine's
     // clock skips, and no zone files are read for every record.
-    const QTime exact(*h, *mi, *s);
-    if (exact.isValid()) return QDateTime(date, exact, Qt::UTC);
-    return QDateTime(date, QTime(0, 0), Qt::UTC)
-        .addSecs(std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s);
+    const auto dt = dateAndTime(t);
+    if (!dt) return std::nullopt;
+    return QDateTime(dt->date, dt->time, Qt::UTC);
 }
 
 QString dateTimeText(const Date_Text& d) {
-    const auto dt = recordDateTime(d);
-    return dt ? vb::GeneralDate(*dt) : QString();
+    // Written from the date and the time of day: no local-time conversion
+    // per row (a read-out writes thousands).
+    const auto dt = dateAndTime(d);
+    return dt ? vb::GeneralDate(dt->date, dt->time) : QString();
 }
 
 QString recordDateText(const Date_Text& d) {
-    if (d.Year.trimmed().isEmpty() || d.Hour.trimmed().isEmpty()) return kEmptyDate;
+    if (QStringView(d.Year).trimmed().isEmpty() || QStringView(d.Hour).trimmed().isEmpty()) return kEmptyDate;
     return dateTimeText(d);
 }
 

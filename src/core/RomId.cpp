@@ -17,10 +17,14 @@ std::uint8_t romIdPair(const QString& id, int pos) {
 }
 
 QString romIdText(std::span<const std::uint8_t> rom) {
-    QString id;
-    id.reserve(static_cast<qsizetype>(2 * rom.size()));
-    for (std::size_t k = rom.size(); k-- > 0;)
-        id += QStringLiteral("%1").arg(rom[k], 2, 16, QLatin1Char('0')).toUpper();
+    // Written digit by digit: every touch record of a read-out has one.
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString id(static_cast<qsizetype>(2 * rom.size()), Qt::Uninitialized);
+    QChar* out = id.data();
+    for (std::size_t k = rom.size(); k-- > 0;) {
+        *out++ = QChar(kDigits[rom[k] >> 4]);
+        *out++ = QChar(kDigits[rom[k] & 0x0F]);
+    }
     return id;
 }
 

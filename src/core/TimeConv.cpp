@@ -21,6 +21,18 @@ QString two(std::int64_t v) {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
+// Four-digit years, shared texts for the years a collector's clock can hold.
+QString year(std::int64_t y) {
+    static const auto table = [] {
+        std::array<QString, 132> t;
+        for (int i = 0; i < 132; ++i)
+            t[static_cast<std::size_t>(i)] = QString::number(1968 + i);
+        return t;
+    }();
+    if (y >= 1968 && y < 1968 + 132) return table[static_cast<std::size_t>(y - 1968)];
+    return y < 2000 ? QStringLiteral("19") + two(y - 1900) : QStringLiteral("20") + two(y - 2000);
+}
+
 Date_Text convert(std::int64_t s) {
     Date_Text out;
     out.Second = two(s % 60);
@@ -38,7 +50,7 @@ Date_Text convert(std::int64_t s) {
     if (doy < firstDay(mon)) --mon;
     out.Day = two(doy - firstDay(mon) + 1);
     out.Month = two(mon);
-    out.Year = y < 32 ? QStringLiteral("19") + two(y + 68) : QStringLiteral("20") + two(y - 32);
+    out.Year = year(1968 + y);
     return out;
 }
 

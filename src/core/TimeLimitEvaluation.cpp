@@ -1,5 +1,7 @@
 #include "core/TimeLimitEvaluation.h"
 
+#include <algorithm>
+
 namespace qv {
 namespace {
 
@@ -12,7 +14,7 @@ const QString kShock = QStringLiteral("..");
 const QString kUnknown = QStringLiteral("?_");
 
 bool notesBegin(const LimitRow& row, const QString& prefix) {
-    return row.registered && row.notes.left(2) == prefix;
+    return row.registered && QStringView(row.notes).left(2) == prefix;
 }
 
 std::uint32_t colourFor(const QString& mark, std::int64_t interval, const TimeLimits& l) {
@@ -28,13 +30,39 @@ std::uint32_t colourFor(const QString& mark, std::int64_t interval, const TimeLi
 } // namespace
 
 QString relativeTimeText(const QString& mark, std::int64_t interval) {
-    const std::int64_t abs = interval < 0 ? -interval : interval;
-    const QString hours = (interval < 0 && interval > -3600)
-                              ? QStringLiteral("  -0")
-                              : QStringLiteral("%1").arg(interval / 3600, 4, 10, QLatin1Char(' '));
-    return mark + hours + QStringLiteral(":%1:%2")
-                              .arg((abs % 3600) / 60, 2, 10, QLatin1Char('0'))
-                              .arg(abs % 60, 2, 10, QLatin1Char('0'));
+    // Written character by character: every row of a read-out has one.
+    const std::uint64_t abs = interval < 0 ? 0 - static_cast<std::uint64_t>(interval) : interval;
+    char hours[24];
+    int n = 0;
+    if (interval < 0 && interval > -3600) {
+        hours[n++] = '0';
+        hours[n++] = '-';
+    } else {
+        std::uint64_t h = abs / 3600;
+        do {
+            hours[n++] = static_cast<char>('0' + h % 10);
+            h /= 10;
+        } while (h != 0);
+        if (interval < 0) hours[n++] = '-';
+    }
+    const int pad = std::max(0, 4 - n);
+    QString out(mark.size() + pad + n + 6, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (QChar c : mark)
+        *o++ = c;
+    for (int i = 0; i < pad; ++i)
+        *o++ = QLatin1Char(' ');
+    while (n > 0)
+        *o++ = QLatin1Char(hours[--n]);
+    const auto two = [&o](std::uint64_t v) {
+        *o++ = QLatin1Char(static_cast<char>('0' + v / 10));
+        *o++ = QLatin1Char(static_cast<char>('0' + v % 10));
+    };
+    *o++ = QLatin1Char(':');
+    two((abs % 3600) / 60);
+    *o++ = QLatin1Char(':');
+    two(abs % 60);
+    return out;
 }
 
 std::vector<LimitResult> evaluateTimeLimits(const std::vector<LimitRow>& rows, const TimeLimits& limits,
@@ -62,7 +90,8 @@ std::vector<LimitResult> evaluateTimeLimits(const std::vector<LimitRow>& rows, c
                 mark = kRoundStart;
             }
             res.relativeTime = mark + QString(10, QLatin1Char(' '));
-            if (row.kind.trimmed().startsWith(QLatin1String("MechShock"))) res.colour = RowColour::Magenta;
+            if (QStringView(row.kind).trimmed().startsWith(QLatin1String("MechShock")))
+                res.colour = RowColour::Magenta;
             continue;
         }
 
@@ -102,7 +131,7 @@ std::vector<LimitResult> evaluateTimeLimits(const std::vector<LimitRow>& rows, c
             if (!noInterval) mark = kPlain;
         }
 
-        const QString kind = row.kind.trimmed();
+        const QStringView kind = QStringView(row.kind).trimmed();
         if (kind.left(9) == QLatin1String("MechShock")) mark = kShock;
         else if (kind.left(2) == kUnknown) mark = kUnknown;
 

@@ -55,10 +55,15 @@ QByteArray fromUnicode(const QString& text) {
 }
 
 QString toUnicode(const QByteArray& bytes) {
+    return toUnicode(QByteArrayView(bytes));
+}
+
+QString toUnicode(QByteArrayView bytes) {
     const auto& t = tables();
-    QString out;
-    out.reserve(bytes.size());
-    for (char b : bytes) out.append(QChar(t.toUni[static_cast<unsigned char>(b)]));
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (char b : bytes)
+        *o++ = QChar(t.toUni[static_cast<unsigned char>(b)]);
     return out;
 }
 

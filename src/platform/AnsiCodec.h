@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace qv::ansi {
@@ -10,6 +11,7 @@ namespace qv::ansi {
 // those bytes go through here.
 QByteArray fromUnicode(const QString& text);
 QString toUnicode(const QByteArray& bytes);
+QString toUnicode(QByteArrayView bytes);
 // One character's ANSI code (what the checksums consume); '?' when the
 // character has no Windows-1250 form.
 unsigned char charCode(QChar c);

@@ -4,6 +4,12 @@
 
 namespace qv {
 
+void readTimeZoneOnce() {
+    // With TZ unset the C library looks at /etc/localtime again for every
+    // local time it works out; named this way it reads the file once.
+    if (qEnvironmentVariableIsEmpty("TZ")) qputenv("TZ", ":/etc/localtime");
+}
+
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 std::int64_t SystemClock::tickMs() const {

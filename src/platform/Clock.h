@@ -15,6 +15,10 @@ public:
     virtual std::int64_t tickMs() const = 0;
 };
 
+// Before any thread starts: the system's time zone is read once, not at
+// every local time (a read-out works out thousands).
+void readTimeZoneOnce();
+
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;

@@ -20,7 +20,21 @@ static_assert(kCrcOffset + 2 == Entlist_Item::kRecordSize);
 
 QString textAt(std::span<const std::uint8_t> record, int offset, int length) {
     const auto* p = reinterpret_cast<const char*>(record.data() + offset);
-    return ansi::toUnicode(QByteArray(p, length));
+    return ansi::toUnicode(QByteArrayView(p, length));
+}
+
+// A two-character date field: two digits share one text of a table.
+QString twoAt(std::span<const std::uint8_t> record, int offset) {
+    static const auto table = [] {
+        std::array<QString, 100> t;
+        for (int i = 0; i < 100; ++i)
+            t[static_cast<std::size_t>(i)] = QString::number(i / 10) + QString::number(i % 10);
+        return t;
+    }();
+    const int hi = record[static_cast<std::size_t>(offset)] - '0';
+    const int lo = record[static_cast<std::size_t>(offset) + 1] - '0';
+    if (hi >= 0 && hi <= 9 && lo >= 0 && lo <= 9) return table[static_cast<std::size_t>(hi * 10 + lo)];
+    return textAt(record, offset, 2);
 }
 
 void putText(ByteWriter& out, int offset, const QString& text, int length) {
@@ -31,6 +45,20 @@ void putText(ByteWriter& out, int offset, const QString& text, int length) {
 }
 
 } // namespace
+
+const QString& Entlist_Item::blanks(int length) {
+    static const QString id(kIdLength, QLatin1Char(' '));
+    static const QString designation(kDesignationLength, QLatin1Char(' '));
+    static const QString notes(kNotesLength, QLatin1Char(' '));
+    switch (length) {
+    case kIdLength:
+        return id;
+    case kNotesLength:
+        return notes;
+    default:
+        return designation;
+    }
+}
 
 QString fixedText(const QString& value, int length) {
     QString t = ansi::toUnicode(ansi::fromUnicode(value.left(length)));
@@ -52,8 +80,53 @@ QString Entlist_Crc_Text(const Entlist_Item& item) {
 }
 
 std::uint8_t entryCrc(const Entlist_Item& item) {
-    const QByteArray bytes = ansi::fromUnicode(Entlist_Crc_Text(item));
-    return crc8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), bytes.size()));
+    // The check text's bytes fed as they are worked out, with no text built:
+    // each field's characters through the code page, cut or padded with
+    // blanks to its length (as fixedText gives them).
+    Crc8 crc;
+    for (const QChar c : format000(item.Number))
+        crc.Do_CRC8(static_cast<std::uint8_t>(c.unicode()));
+    const auto field = [&crc](const QString& value, int length) {
+        const qsizetype n = std::min<qsizetype>(value.size(), length);
+        for (qsizetype k = 0; k < n; ++k)
+            crc.Do_CRC8(ansi::charCode(value[k]));
+        for (qsizetype k = n; k < length; ++k)
+            crc.Do_CRC8(static_cast<std::uint8_t>(' '));
+    };
+    const Date_Text& d = item.Date;
+    field(item.ID, Entlist_Item::kIdLength);
+    field(d.Year, 4);
+    for (const QString* two : {&d.Month, &d.Day, &d.Hour, &d.Minute, &d.Second})
+        field(*two, 2);
+    field(item.Designation, Entlist_Item::kDesignationLength);
+    field(item.Notes, Entlist_Item::kNotesLength);
+    return crc.acc;
+}
+
+std::uint8_t recordCrc(std::span<const std::uint8_t> record) {
+    if (record.size() < static_cast<std::size_t>(Entlist_Item::kRecordSize)) return 0;
+    const auto number = static_cast<std::int16_t>(record[0] | (record[1] << 8));
+    // format000 of the number, as bytes.
+    char digits[8];
+    int n = 0;
+    int v = number < 0 ? -number : number;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < 3)
+        digits[n++] = '0';
+    std::uint8_t text[8];
+    int len = 0;
+    if (number < 0) text[len++] = '-';
+    while (n > 0)
+        text[len++] = static_cast<std::uint8_t>(digits[--n]);
+    std::uint8_t crc = crc8(std::span<const std::uint8_t>(text, static_cast<std::size_t>(len)));
+    // ID, the date, the designation and the notes, in the check text's order.
+    crc = crc8(record.subspan(kIdOffset, Entlist_Item::kIdLength), crc);
+    crc = crc8(record.subspan(kDateOffset, 14), crc);
+    crc = crc8(record.subspan(kDesignationOffset, Entlist_Item::kDesignationLength), crc);
+    return crc8(record.subspan(kNotesOffset, Entlist_Item::kNotesLength), crc);
 }
 
 bool isDeletedId(const QString& id) {
@@ -95,7 +168,7 @@ Entlist_Item decodeRecord(std::span<const std::uint8_t> record) {
     QString* parts[] = {&item.Date.Month, &item.Date.Day, &item.Date.Hour, &item.Date.Minute,
                         &item.Date.Second};
     for (int k = 0; k < 5; ++k)
-        *parts[k] = textAt(record, kDateOffset + 4 + 2 * k, 2);
+        *parts[k] = twoAt(record, kDateOffset + 4 + 2 * k);
     item.Crc = r.u16leOr(kCrcOffset);
     return item;
 }

@@ -26,10 +26,13 @@ struct Entlist_Item {
     static constexpr int kDesignationLength = 16;
     static constexpr int kNotesLength = 30;
 
+    // Blank texts shared by every empty entry: the register holds 10,000.
+    static const QString& blanks(int length);
+
     std::int16_t Number = 0;
-    QString ID = QString(kIdLength, QLatin1Char(' '));
-    QString Designation = QString(kDesignationLength, QLatin1Char(' '));
-    QString Notes = QString(kNotesLength, QLatin1Char(' '));
+    QString ID = blanks(kIdLength);
+    QString Designation = blanks(kDesignationLength);
+    QString Notes = blanks(kNotesLength);
     Date_Text Date;
     std::uint16_t Crc = 0;
 
@@ -54,6 +57,10 @@ std::uint8_t entryCrc(const Entlist_Item& item);
 inline bool crcMatches(const Entlist_Item& item) {
     return item.Crc == entryCrc(item);
 }
+// The same CRC-8 straight from an 80-byte record of the file: its texts
+// are the check text's bytes (the code page maps every byte and back), so
+// this equals entryCrc(decodeRecord(record)) without building the texts.
+std::uint8_t recordCrc(std::span<const std::uint8_t> record);
 
 // A deleted entry: its ID begins with the mark this program writes, or with
 // one of the translated marks that earlier versions wrote in other languages.

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <span>
 
 namespace qv {
 namespace {
@@ -92,17 +94,26 @@ RegisterCheckResult checkRegisterAtStart(RegisterState& reg, Dialogs& dialogs, c
         result.failureText = failure(reg.Entlist_File, error);
         return result;
     }
-    for (int i = 1; i <= reg.Entlist_Count && i <= RegisterState::kMaxEntries; ++i)
-        reg.Entlist[i] = {};
+    // Entries the file no longer holds are cleared; the others are
+    // overwritten whole by the decoding.
+    const int before = std::min(reg.Entlist_Count, RegisterState::kMaxEntries);
     const int partial = decodeRegister(reg, contents->bytes, contents->fileSize);
+    for (int i = reg.Entlist_Count + 1; i <= before; ++i)
+        reg.Entlist[i] = {};
     if (partial > 0) {
         dialogs.message(reg.Entlist_File + QStringLiteral(" !\n") + text(kInvalidDataText) +
                             QStringLiteral(" (%1 / %2 byte)").arg(partial).arg(Entlist_Item::kRecordSize),
                         MsgIcon::Exclamation, MsgButtons::Ok, kRegisterErrorTitle);
     }
     bool backedUp = false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(contents->bytes.constData());
     for (int i = 1; i <= reg.Entlist_Count; ++i) {
         Entlist_Item& item = reg.Entlist[i];
+        // A sound entry is told from its record's bytes, without building
+        // its check text (the whole register is checked at every start).
+        const auto record = std::span(data + qsizetype(i - 1) * Entlist_Item::kRecordSize,
+                                      std::size_t(Entlist_Item::kRecordSize));
+        if (item.Crc == recordCrc(record)) continue;
         if (verifyEntry(item, i, dialogs, text, clock.now()) == EntryRepair::None) continue;
         if (!backedUp && !backUpRegister(reg.Entlist_File, &error)) {
             result.ok = false;

@@ -108,8 +108,15 @@ TEST(Format, NullAndSystemSeparators) {
     EXPECT_EQ(Format(21.45, kTempA, hu), " 21,5 C°");
     EXPECT_EQ(Format(1234.5, "#,##0.0", hu), QString("1") + hu.groupSeparator() + "234,5");
 
-    LocaleGuard g(hu);
-    EXPECT_EQ(Format(2.8, "0.00"), "2,80");
+    // Texts already made are kept per value and pattern, never past a
+    // change of the default locale.
+    for (const QLocale& l : {QLocale::c(), hu, QLocale::c()}) {
+        LocaleGuard g(l);
+        const QString point = l.decimalPoint();
+        EXPECT_EQ(Format(2.8, "0.00"), "2" + point + "80");
+        EXPECT_EQ(Format(2.8, "0.0"), "2" + point + "8");
+        EXPECT_EQ(CStr(2.5), "2" + point + "5");
+    }
 }
 
 TEST(Val, ReadsTheNumberAtTheStart) {

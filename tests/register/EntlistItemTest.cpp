@@ -1,5 +1,11 @@
 #include "RegisterFixtures.h"
+#include "platform/AnsiCodec.h"
+#include "register/Entlist_Item.h"
 #include "register/Entlisting.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -47,6 +53,41 @@ TEST(EntlistItem, AnyRecordDecodesAndEncodesToTheSameBytes) {
         r[k] = static_cast<char>(k * 37 + 128);
     const auto item = decodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(r.constData()), 80));
     EXPECT_EQ(encodeRecord(item), r);
+}
+
+// The start check tells a sound entry from its record's bytes: the same
+// checksum as the decoded entry's check text, whatever the bytes (code-page
+// holes, negative numbers, blanks and letters in the date).
+TEST(EntlistItem, RecordChecksumEqualsTheDecodedEntrys) {
+    std::vector<std::array<std::uint8_t, Entlist_Item::kRecordSize>> records;
+    std::array<std::uint8_t, Entlist_Item::kRecordSize> r{};
+    for (int seed = 0; seed < 64; ++seed) {
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = static_cast<std::uint8_t>((seed * 97 + k * 31 + (k * k) % 13) & 0xFF);
+        records.push_back(r);
+    }
+    r.fill(0x81); // bytes the code page leaves undefined
+    records.push_back(r);
+    r.fill(' ');
+    r[0] = 0x00;
+    r[1] = 0x80; // -32768
+    records.push_back(r);
+    const QByteArray sound = encodeRecord(entry(7, QStringLiteral("2D00000012345601")));
+    records.emplace_back();
+    std::copy(sound.begin(), sound.end(), records.back().begin());
+    for (const auto& rec : records) {
+        const Entlist_Item e = decodeRecord(rec);
+        EXPECT_EQ(recordCrc(rec), entryCrc(e)) << e.Number;
+    }
+    // Entries as windows fill them (short, long, characters the code page
+    // lacks): the checksum is that of the check text's bytes.
+    Entlist_Item e = entry(-12, QStringLiteral("2D000000123456"), QStringLiteral("Főkapu \u20AC \u4E2D"),
+                           QString(40, QLatin1Char('x')));
+    e.Date.Month = QStringLiteral("7");
+    e.Date.Year = QStringLiteral("202612");
+    const QByteArray text = ansi::fromUnicode(Entlist_Crc_Text(e));
+    EXPECT_EQ(entryCrc(e), crc8(std::span(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                                          static_cast<std::size_t>(text.size()))));
 }
 
 TEST(EntlistItem, IdChecksum) {

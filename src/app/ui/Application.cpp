@@ -227,16 +227,12 @@ Application::StartResult Application::runMain() {
     f.fr_status->setTitle(startup::statusLine(f.text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
                                               m_flags.Factory_Test, startup::StatusLineKind::Start));
 
-    // Polling on; the window shown at its start size and place.
+    // Polling on; the window at its start size and place. It is shown at
+    // the end, once the register is checked: a window that showed before
+    // would not answer while thousands of entries are verified.
     f.TMTimer->start();
     f.resize(f.px(12100) - 16, f.px(9000));
     f.move(f.px(100), f.px(50));
-    f.show();
-    // Without a window manager nothing activates the window, and the data file
-    // named on the command line would never load: ask for the activation.
-    QTimer::singleShot(0, &f, [w = &f] {
-        if (!w->isActiveWindow()) w->activateWindow();
-    });
 
     // The interval counters from their first step; the note box in window text.
     m_state.Step1_Done = m_state.Step2_Done = m_state.Step3_Done = m_state.Step4_Done = 0;
@@ -269,6 +265,13 @@ Application::StartResult Application::runMain() {
     f.menu_Adat_print->setEnabled(false);
     loadRegisterWindows();
     m_register.Entlist_Hold = 1;
+
+    f.show();
+    // Without a window manager nothing activates the window, and the data file
+    // named on the command line would never load: ask for the activation.
+    QTimer::singleShot(0, &f, [w = &f] {
+        if (!w->isActiveWindow()) w->activateWindow();
+    });
     return StartResult::Running;
 }
 

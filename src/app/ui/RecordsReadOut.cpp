@@ -38,14 +38,12 @@ public:
     ~GridRecordsView() override { flushGauge(); }
 
     void setCurrentColumn(int col) override { m_grid.setCol(col); }
-    void setCell(int row, int col, const QString& text) override { m_grid.setTextMatrix(row, col, text); }
+    void setCell(int row, int col, QString text) override { m_grid.setTextMatrix(row, col, std::move(text)); }
     void paintRow(int row, std::uint32_t colour) override {
+        // The painted row becomes the current one, the column stays.
         const int col = m_grid.Col();
         m_grid.setRow(row);
-        for (int c = 0; c < m_grid.Cols(); ++c) {
-            m_grid.setCol(c);
-            m_grid.setCellBackColor(colour);
-        }
+        m_grid.setRowBackColor(row, colour);
         m_grid.setCol(col);
     }
     void setGaugeMaximum(int maximum) override {

@@ -426,9 +426,9 @@ QString FlexGrid::TextMatrix(int row, int col) const {
     return c ? c->text : QString();
 }
 
-void FlexGrid::setTextMatrix(int row, int col, const QString& text) {
+void FlexGrid::setTextMatrix(int row, int col, QString text) {
     if (!cellAt(row, col)) return;
-    cell(row, col).text = text;
+    cell(row, col).text = std::move(text);
     if (row == 0) applyColumnWidth(col);
     refresh(row, col);
 }
@@ -531,6 +531,16 @@ void FlexGrid::setCellBackColor(std::uint32_t color) {
     current().back = color;
     current().hasBack = true;
     refresh(m_row, m_col);
+}
+
+void FlexGrid::setRowBackColor(int row, std::uint32_t color) {
+    if (row < 0 || row >= m_rows) return;
+    for (int c = 0; c < m_cols; ++c) {
+        Cell& x = m_cells[std::size_t(row) * m_cols + c];
+        x.back = color;
+        x.hasBack = true;
+    }
+    refreshRange(row, 0, row, m_cols - 1);
 }
 
 std::uint32_t FlexGrid::CellForeColor() const {

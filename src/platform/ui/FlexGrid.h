@@ -88,7 +88,8 @@ public:
     int MouseCol() const { return m_mouseCol; }
 
     QString TextMatrix(int row, int col) const;
-    void setTextMatrix(int row, int col, const QString& text);
+    // Taken by value: a fill hands over texts it no longer needs.
+    void setTextMatrix(int row, int col, QString text);
     QString Text() const { return TextMatrix(m_row, m_col); }
     void setText(const QString& text) { setTextMatrix(m_row, m_col, text); }
 
@@ -104,6 +105,9 @@ public:
     void setCellAlignment(int align);
     std::uint32_t CellBackColor() const;
     void setCellBackColor(std::uint32_t color);
+    // Every cell of the row gets this background (as setCellBackColor on
+    // each column would give), with one refresh.
+    void setRowBackColor(int row, std::uint32_t color);
     std::uint32_t CellForeColor() const;
     void setCellForeColor(std::uint32_t color);
     QPixmap CellPicture() const;

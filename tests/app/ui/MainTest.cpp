@@ -53,6 +53,16 @@ protected:
     }
 };
 
+// Notes whether a widget was ever shown.
+struct ShowWatch final : QObject {
+    ShowWatch(QObject* parent, bool& shown) : QObject(parent), m_shown(shown) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) m_shown = true;
+        return false;
+    }
+    bool& m_shown;
+};
+
 // A program folder and a per-user settings store of its own for every test.
 struct MainFixture : ::testing::Test {
     test::TempProgramFolder folder;
@@ -530,6 +540,39 @@ TEST_F(MainFixture, RegisterCheckFailureEndsTheStart) {
     ASSERT_EQ(dialogs.calls().size(), 1u);
     EXPECT_EQ(dialogs.calls()[0].title, "Vq_21TV");
     EXPECT_EQ(dialogs.calls()[0].icon, MsgIcon::Critical);
+}
+
+// The window appears once it can answer: the register check (thousands of
+// entries, and its questions) comes before, and a failed check shows none.
+TEST_F(MainFixture, TheMainWindowShowsOnlyAfterTheRegisterCheck) {
+    for (const bool checkFails : {false, true}) {
+        SCOPED_TRACE(checkFails);
+        dialogs.autoOk(true);
+        auto app = make();
+        Main_frm* form = nullptr;
+        bool shownAtCheck = true, shownAtRegisterWindows = true, everShown = false;
+        app->onMainWindow = [&](Main_frm& f) {
+            form = &f;
+            f.installEventFilter(new ShowWatch(&f, everShown));
+        };
+        app->onCheckRegister = [&]() -> std::optional<QString> {
+            shownAtCheck = form && form->isVisible();
+            if (checkFails) return QStringLiteral("lajstrom.dat !\r>>> File not found");
+            return std::nullopt;
+        };
+        app->onRegisterWindows = [&] { shownAtRegisterWindows = form && form->isVisible(); };
+        const R started = app->Main();
+        EXPECT_FALSE(shownAtCheck);
+        if (checkFails) {
+            EXPECT_EQ(started, R::Ended);
+            EXPECT_FALSE(everShown);
+        } else {
+            EXPECT_EQ(started, R::Running);
+            EXPECT_FALSE(shownAtRegisterWindows);
+            ASSERT_NE(app->mainForm(), nullptr);
+            EXPECT_TRUE(app->mainForm()->isVisible());
+        }
+    }
 }
 
 TEST_F(MainFixture, AFailureInsideTheStartIsShownAndEndsIt) {
