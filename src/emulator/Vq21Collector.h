@@ -4,6 +4,7 @@
 #include "emulator/MemoryButton.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,7 +82,7 @@ private:
     std::uint8_t m_argument = 0;
     std::int64_t m_replyAtMs = 0;
     std::vector<std::uint8_t> m_goodReply; // loaded again after a reply read went bad
-    int m_pageRequests = 0;
+    std::atomic<int> m_pageRequests{0};    // watched from the window thread while the program reads
     QString m_serviceLetters;
 };
 

@@ -42,6 +42,9 @@ public:
         QString programTitle;                   // title of the empty-file message
         std::function<DataFileKey()> key;       // read at each load, so a changed setting applies
         std::function<QString()> programFolder; // start folder of the open dialog
+        // Runs the load of a chosen file once no device work is under way (the
+        // dialog itself opens at once). Empty: loaded at once.
+        std::function<void(std::function<void()> load)> whenDevicesIdle = {};
     };
 
     explicit DataFileLoad(Context context);
