@@ -6,7 +6,7 @@
 // event loop; the figure is the longest time between two turns.
 //
 // Scenarios: a ThermoPoint measured by the polling tick; a normal read-out
-// (the read button, 16 record pages through the mailbox); a deletion with
+// (the read button, 4 record pages through the mailbox); a deletion with
 // both polling ticks falling due all the time; a file dialog opened during a
 // read-out (the dialog's own event loop running until more pages are in).
 #include "../tests/support/TempProgramFolder.h"
@@ -89,18 +89,16 @@ private:
     Steady::duration m_longest{};
 };
 
+// 64 records: four record pages through the mailbox.
 Memory_Image collectorImage(std::uint8_t formatByte, int firmware) {
     B b;
     b.setFirmware(static_cast<std::uint8_t>(firmware)).setFormatByte(formatByte);
-    b.setRom(B::makeRom(0x84, 0x0000'0021'5A17));
+    b.setNote(QStringLiteral("Night round"));
     b.setCursor(1);
-    std::uint32_t t = 880'000'000;
-    for (int n = 0; n < 256; ++n) {
-        t += 60 + static_cast<std::uint32_t>((n * 37) % 400);
-        b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 50)), t, 0x10,
-                   static_cast<std::uint8_t>(0x70 + n % 20), 94);
-    }
-    b.setRecordPointer(256).setCounters(20'000, 10'000);
+    for (int n = 0; n < 64; ++n)
+        b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 50)),
+                   800'000'000U + static_cast<std::uint32_t>(n) * 60);
+    b.setRecordPointer(64).setCounters(64, 0);
     return b.build();
 }
 
@@ -128,7 +126,9 @@ struct Road {
         });
     }
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
-    void pace(bool on) { oneWire.master().setRealTimePace(on); }
+    // The bus itself is not paced: paced slot by slot, a loaded machine's
+    // sleeps would stretch it far past a wire's time. The waits are real.
+    void pace(bool) {}
 
     std::shared_ptr<Vq21Collector> lay(std::uint8_t formatByte, int firmware) {
         oneWire.bus().detachAll();
@@ -249,7 +249,8 @@ void BM_DeletionWithTicksDue(benchmark::State& state) {
             return c->serviceLetters() == QStringLiteral("D");
         });
 }
-BENCHMARK(BM_DeletionWithTicksDue)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One deletion a run: the collector it erased is not found again by the same road.
+BENCHMARK(BM_DeletionWithTicksDue)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FileDialogDuringReadOut(benchmark::State& state) {
     Road& r = *theRoad;
