@@ -1,31 +1,48 @@
-// A full VQ-21 read (all 256 record pages through the mailbox) through the
-// DS9097U: the real DS2480B master on a serial port at 115,200 baud, the
-// DS2480B emulator on the other end of a pseudo-terminal, the emulated bus
-// behind it.
+// A full VQ-21 read (all 256 record pages through the mailbox) through each
+// real 1-Wire master and its adapter's emulator: the DS9097U (DS2480B
+// master at 9,600 baud) and the DS9097E (passive master) on a
+// pseudo-terminal, the USB2490 (DS2490 master) behind its USB transport.
+// The bus and the collector behind the emulators are the emulated ones.
 //
-// Reported per read: the host time it took, the modelled time of the bytes
-// the master sent on a 115,200 baud line (ten bits a byte; the replies run
-// alongside), the modelled 1-Wire time of the slots and resets at standard
-// speed without the program's waits, and the ratio host / line.
+// The second argument is the latency each write-to-reply turn of a serial
+// adapter costs, in ms (0 for the bare pseudo-terminal; 1 for a USB-serial
+// converter at low latency, 16 for FTDI's default latency timer); the
+// emulator holds each reply that long.
+//
+// Counters per read: `round_trips` (write-to-reply turns on the serial
+// line; USB transfers for the DS2490), `wall_s` (host time, latency
+// included), `wire_s` (the modelled 1-Wire time of the slots and resets,
+// without the program's waits), `line_s` (the time the bytes the master
+// sent take on the serial line at their rates), `waits_s` (the program's
+// own waits for the collector, which pass as bus time here), and
+// `model_per_wire`: what a real adapter would need, the slower of line and
+// wire plus round trips times latency, over the 1-Wire time.
 #include "core/CollectorValues.h"
 #include "core/Flags.h"
 #include "core/RawRecord.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "emulator/Ds2480bEmulator.h"
+#include "emulator/Ds2490Emulator.h"
 #include "emulator/EmulatedMaster.h"
 #include "emulator/EmulatedOneWire.h"
+#include "emulator/PassiveAdapterEmulator.h"
 #include "emulator/Vq21Collector.h"
 #include "onewire/CollectorLink.h"
 #include "platform/tmex/MasterTmex.h"
 #include "platform/tmex/SerialPorts.h"
+#include "platform/tmex/UsbPorts.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 
 namespace {
 
 using namespace qv;
+
+enum Kind { Ds9097u = 0, Ds9097e = 1, Usb2490 = 2 };
 
 // A window that lets its waits pass as quiet bus time, and counts them.
 class BusTimeView final : public CollectorView {
@@ -55,46 +72,80 @@ Memory_Image fullCollector() {
     return b.build();
 }
 
-void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
+// One adapter and its emulator in front of the emulated bus.
+struct Road {
+    Road(Kind kind, int latencyMs) : portType(kind == Ds9097u ? 5 : kind == Ds9097e ? 1 : 6) {
+        if (kind == Ds9097u) {
+            ds2480b = std::make_unique<Ds2480bEmulator>(wire);
+            pty = ds2480b.get();
+            serial = std::make_unique<SerialPorts>(SerialPorts::Kind::Ds2480b,
+                                                   [this](short) { return pty->devicePath(); });
+            tmex.serve(portType, *serial);
+        } else if (kind == Ds9097e) {
+            passive = std::make_unique<PassiveAdapterEmulator>(wire);
+            pty = passive.get();
+            serial = std::make_unique<SerialPorts>(SerialPorts::Kind::Passive,
+                                                   [this](short) { return pty->devicePath(); });
+            tmex.serve(portType, *serial);
+        } else {
+            backend.add(ds2490);
+            usb = std::make_unique<UsbPorts>(backend);
+            tmex.serve(portType, *usb);
+        }
+        if (pty) pty->setLatencyMs(latencyMs);
+    }
+    std::int64_t roundTrips() const { return pty ? pty->turns() : ds2490.transfers(); }
+    std::int64_t lineNs() const { return pty ? pty->lineTimeNs() : 0; }
+
+    short portType;
+    OneWireBus bus;
+    EmulatedMaster wire{bus};
+    std::unique_ptr<Ds2480bEmulator> ds2480b;
+    std::unique_ptr<PassiveAdapterEmulator> passive;
+    PtyAdapterEmulator* pty = nullptr;
+    Ds2490Emulator ds2490{wire};
+    EmulatedUsbBackend backend;
+    std::unique_ptr<SerialPorts> serial;
+    std::unique_ptr<UsbPorts> usb;
+    MasterTmex tmex;
+};
+
+void BM_FullRead(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    const int latencyMs = static_cast<int>(state.range(1));
     const Memory_Image image = fullCollector();
-    double hostSeconds = 0;
-    double lineSeconds = 0;
-    double wireSeconds = 0;
+    double wall = 0, wire = 0, line = 0, waits = 0, trips = 0;
     int retries = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        OneWireBus bus;
-        EmulatedMaster wire(bus);
-        Ds2480bEmulator emulator(wire);
-        SerialPorts ports(SerialPorts::Kind::Ds2480b, [&](short) { return emulator.devicePath(); });
-        MasterTmex tmex;
-        tmex.serve(5, ports);
-        BusClock clock(bus, QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC));
+        Road road(kind, latencyMs);
+        BusClock clock(road.bus, QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC));
         auto collector = Vq21Collector::fromImage(image, clock);
-        bus.attach(collector);
+        road.bus.attach(collector);
         OneWireState ow;
         Flags flags;
         flags.PortNum = 1;
-        flags.PortType = 5;
+        flags.PortType = road.portType;
         CollectorValues values;
         Raw_Records records;
-        BusTimeView view(bus);
-        CollectorLink link{tmex, ow, flags, values, records, view, [](int) { return QString(); }, clock};
+        BusTimeView view(road.bus);
+        CollectorLink link{road.tmex, ow, flags, values, records, view, [](int) { return QString(); }, clock};
         {
             // The detect and the current ROM, before the clock starts.
-            const long h = tmex.TMExtendedStartSession(1, 5, nullptr);
-            if (h <= 0 || tmex.TMSetup(h) != 1) {
+            const long h = road.tmex.TMExtendedStartSession(1, road.portType, nullptr);
+            if (h <= 0 || road.tmex.TMSetup(h) != 1) {
                 state.SkipWithError("no adapter");
                 break;
             }
             Tmex::Rom rom{};
             for (std::size_t k = 0; k < 8; ++k)
                 rom[k] = collector->rom()[k];
-            tmex.TMRom(h, ow.TMEX_State, rom);
-            tmex.TMEndSession(h);
+            road.tmex.TMRom(h, ow.TMEX_State, rom);
+            road.tmex.TMEndSession(h);
         }
-        const auto lineBefore = emulator.lineTimeNs();
-        const auto busBefore = bus.timeUs();
+        const auto lineBefore = road.lineNs();
+        const auto busBefore = road.bus.timeUs();
+        const auto tripsBefore = road.roundTrips();
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
@@ -105,7 +156,7 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
                 ++p;
             else
                 ++failures;
-        hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (failures >= 4) {
             state.SkipWithError("a page failed four times");
             break;
@@ -113,19 +164,34 @@ void BM_FullReadThroughDs2480bAt115200(benchmark::State& state) {
         retries += failures;
 
         state.PauseTiming();
-        lineSeconds += static_cast<double>(emulator.lineTimeNs() - lineBefore) / 1e9;
-        wireSeconds += static_cast<double>(bus.timeUs() - busBefore - view.waitedUs) / 1e6;
+        line += static_cast<double>(road.lineNs() - lineBefore) / 1e9;
+        wire += static_cast<double>(road.bus.timeUs() - busBefore - view.waitedUs) / 1e6;
+        waits += static_cast<double>(view.waitedUs) / 1e6;
+        trips += static_cast<double>(road.roundTrips() - tripsBefore);
         benchmark::DoNotOptimize(records.record(4096));
         state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["host_s"] = hostSeconds / n;
-    state.counters["line_s"] = lineSeconds / n;
-    state.counters["wire_s"] = wireSeconds / n;
-    state.counters["host_per_line"] = hostSeconds / lineSeconds;
+    state.counters["round_trips"] = trips / n;
+    state.counters["wall_s"] = wall / n;
+    state.counters["wire_s"] = wire / n;
+    state.counters["line_s"] = line / n;
+    state.counters["waits_s"] = waits / n;
+    state.counters["model_per_wire"] = (std::max(line, wire) + trips * latencyMs / 1000.0) / wire;
     state.counters["page_retries"] = retries;
 }
-BENCHMARK(BM_FullReadThroughDs2480bAt115200)->Unit(benchmark::kMillisecond)->Iterations(3);
+// DS9097U and DS9097E at 0, 1 and 16 ms; the DS2490 has no serial latency.
+BENCHMARK(BM_FullRead)
+    ->ArgNames({"adapter", "latency_ms"})
+    ->Args({Ds9097u, 0})
+    ->Args({Ds9097u, 1})
+    ->Args({Ds9097u, 16})
+    ->Args({Ds9097e, 0})
+    ->Args({Ds9097e, 1})
+    ->Args({Ds9097e, 16})
+    ->Args({Usb2490, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The whole road of a full data file, offscreen: a 4096-record enciphered
 // file is opened through the main window (read, deciphered, checked, header
 // shown) and the read button fills the records grid (decode, register links,
-// every column, relative times and row colours, heading and order).
+// every column, relative times and row colours, heading and order); then the
+// records report of all 4096 records from the menu to a PDF file.
 //
 // The program runs as main() runs it, on a program folder of its own
 // with the demo key and a register of 250 checkpoints; the window is shown
@@ -19,12 +20,15 @@
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
-#include "platform/ui/QtDialogs.h"
+#include "platform/Dialogs.h"
 #include "register/Entlist_Item.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
+#include <QAction>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -94,11 +98,24 @@ void write(const QString& path, const QByteArray& bytes) {
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 
+// Answers as a user who takes every offer: the printer chosen, the input
+// boxes' proposed rows, OK on messages.
+class AcceptingDialogs final : public Dialogs {
+public:
+    MsgResult message(const QString&, MsgIcon, MsgButtons, const QString&) override { return MsgResult::Ok; }
+    std::optional<QString> input(const QString&, const QString&, const QString& defaultText) override {
+        return defaultText;
+    }
+    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    bool choosePrinter() override { return true; }
+};
+
 // The program with the parts the road uses, started once.
 struct Road {
     // A desktop's own date and time forms (the bare C locale writes month names).
     test::TempProgramFolder folder;
-    QtDialogs dialogs;
+    AcceptingDialogs dialogs;
     NoAdapterTmex tmex{42};
     SystemClock clock;
     std::unique_ptr<Program> app;
@@ -177,6 +194,27 @@ void BM_SortRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_SortRows)->Args({11, 4})->Args({1, 7})->Unit(benchmark::kMillisecond);
+
+// The records report of all 4096 records, from the menu to a PDF file:
+// the input boxes answered with their proposals (rows 1 to 4096), every page
+// laid out, drawn and written.
+void BM_RecordsReportPdf(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    QPrinter& printer = r.app->reportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const QString pdf = r.folder.filePath("records.pdf");
+    printer.setOutputFileName(pdf);
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        r.form()->menu_Adat_print->trigger();
+    }
+    if (QFileInfo(pdf).size() == 0) return state.SkipWithError("no PDF was written");
+    state.counters["pdf_KiB"] = double(QFileInfo(pdf).size()) / 1024;
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_RecordsReportPdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

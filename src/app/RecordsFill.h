@@ -4,6 +4,7 @@
 #include "core/EventRecord.h"
 #include "core/Flags.h"
 #include "core/RecordDecoder.h"
+#include "core/RecordTexts.h" // the grid texts of a record
 #include "core/Texts.h"
 #include "core/TimeConv.h"
 #include "core/TimeLimitEvaluation.h"
@@ -53,21 +54,6 @@ public:
 // 4096 the record table holds (and none for a negative count); 1024 for the
 // older collector.
 int recordsRowCount(const Flags& flags, const CollectorValues& values);
-
-// Grid texts of the record evaluation.
-inline const QString kEmptyDate = QStringLiteral("    -  -     :  :  ");
-inline const QString kPropsPattern = QStringLiteral(" 00.0 C°;-00.0 C°;  0.0 C°;    ");
-// A date-time as the system writes one (short date, long time, no time at
-// midnight); empty when a field is not a whole number.
-QString dateTimeText(const Date_Text& d);
-// Column 1: the record's date, or the empty date pattern without year or hour.
-QString recordDateText(const Date_Text& d);
-// Column 6: a number in the temperature format, other texts as they are.
-QString propsText(const QString& props);
-// Column 11: the number column 6 sorts by.
-QString propsSortKey(const QString& props);
-// Standard-time seconds of a record's date and time.
-std::int64_t recordSeconds(const Date_Text& d);
 
 // Entry r (1..n): the first register entry within Entlist_Count whose
 // 16-character ID equals record r's ID exactly, or 0.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CollectorValues.h"
 #include "core/Colours.h"
 
 #include <QString>
@@ -23,6 +24,12 @@ struct TimeLimits {
     std::int64_t Limit_Round_Min = 3600, Limit_Round_Max = 7200;
     std::int64_t Limit_Rest_Min = 0, Limit_Rest_Max = 1800;
 };
+
+// The six limits as the collector's header gave them.
+inline TimeLimits timeLimitsOf(const CollectorValues& v) {
+    return TimeLimits{v.Limit_Check_Min, v.Limit_Check_Max, v.Limit_Round_Min,
+                      v.Limit_Round_Max, v.Limit_Rest_Min,  v.Limit_Rest_Max};
+}
 
 // What the evaluation needs of one grid row.
 struct LimitRow {

@@ -12,7 +12,8 @@ using namespace ds2490;
 // The opened device: calls go to the emulator while it is plugged in.
 class EmulatedHandle final : public UsbTransport {
 public:
-    explicit EmulatedHandle(Ds2490Emulator& d) : m_d(d) {}
+    EmulatedHandle(Ds2490Emulator& d, std::shared_ptr<int> live) : m_d(d), m_live(std::move(live)) { ++*m_live; }
+    ~EmulatedHandle() override { --*m_live; }
     int control(std::uint8_t t, std::uint8_t r, std::uint16_t v, std::uint16_t i,
                 std::span<std::uint8_t> data, int ms) override {
         return m_d.control(t, r, v, i, data, ms);
@@ -29,6 +30,7 @@ public:
 
 private:
     Ds2490Emulator& m_d;
+    std::shared_ptr<int> m_live;
 };
 
 } // namespace
@@ -36,16 +38,24 @@ private:
 int Ds2490Emulator::control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value,
                             std::uint16_t index, std::span<std::uint8_t>, int) {
     if (m_gone) return usb::Gone;
+    ++m_transfers;
+    if (m_hung) return usb::Timeout;
     if (requestType != RequestType) return usb::Stall;
     switch (request) {
     case ControlCmd:
         if (value == CtlResetDevice || value == CtlFlushRcvBuffer) m_fromBus.clear();
         if (value == CtlResetDevice || value == CtlFlushXmtBuffer) m_toBus.clear();
         if (value == CtlResetDevice || value == CtlFlushCommCmds) m_results.clear();
-        if (value == CtlResetDevice) m_pulseEnabled = false;
+        if (value == CtlResetDevice) m_pulseEnable = 0;
         return 0;
     case ModeCmd:
-        if (value == ModPulseEnable) m_pulseEnabled = (index & 1) != 0;
+        if (value == ModPulseEnable) {
+            if (index & PulseProgramming) {
+                ++m_refused;
+                return usb::Stall;
+            }
+            m_pulseEnable = index;
+        }
         return 0;
     case CommCmd:
         if (std::exchange(m_stallNext, false)) return usb::Stall;
@@ -76,7 +86,7 @@ void Ds2490Emulator::comm(std::uint16_t value, std::uint16_t index) {
         return;
     case ByteIo:
         m_fromBus.push_back(m_wire.touchByte(static_cast<std::uint8_t>(index)));
-        if ((value & FlagSpu) && m_pulseEnabled) ++m_pullUps;
+        if ((value & FlagSpu) && (m_pulseEnable & PulseStrongPullUp)) ++m_pullUps;
         return;
     case BlockIo: {
         const std::size_t n = std::min<std::size_t>(index, m_toBus.size());
@@ -101,39 +111,58 @@ void Ds2490Emulator::search(std::uint16_t value, std::uint16_t index) {
         b = m_toBus.front();
         m_toBus.pop_front();
     }
-    if (value & FlagRst) {
-        const ResetAnswer a = m_wire.reset();
-        if (a != ResetAnswer::Presence && a != ResetAnswer::AlarmingPresence) {
-            m_results.push_back(a == ResetAnswer::Short ? ResShort : ResNoPresence);
+    const int limit = (index >> 8) == 0 ? 256 : (index >> 8);
+    for (int found = 0; found < limit; ++found) {
+        // Each pass after the first starts with a reset of its own.
+        if ((value & FlagRst) || found > 0) {
+            const ResetAnswer a = m_wire.reset();
+            if (a != ResetAnswer::Presence && a != ResetAnswer::AlarmingPresence) {
+                m_results.push_back(a == ResetAnswer::Short ? ResShort : ResNoPresence);
+                return;
+            }
+        }
+        m_wire.touchByte(static_cast<std::uint8_t>(index & 0xFF));
+        std::array<std::uint8_t, 8> rom{};
+        std::array<std::uint8_t, 8> disagreed{};
+        int lastZero = 0;
+        for (int i = 0; i < 64; ++i) {
+            const auto byte = static_cast<std::size_t>(i / 8);
+            const auto mask = static_cast<std::uint8_t>(1 << (i % 8));
+            const bool id = m_wire.touchBit(true);
+            const bool cmp = m_wire.touchBit(true);
+            if (id && cmp) {
+                m_results.push_back(ResNoPresence);
+                return;
+            }
+            bool dir = id;
+            if (id == cmp) {
+                dir = (seed[byte] & mask) != 0;
+                disagreed[byte] |= mask;
+                if (!dir) lastZero = i + 1;
+            }
+            m_wire.touchBit(dir);
+            if (dir) rom[byte] |= mask;
+        }
+        m_fromBus.insert(m_fromBus.end(), rom.begin(), rom.end());
+        if (lastZero == 0) return; // the last device: nothing follows
+        if (found + 1 == limit) {
+            if (value & FlagRts) m_fromBus.insert(m_fromBus.end(), disagreed.begin(), disagreed.end());
             return;
         }
-    }
-    m_wire.touchByte(static_cast<std::uint8_t>(index & 0xFF));
-    std::array<std::uint8_t, 8> rom{};
-    std::array<std::uint8_t, 8> disagreed{};
-    for (int i = 0; i < 64; ++i) {
-        const auto byte = static_cast<std::size_t>(i / 8);
-        const auto mask = static_cast<std::uint8_t>(1 << (i % 8));
-        const bool id = m_wire.touchBit(true);
-        const bool cmp = m_wire.touchBit(true);
-        if (id && cmp) {
-            m_results.push_back(ResNoPresence);
-            return;
+        // The next pass: this ROM's path up to its last 0-branch, 1 there.
+        for (int i = 0; i < 64; ++i) {
+            const auto byte = static_cast<std::size_t>(i / 8);
+            const auto mask = static_cast<std::uint8_t>(1 << (i % 8));
+            const bool bit = i + 1 < lastZero ? (rom[byte] & mask) != 0 : i + 1 == lastZero;
+            seed[byte] = bit ? static_cast<std::uint8_t>(seed[byte] | mask) : static_cast<std::uint8_t>(seed[byte] & ~mask);
         }
-        bool dir = id;
-        if (id == cmp) {
-            dir = (seed[byte] & mask) != 0;
-            disagreed[byte] |= mask;
-        }
-        m_wire.touchBit(dir);
-        if (dir) rom[byte] |= mask;
     }
-    m_fromBus.insert(m_fromBus.end(), rom.begin(), rom.end());
-    if (value & FlagRts) m_fromBus.insert(m_fromBus.end(), disagreed.begin(), disagreed.end());
 }
 
 int Ds2490Emulator::bulkOut(std::uint8_t endpoint, std::span<const std::uint8_t> data, int) {
     if (m_gone) return usb::Gone;
+    ++m_transfers;
+    if (m_hung) return usb::Timeout;
     if (endpoint != EpDataOut || m_toBus.size() + data.size() > FifoSize) return usb::Stall;
     m_toBus.insert(m_toBus.end(), data.begin(), data.end());
     return static_cast<int>(data.size());
@@ -141,6 +170,8 @@ int Ds2490Emulator::bulkOut(std::uint8_t endpoint, std::span<const std::uint8_t>
 
 int Ds2490Emulator::bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> data, int) {
     if (m_gone) return usb::Gone;
+    ++m_transfers;
+    if (m_hung) return usb::Timeout;
     if (endpoint != EpDataIn) return usb::Stall;
     const std::size_t n = std::min(data.size(), m_fromBus.size());
     for (std::size_t k = 0; k < n; ++k) {
@@ -153,6 +184,8 @@ int Ds2490Emulator::bulkIn(std::uint8_t endpoint, std::span<std::uint8_t> data, 
 
 int Ds2490Emulator::interruptIn(std::uint8_t endpoint, std::span<std::uint8_t> data, int) {
     if (m_gone) return usb::Gone;
+    ++m_transfers;
+    if (m_hung) return usb::Timeout;
     if (endpoint != EpStatus || data.size() < StatusSize) return usb::Stall;
     std::fill(data.begin(), data.begin() + StatusSize, 0);
     data[StatusFlags] = StIdle;
@@ -177,7 +210,7 @@ std::unique_ptr<UsbTransport> EmulatedUsbBackend::open(int index, int& error, QS
         return nullptr;
     }
     error = 0;
-    return std::make_unique<EmulatedHandle>(*d.emulator);
+    return std::make_unique<EmulatedHandle>(*d.emulator, m_live);
 }
 
 } // namespace qv

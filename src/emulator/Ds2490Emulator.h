@@ -19,8 +19,13 @@ namespace qv {
 //     the result bytes gathered since the last status read.
 // A reset reports no presence, a short and an alarming presence as result
 // bits, and presence too when asked for a result always. The search access
-// takes the seed's bit where the devices disagree and gives back the ROM
-// found and, when asked, a bit set at each place they disagreed.
+// takes the seed's bit where the devices disagree and gives back up to the
+// asked number of ROMs (wIndex high byte, 0 = no limit); when devices remain
+// after the last one sent and the discrepancies were asked for (RTS), the
+// 8 discrepancy bytes of that pass follow it. Status byte 13 tells how many
+// bytes wait in EP3, so a search that ended sends only whole ROMs.
+// Pulses: only the strong pull-up may be enabled; a request to enable the
+// 12 V programming pulse is refused (this bridge has no 12 V supply).
 class Ds2490Emulator final : public UsbTransport {
 public:
     explicit Ds2490Emulator(OneWireMaster& wire) : m_wire(wire) {}
@@ -38,9 +43,17 @@ public:
     bool unplugged() const { return m_gone; }
     void garbleNextRead(std::uint8_t mask) { m_garble = mask; }
     void stallNextCommand() { m_stallNext = true; }
+    // The bridge stops answering while it stays plugged in: every transfer
+    // times out (at once here; a real one after the caller's timeout).
+    void setHung(bool on) { m_hung = on; }
 
     int commCommands() const { return m_commands; }
     int pullUps() const { return m_pullUps; }
+    // The last MOD_PULSE_EN value taken, and the requests refused since made.
+    std::uint16_t pulseEnable() const { return m_pulseEnable; }
+    int refusedRequests() const { return m_refused; }
+    // Transfers of every kind that reached the bridge (hung or not).
+    int transfers() const { return m_transfers; }
 
 private:
     void comm(std::uint16_t value, std::uint16_t index);
@@ -50,9 +63,12 @@ private:
     std::deque<std::uint8_t> m_toBus;
     std::deque<std::uint8_t> m_fromBus;
     std::vector<std::uint8_t> m_results;
-    bool m_pulseEnabled = false;
+    std::uint16_t m_pulseEnable = 0;
     bool m_gone = false;
+    bool m_hung = false;
     bool m_stallNext = false;
+    int m_refused = 0;
+    int m_transfers = 0;
     std::uint8_t m_garble = 0;
     int m_commands = 0;
     int m_pullUps = 0;
@@ -67,6 +83,8 @@ public:
     void setOpenError(std::size_t index, int error) { m_devices.at(index).openError = error; }
     void setAvailable(bool on) { m_available = on; }
     int opens() const { return m_opens; }
+    // Handles opened and not yet closed.
+    int openHandles() const { return *m_live; }
 
     bool available() const override { return m_available; }
     std::unique_ptr<UsbTransport> open(int index, int& error, QString& where) override;
@@ -79,6 +97,7 @@ private:
     std::vector<Device> m_devices;
     bool m_available = true;
     int m_opens = 0;
+    std::shared_ptr<int> m_live = std::make_shared<int>(0);
 };
 
 } // namespace qv

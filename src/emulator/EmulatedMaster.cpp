@@ -47,4 +47,13 @@ std::size_t EmulatedMaster::block(std::span<std::uint8_t> bytes) {
     return n;
 }
 
+void EmulatedMaster::writeAhead(std::span<const std::uint8_t> bytes) {
+    const bool paced = m_paced;
+    m_paced = false;
+    for (std::uint8_t b : bytes)
+        touchByte(b);
+    m_paced = paced;
+    pace();
+}
+
 } // namespace qv

@@ -17,6 +17,8 @@ public:
     ResetAnswer reset() override;
     bool touchBit(bool bit) override;
     std::size_t block(std::span<std::uint8_t> bytes) override;
+    // Slot by slot at once: a fault set for the next block stays with it.
+    void writeAhead(std::span<const std::uint8_t> bytes) override;
 
     // The slowed demo: each call returns only once the host has spent the
     // bus time it modelled, so the program feels a real adapter's pace.

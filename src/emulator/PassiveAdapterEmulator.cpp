@@ -2,7 +2,8 @@
 
 namespace qv {
 
-void PassiveAdapterEmulator::byteIn(std::uint8_t byte, int baud, std::vector<std::uint8_t>& out) {
+void PassiveAdapterEmulator::byteIn(std::uint8_t byte, const Line& line, std::vector<std::uint8_t>& out) {
+    const int baud = line.baud;
     if (baud == 9600) {
         switch (m_wire.reset()) {
         case ResetAnswer::Short:

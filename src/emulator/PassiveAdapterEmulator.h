@@ -20,7 +20,7 @@ public:
     ~PassiveAdapterEmulator() override { stop(); }
 
 protected:
-    void byteIn(std::uint8_t byte, int baud, std::vector<std::uint8_t>& out) override;
+    void byteIn(std::uint8_t byte, const Line& line, std::vector<std::uint8_t>& out) override;
 
 private:
     OneWireMaster& m_wire;

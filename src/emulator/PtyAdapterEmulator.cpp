@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -79,10 +80,32 @@ void PtyAdapterEmulator::unplug() {
     m_keeper = m_ptm = -1;
 }
 
-int PtyAdapterEmulator::lineBaud() const {
+PtyAdapterEmulator::Line PtyAdapterEmulator::lineSettings() const {
+    Line line;
     termios tio{};
-    if (::tcgetattr(m_ptm, &tio) != 0) return 0;
-    return baudOf(::cfgetospeed(&tio));
+    if (::tcgetattr(m_ptm, &tio) != 0) return line;
+    line.baud = baudOf(::cfgetospeed(&tio));
+    line.spaceParity = (tio.c_cflag & PARENB) && (tio.c_cflag & CMSPAR) && !(tio.c_cflag & PARODD);
+    return line;
+}
+
+std::int64_t PtyAdapterEmulator::nowNs() const {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() + m_offsetNs;
+}
+
+void PtyAdapterEmulator::send(const std::vector<std::uint8_t>& out) {
+    const std::size_t piece = m_pieces > 0 ? static_cast<std::size_t>(m_pieces.load()) : out.size();
+    std::size_t done = 0;
+    while (done < out.size()) {
+        if (done > 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const std::size_t n = std::min(piece, out.size() - done);
+        const ssize_t w = ::write(m_ptm, out.data() + done, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    m_sent += static_cast<std::int64_t>(done);
 }
 
 void PtyAdapterEmulator::run() {
@@ -93,23 +116,25 @@ void PtyAdapterEmulator::run() {
         if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
         const ssize_t n = ::read(m_ptm, buf.data(), buf.size());
         if (n <= 0) continue;
-        const int baud = lineBaud();
+        Line line = lineSettings();
+        const std::int64_t charNs = characterNs(line.baud);
+        const std::int64_t written = nowNs();
         out.clear();
         for (ssize_t k = 0; k < n; ++k) {
             ++m_received;
-            if (baud > 0) m_lineNs += 10'000'000'000LL / baud;
-            byteIn(buf[static_cast<std::size_t>(k)], baud, out);
+            m_lineNs += charNs;
+            line.arrivalNs = std::max(written, m_lineFreeNs) + charNs;
+            m_lineFreeNs = line.arrivalNs;
+            byteIn(buf[static_cast<std::size_t>(k)], line, out);
         }
+        // The program sees the replies no sooner than the adapter gives them.
+        if (const std::int64_t now = nowNs(); m_repliedNs > now) m_offsetNs += m_repliedNs - now;
         if (m_silent || out.empty()) continue;
         if (const std::uint8_t mask = m_garbleMask.exchange(0)) out.front() ^= mask;
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t w = ::write(m_ptm, out.data() + done, out.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
-            done += static_cast<std::size_t>(w);
-        }
-        m_sent += static_cast<std::int64_t>(done);
+        if (const int extra = m_extra.exchange(0); extra > 0) out.insert(out.end(), static_cast<std::size_t>(extra), out.back());
+        ++m_turns;
+        if (const int ms = m_latencyMs; ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        send(out);
     }
 }
 

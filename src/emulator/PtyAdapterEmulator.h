@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,19 @@ namespace qv {
 // The thread touches the adapter's state and the bus behind it only while
 // the program waits for a reply, so a test reads and changes them between
 // its calls without a lock.
+//
+// Time: each byte arrives one character time (ten bits at its rate) after
+// the one before it, or after it was written when the line was idle, on a
+// clock that runs with the host's but jumps ahead whenever the adapter's
+// model says its reply would come later than the host sees it here: a
+// program that waits for a reply can never send its next byte before the
+// real adapter would have answered. An adapter uses these times to model
+// what it can take in (the DS2480B's one-byte buffer).
+//
+// Latency: a USB-serial converter hands bytes to the host in timed
+// packets (FTDI: every 16 ms by default, 1 ms at low latency), so each
+// turn from the program's write to the adapter's reply costs about that
+// long. setLatencyMs() holds every reply that long before it is written.
 class PtyAdapterEmulator {
 public:
     PtyAdapterEmulator();
@@ -39,6 +53,15 @@ public:
     void unplug();
     void setSilent(bool on) { m_silent = on; }
     void garbleNextReply(std::uint8_t mask) { m_garbleMask = mask; }
+    // The next reply carries `count` bytes more than it should (copies of its last).
+    void addExtraReplyBytes(int count) { m_extra = count; }
+    // Replies go out `bytes` at a time with a pause between, so the program
+    // reads them in short pieces and meets "nothing yet" between them (0: whole).
+    void setReplyPieces(int bytes) { m_pieces = bytes; }
+    void setLatencyMs(int ms) { m_latencyMs = ms; }
+
+    // Write-to-reply turns since the emulator was made: the round trips.
+    std::int64_t turns() const { return m_turns; }
 
     // Bytes each way, and the time the sent ones take on the line at the
     // rates they were sent at (8N1: ten bits a byte).
@@ -47,16 +70,28 @@ public:
     std::int64_t lineTimeNs() const { return m_lineNs; }
 
 protected:
+    // How one byte came over the line.
+    struct Line {
+        int baud = 0;             // the rate the program's end sent it at
+        bool spaceParity = false; // sent with a parity bit of 0 (8S1)
+        std::int64_t arrivalNs = 0;
+    };
     // Starts the thread; the subclass calls it once it is fully made.
     void start();
     // Stops the thread; every subclass destructor calls it first.
     void stop();
-    // One byte from the program, at `baud`; replies go to `out`.
-    virtual void byteIn(std::uint8_t byte, int baud, std::vector<std::uint8_t>& out) = 0;
+    // One byte from the program; replies go to `out`.
+    virtual void byteIn(std::uint8_t byte, const Line& line, std::vector<std::uint8_t>& out) = 0;
+    // The model's time at which the replies given so far have reached the program.
+    void repliedAt(std::int64_t ns) { m_repliedNs = std::max(m_repliedNs, ns); }
+    // Ten bits at `baud`, in nanoseconds (0 for an unknown rate).
+    static std::int64_t characterNs(int baud) { return baud > 0 ? 10'000'000'000LL / baud : 0; }
 
 private:
     void run();
-    int lineBaud() const;
+    Line lineSettings() const;
+    std::int64_t nowNs() const;
+    void send(const std::vector<std::uint8_t>& out);
 
     int m_ptm = -1;
     int m_keeper = -1;
@@ -65,6 +100,13 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
     std::atomic<std::uint8_t> m_garbleMask{0};
+    std::atomic<int> m_extra{0};
+    std::atomic<int> m_pieces{0};
+    std::atomic<int> m_latencyMs{0};
+    std::atomic<std::int64_t> m_turns{0};
+    std::int64_t m_offsetNs = 0;
+    std::int64_t m_lineFreeNs = 0;
+    std::int64_t m_repliedNs = 0;
     std::atomic<std::int64_t> m_received{0};
     std::atomic<std::int64_t> m_sent{0};
     std::atomic<std::int64_t> m_lineNs{0};

@@ -13,31 +13,23 @@ constexpr std::size_t ReplySize = 35;
 constexpr std::size_t PageBlock = 259;
 
 // Copies the five bytes at 0x0215 back through the scratchpad to 0x0207:
-// the collector takes the request when this copy lands.
+// the collector takes the request when this copy lands. Each step's bytes
+// go as one block (the same bytes a byte at a time would send), so an
+// adapter takes each step in one exchange.
 bool handshake(TmexSession& s) {
     if (s.access() == 0) return false;
-    s.touch(0xF0);
-    s.touch(0x15);
-    s.touch(0x02);
-    std::uint8_t b[5];
-    for (auto& x : b)
-        x = s.read();
+    std::array<std::uint8_t, 8> read{0xF0, 0x15, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    s.block(read);
     s.access();
-    s.touch(0x0F);
-    s.touch(0x07);
-    s.touch(0x02);
-    for (auto x : b)
-        s.touch(x);
+    std::array<std::uint8_t, 8> write{0x0F, 0x07, 0x02};
+    std::copy(read.begin() + 3, read.end(), write.begin() + 3);
+    s.block(write);
     s.access();
-    s.touch(0xAA);
-    const std::uint8_t ta1 = s.read();
-    const std::uint8_t ta2 = s.read();
-    const std::uint8_t es = s.read();
+    std::array<std::uint8_t, 4> status{0xAA, 0xFF, 0xFF, 0xFF};
+    s.block(status);
     s.access();
-    s.touch(0x55);
-    s.touch(ta1);
-    s.touch(ta2);
-    s.touch(es);
+    std::array<std::uint8_t, 4> copy{0x55, status[1], status[2], status[3]};
+    s.block(copy);
     s.touchReset();
     return true;
 }

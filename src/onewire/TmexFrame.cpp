@@ -74,7 +74,7 @@ bool TmexSession::waitForCurrentRom() {
 }
 
 bool TmexSession::verifyAndCopy(std::uint16_t address, std::span<const std::uint8_t> data) {
-    access();
+    if (access() == 0) return false;
     touch(0xAA);
     const std::uint8_t ta1 = read();
     const std::uint8_t ta2 = read();
@@ -85,8 +85,7 @@ bool TmexSession::verifyAndCopy(std::uint16_t address, std::span<const std::uint
                  (es & 0x1F) == (((address & 0x1F) + data.size() - 1) & 0x1F);
     for (std::uint8_t expected : data)
         sound = read() == expected && sound;
-    if (!sound || data.empty()) return false;
-    access();
+    if (!sound || data.empty() || access() == 0) return false;
     touch(0x55);
     touch(ta1);
     touch(ta2);

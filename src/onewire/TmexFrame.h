@@ -76,7 +76,8 @@ private:
 
 template <typename F>
 bool TmexSession::writeVerifyCopy(std::uint16_t address, std::span<const std::uint8_t> data, F afterGroup) {
-    access();
+    // Nothing is written to a device that did not answer its select.
+    if (access() == 0) return false;
     touch(0x0F);
     touch(static_cast<std::uint8_t>(address & 0xFF));
     touch(static_cast<std::uint8_t>(address >> 8));

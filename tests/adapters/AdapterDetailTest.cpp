@@ -19,25 +19,27 @@ protected:
     Tmex::StateBuffer state{};
 };
 
-TEST_F(Ds2480b, DetectSwitchesTheChipAndThePortTo115200) {
+// Standard speed streams at 9,600 baud, where the chip's one-byte buffer
+// can never overflow.
+TEST_F(Ds2480b, DetectLeavesTheChipAndThePortAt9600) {
     const long h = road.open();
     ASSERT_GT(h, 0);
     EXPECT_EQ(road.tmex.TMSetup(h), Tmex::SetupOk);
     EXPECT_TRUE(master().detected());
-    EXPECT_EQ(road.ds2480b->chipBaud(), 115200);
-    EXPECT_EQ(master().port().baud(), 115200);
+    EXPECT_EQ(road.ds2480b->chipBaud(), 9600);
+    EXPECT_EQ(master().port().baud(), 9600);
     road.tmex.TMEndSession(h);
 }
 
 TEST_F(Ds2480b, GarbledOrMissingReplyFailsTheCallAndTheChipIsDetectedAgain) {
     const long h = road.open();
     ASSERT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetPresence);
-    EXPECT_EQ(road.ds2480b->chipResets(), 1);
+    EXPECT_EQ(master().detections(), 1);
 
     road.ds2480b->garbleNextReply(0xE0);
     EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetNoDevice);
     EXPECT_EQ(master().replyFailures(), 1);
-    EXPECT_EQ(road.ds2480b->chipResets(), 2);
+    EXPECT_EQ(master().detections(), 2);
     EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetPresence);
 
     // A single-bit reply of the wrong form.
@@ -45,13 +47,17 @@ TEST_F(Ds2480b, GarbledOrMissingReplyFailsTheCallAndTheChipIsDetectedAgain) {
     EXPECT_EQ(road.tmex.TMFirst(h, state), 0);
     EXPECT_EQ(road.tmex.TMFirst(h, state), 1);
 
-    // An adapter that stops answering: the set-up reports it missing.
+    // An adapter that stops answering: the set-up reports it missing, and
+    // the session stays failed; the next session finds the chip again.
     road.ds2480b->setSilent(true);
     EXPECT_EQ(road.tmex.TMSetup(h), 0);
     EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetNoDevice);
     road.ds2480b->setSilent(false);
-    EXPECT_EQ(road.tmex.TMSetup(h), Tmex::SetupOk);
+    EXPECT_EQ(road.tmex.TMSetup(h), 0);
     road.tmex.TMEndSession(h);
+    const long again = road.open();
+    EXPECT_EQ(road.tmex.TMSetup(again), Tmex::SetupOk);
+    road.tmex.TMEndSession(again);
 }
 
 TEST_F(Ds2480b, DataByteE3IsSentTwiceAndComesBackOnce) {
@@ -76,7 +82,10 @@ TEST_F(Ds2480b, StrongPullUpFollowsTheNextByte) {
     EXPECT_EQ(master().touchByte(0x44), 0x44);
     EXPECT_EQ(road.ds2480b->pullUps(), 1);
     EXPECT_EQ(master().replyFailures(), 0);
+    // No reply byte is left over for the next command to misread.
     EXPECT_EQ(road.tmex.TMTouchReset(h), Tmex::ResetPresence);
+    EXPECT_EQ(master().replyFailures(), 0);
+    EXPECT_EQ(road.ds2480b->overruns(), 0);
     road.tmex.TMEndSession(h);
 }
 

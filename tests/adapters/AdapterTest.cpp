@@ -90,6 +90,10 @@ TEST_P(ThroughAdapter, ReadsCollectorPagesThroughTheMailbox) {
     }
     EXPECT_EQ(collector->pageRequests(), 4);
     EXPECT_EQ(road.tmex.openSessions(), 0);
+    // The DS2480B took every byte: none came while its buffer was full.
+    if (road.ds2480b) {
+        EXPECT_EQ(road.ds2480b->overruns(), 0);
+    }
 }
 
 TEST_P(ThroughAdapter, MeasuresAThermoPoint) {
@@ -151,6 +155,20 @@ TEST_P(ThroughAdapter, SearchFindsEveryDeviceInTheOrderOfTheEmulatedBus) {
     EXPECT_EQ(searchAll(h), expected);
     // A second round starts again from the first device.
     EXPECT_EQ(searchAll(h), expected);
+    road.tmex.TMEndSession(h);
+}
+
+// The search's last pass: the only device of a bus, and the last of seven
+// (above), are found, and the search ends after them.
+TEST_P(ThroughAdapter, SearchFindsTheOnlyDeviceAndThenEnds) {
+    FixedClock fixed{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
+    const auto rom = makeRomBytes(0x01, 0x4242);
+    road.bus.attach(std::make_shared<OneWireDevice>(rom, fixed));
+    const long h = road.open();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(searchAll(h), std::vector<RomBytes>{rom});
+    EXPECT_EQ(road.tmex.TMFirst(h, state), 1);
+    EXPECT_EQ(road.tmex.TMNext(h, state), 0);
     road.tmex.TMEndSession(h);
 }
 
@@ -233,7 +251,8 @@ TEST_P(ThroughAdapter, AdapterStaysOpenBetweenSessionsAndOneSessionAtATime) {
         road.tmex.TMEndSession(h);
     }
     if (road.ds2480b) {
-        EXPECT_EQ(road.ds2480b->chipResets(), 1); // detected once
+        long failure = 0;
+        EXPECT_EQ(static_cast<Ds2480bMaster*>(road.serial->master(1, 5, failure))->detections(), 1);
     }
     if (road.adapter == Adapter::Usb) {
         EXPECT_EQ(road.usbBackend.opens(), 1);

@@ -148,6 +148,19 @@ TEST_F(BlockWrite, AScratchpadThatDiffersIsNeverCopied) {
     EXPECT_TRUE(blockHolds(8, 0x00));
 }
 
+// A select nobody answers (the device left the probe): no write follows it.
+TEST_F(BlockWrite, NothingIsWrittenAfterASelectNobodyAnswered) {
+    road.bus().setNoPresence(true);
+    tmex.clear();
+    EXPECT_EQ(Write_Collector_Block(link, mem0, 7, 0x55), 0);
+    EXPECT_EQ(count(QStringLiteral("TMAccess")), 1);
+    EXPECT_TRUE(tmex.callsNamed(QStringLiteral("TMTouchByte")).empty());
+    EXPECT_TRUE(tmex.callsNamed(QStringLiteral("TMBlockStream")).empty());
+    road.bus().setNoPresence(false);
+    EXPECT_EQ(Write_Collector_Block(link, mem0, 7, 0x55), 1);
+    EXPECT_TRUE(blockHolds(7, 0x55));
+}
+
 TEST_F(BlockWrite, AnUnsoundIdWritesNothing) {
     for (const QString& id :
          {QString(), mem0.left(15), QStringLiteral("00") + mem0.mid(2), romId(vq.clock->rom())}) {

@@ -79,28 +79,28 @@ TEST_F(Mailbox, PageRequestStoresTheRecordsAndWalksTheHandshake) {
     EXPECT_EQ(view.command9.back(), QStringLiteral(">>>>"));
     EXPECT_EQ(view.waits, (QList<int>{200, 200, 200}));
 
-    // One request on the wire: the request block, the handshake byte by
-    // byte, the reply read and the page window, each frame in one block.
+    // One request on the wire: the request block, the handshake's four
+    // steps, the reply read and the page window, each in one block.
     tmex.clear();
     ASSERT_EQ(Read_Collector_Page_Cmd(link, 7), 1);
     const auto blocks = tmex.callsNamed(QStringLiteral("TMBlockStream"));
-    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(blocks.size(), 7u);
+    EXPECT_TRUE(tmex.callsNamed(QStringLiteral("TMTouchByte")).empty());
     const auto request = mailboxRequest('P', 7);
     EXPECT_EQ(blocks[0].sent, std::vector<std::uint8_t>(request.begin(), request.end()));
-    EXPECT_EQ(blocks[1].sent.size(), 35u);
-    EXPECT_EQ(blocks[2].sent.size(), 259u);
-    std::vector<std::uint8_t> touched;
-    for (const auto& c : tmex.callsNamed(QStringLiteral("TMTouchByte")))
-        touched.push_back(c.sent[0]);
+    EXPECT_EQ(blocks[5].sent.size(), 35u);
+    EXPECT_EQ(blocks[6].sent.size(), 259u);
+    std::vector<std::uint8_t> sent;
+    for (std::size_t k = 1; k <= 4; ++k)
+        sent.insert(sent.end(), blocks[k].sent.begin(), blocks[k].sent.end());
     const auto b = collector->memory(0x0215, 5);
     std::vector<std::uint8_t> handshake = {0xF0, 0x15, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x07, 0x02};
     handshake.insert(handshake.end(), b.begin(), b.end());
     for (std::uint8_t x : {0xAA, 0xFF, 0xFF, 0xFF, 0x55})
         handshake.push_back(x);
-    touched.resize(handshake.size() + 3);
-    EXPECT_EQ(
-        std::vector<std::uint8_t>(touched.begin(), touched.begin() + static_cast<long>(handshake.size())),
-        handshake);
+    ASSERT_GE(sent.size(), handshake.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(sent.begin(), sent.begin() + static_cast<long>(handshake.size())),
+              handshake);
     EXPECT_EQ(tmex.names().first(), QStringLiteral("TMExtendedStartSession"));
     EXPECT_EQ(tmex.names().last(), QStringLiteral("TMEndSession"));
     EXPECT_EQ(tmex.names().at(tmex.names().size() - 2), QStringLiteral("TMTouchReset"));
@@ -117,7 +117,8 @@ TEST_F(Mailbox, ReplyFaults) {
     collector->setWrongReplyLetter(true);
     tmex.clear();
     EXPECT_EQ(Read_Collector_Page_Cmd(link, 4), 0);
-    EXPECT_EQ(tmex.callsNamed(QStringLiteral("TMBlockStream")).size(), 21u); // request + 20 reply reads
+    // The request, the handshake's four steps and 20 reply reads.
+    EXPECT_EQ(tmex.callsNamed(QStringLiteral("TMBlockStream")).size(), 25u);
     EXPECT_FALSE(pageStored(4));
     EXPECT_EQ(Send_Service_Command(link, 0), 0);
     collector->setWrongReplyLetter(false);
@@ -125,7 +126,7 @@ TEST_F(Mailbox, ReplyFaults) {
     collector->setReplyNeverReady(true);
     tmex.clear();
     EXPECT_EQ(Send_Service_Command(link, 2), 0);
-    EXPECT_EQ(tmex.callsNamed(QStringLiteral("TMBlockStream")).size(), 21u);
+    EXPECT_EQ(tmex.callsNamed(QStringLiteral("TMBlockStream")).size(), 25u);
     EXPECT_EQ(view.timer.last(), QStringLiteral("on"));
     collector->setReplyNeverReady(false);
 

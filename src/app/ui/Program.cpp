@@ -6,6 +6,7 @@
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
+#include "app/ui/PrintedReports.h"
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +109,9 @@ struct Program::WindowParts final : QObject {
                    }}),
           actionsView(
               f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
+          reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
+                   p.liveTexts(), p.clock(), p.reportPrinter(),
+                   startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
           jobs(p.m_jobs) {
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
@@ -147,6 +152,7 @@ struct Program::WindowParts final : QObject {
     ActionsWindowView actionsView;
     std::unique_ptr<ReaderCommands> readerCommands; // over the reader link: goes before it
     std::unique_ptr<CollectorActions> actions;
+    PrintedReports reports;
     QPointer<DeviceJobs> jobs;
 };
 
@@ -206,7 +212,7 @@ Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList a
       m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs)),
       m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
-      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
+      m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 Program::~Program() {
     // No job runs on past this point: the parts it works on go now.
@@ -234,6 +240,10 @@ RecordsGridEvents& Program::gridEvents() {
 }
 ReaderLink* Program::readerLink() {
     return m_parts ? m_parts->reader.get() : nullptr;
+}
+
+PrintedReports& Program::printedReports() {
+    return m_parts->reports;
 }
 
 OneWirePolling& Program::polling() {
@@ -312,6 +322,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         actionsView->followState();
     });
     connect(f.menuExit, &QAction::triggered, &f, &Main_frm::menuExit_Click);
+    // Report menu and the brief-print button.
+    PrintedReports* reports = &parts.reports;
+    connect(f.menu_Adat_print, &QAction::triggered, &f, [reports] { reports->menu_Adat_print_Click(); });
+    connect(f.menu_Lajstrom_print, &QAction::triggered, &f, [reports] { reports->menu_Lajstrom_print_Click(); });
+    connect(f.cmd_print, &QPushButton::clicked, &f, [reports] { reports->cmd_print_Click(); });
     // Register menus.
     connect(f.menuLajstrom, &QAction::triggered, this, &Program::menuLajstrom_Click);
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
@@ -424,9 +439,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.cmd_print,       f.menu_Adat_Save_CSV,  f.menu_Lajstrom_Save_CSV,
-            f.menu_Adat_print, f.menu_Lajstrom_print, f.menuService,
-            f.mnuMechStat};
+    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.menuService, f.mnuMechStat};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 namespace qv {
@@ -21,6 +22,7 @@ class HidLibrary;
 class JobTmex;
 class ReaderLink;
 class OneWirePolling;
+class PrintedReports;
 class RecordsGridEvents;
 class RegisterWindows;
 class TmexDriverVersions;
@@ -68,11 +70,15 @@ public:
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
     OneWirePolling& polling();
+    PrintedReports& printedReports();
     OneWireState& oneWire() { return m_oneWire; }
     // The device thread the program's device procedures run on.
     DeviceJobs& jobs() { return *m_jobs; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
+    // The printer the reports print on, as the printer dialog leaves it
+    // (a printer, or a PDF file).
+    QPrinter& reportPrinter() { return *m_reportPrinter; }
     // The about/options window; null before a start has made it.
     About_frm* aboutWindow() { return m_about; }
 
@@ -148,6 +154,7 @@ private:
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
+    std::unique_ptr<QPrinter> m_reportPrinter;
 };
 
 } // namespace qv

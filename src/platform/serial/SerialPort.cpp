@@ -134,7 +134,12 @@ bool SerialPort::setBaud(int baud) {
     }
     ::cfsetispeed(&tio, s);
     ::cfsetospeed(&tio, s);
-    if (::tcsetattr(m_fd, TCSADRAIN, &tio) != 0) {
+    // TCSADRAIN waits for the output to leave, and a signal may cut the wait short.
+    int r = 0;
+    do
+        r = ::tcsetattr(m_fd, TCSADRAIN, &tio);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
         m_errno = errno;
         fail();
         return false;
@@ -207,7 +212,9 @@ void SerialPort::flushInput() {
 }
 
 void SerialPort::drain() {
-    if (m_fd >= 0) ::tcdrain(m_fd);
+    if (m_fd < 0) return;
+    while (::tcdrain(m_fd) != 0 && errno == EINTR) {
+    }
 }
 
 bool SerialPort::sendBreak() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace qv {
@@ -18,23 +19,26 @@ constexpr std::uint8_t ResetFlex = 0xC5;     // 110 0 01 01
 constexpr std::uint8_t BitFlex = 0x85;       // 100 V 01 0 1
 constexpr std::uint8_t SearchOnFlex = 0xB5;  // 101 1 01 01
 constexpr std::uint8_t SearchOffFlex = 0xA5; // 101 0 01 01
-constexpr std::uint8_t PulseArm = 0xEF;      // strong pull-up after every byte
-constexpr std::uint8_t PulseDisarm = 0xED;
 constexpr std::uint8_t PulseStop = 0xF1;
 constexpr std::uint8_t PullUpEndless = 0x3F; // write strong pull-up duration: 111
-constexpr std::uint8_t RateTo115200 = 0x77;  // write RBR: 011
+constexpr std::uint8_t PullUpBit = 0x02;     // single bit: strong pull-up after the slot
 constexpr std::uint8_t ReadRate = 0x0F;      // read RBR
 
 // Slew rate 1.37 V/us, write-1 low time 10 us, sample offset 8 us, read
 // the line rate, one bit read at standard speed; and their replies.
 constexpr std::array<std::uint8_t, 5> DetectConfig{0x17, 0x45, 0x5B, ReadRate, 0x91};
 
+// Data bytes per exchange: a page window and its select go in one.
+constexpr std::size_t Piece = 320;
+constexpr int FirstBackOffMs = 2000;
+constexpr int LastBackOffMs = 60000;
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 int replyTimeoutMs(std::size_t bytes) {
-    // 9600 baud is about 1 ms a byte, the slots under 1 ms: room for a busy host.
+    // 9600 baud is about 1 ms a byte each way, the slots under 1 ms: room for a busy host.
     return 250 + static_cast<int>(bytes) * 3;
 }
 
@@ -56,7 +60,8 @@ long sessionFailureOf(SerialPort::OpenError error) {
     return -1;
 }
 
-Ds2480bMaster::Ds2480bMaster(QString device, LineRate rate) : m_device(std::move(device)), m_rate(rate) {}
+Ds2480bMaster::Ds2480bMaster(QString device, MsClock clock)
+    : m_device(std::move(device)), m_clock(std::move(clock)) {}
 
 long Ds2480bMaster::open() {
     if (m_port.isOpen() && !m_port.failed()) return 1;
@@ -74,13 +79,55 @@ void Ds2480bMaster::close() {
     m_port.close();
     m_detected = false;
     m_dataMode = false;
+    m_answered = false;
+    m_ahead.clear();
+}
+
+void Ds2480bMaster::forgetFailures() {
+    m_backOffMs = 0;
+    m_holdUntil = 0;
 }
 
 long Ds2480bMaster::acquire() {
+    m_sessionFailed = false;
+    m_ahead.clear();
+    if (m_holdUntil != 0 && m_clock() < m_holdUntil) {
+        // Held off: the session starts, and fails its calls without a byte sent.
+        m_sessionFailed = true;
+        return 1;
+    }
     return open();
 }
 
+void Ds2480bMaster::release() {
+    // What was held back still goes out, as the wire would have carried it.
+    if (!m_ahead.empty() && usable()) {
+        std::vector<std::uint8_t> out;
+        prefix(out);
+        std::vector<std::uint8_t> none;
+        if (!exchange(out, none)) lost();
+    }
+    m_ahead.clear();
+}
+
 bool Ds2480bMaster::detect() {
+    // A chip that missed the reset (a break lost on the way) gets a second one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ++m_detections;
+        if (detectOnce()) {
+            m_answered = true;
+            m_detected = true;
+            m_backOffMs = 0;
+            m_holdUntil = 0;
+            return true;
+        }
+        // A device that never said a word gets no second break.
+        if (!m_port.isOpen() || m_port.failed() || (!m_answered && m_lastReadCount == 0)) break;
+    }
+    return false;
+}
+
+bool Ds2480bMaster::detectOnce() {
     m_detected = false;
     m_dataMode = false;
     if (open() != 1) return false;
@@ -92,7 +139,9 @@ bool Ds2480bMaster::detect() {
     const std::uint8_t zero = 0;
     m_port.write({&zero, 1});
     m_port.drain();
-    sleepMs(3);
+    // The chip needs about 2 ms after its reset; a busy host may hand the
+    // byte over late, so wait well beyond that (detection is rare).
+    sleepMs(20);
     m_port.setBaud(9600);
     m_port.flushInput();
     // The first byte only times the chip's baud detection; it gets no reply.
@@ -102,55 +151,66 @@ bool Ds2480bMaster::detect() {
     sleepMs(4);
     std::array<std::uint8_t, 5> in{};
     if (!exchange(DetectConfig, in)) return false;
-    const bool ok = in[0] == 0x16 && in[1] == 0x44 && in[2] == 0x5A && (in[3] & 0xF1) == 0 &&
-                    ((in[3] >> 1) & 0x07) == 0 && (in[4] & 0xF0) == 0x90;
-    if (!ok) return false;
-    if (m_rate == LineRate::Baud115200) {
-        // The reply to the rate change comes at the new rate, often before
-        // the UART has switched: drop it and ask the chip its rate instead.
-        const std::uint8_t to115 = RateTo115200;
-        if (!m_port.write({&to115, 1})) return false;
-        m_port.drain();
-        sleepMs(1);
-        if (!m_port.setBaud(115200)) return false;
-        sleepMs(2);
-        m_port.flushInput();
-        const std::uint8_t ask = ReadRate;
-        std::uint8_t rate = 0;
-        if (!exchange({&ask, 1}, {&rate, 1})) return false;
-        // The change's own reply, when it came only after the flush.
-        if (rate == 0x76 && m_port.read({&rate, 1}, replyTimeoutMs(1)) != 1) return false;
-        if (rate != 0x06) return false;
-    }
-    m_detected = true;
-    return true;
+    return in[0] == 0x16 && in[1] == 0x44 && in[2] == 0x5A && (in[3] & 0xF1) == 0 &&
+           ((in[3] >> 1) & 0x07) == 0 && (in[4] & 0xF0) == 0x90;
 }
 
-bool Ds2480bMaster::ensureDetected() {
-    return m_detected || detect();
+void Ds2480bMaster::detectionFailed() {
+    m_sessionFailed = true;
+    if (!m_answered && m_port.isOpen()) {
+        m_backOffMs = std::clamp(m_backOffMs * 2, FirstBackOffMs, LastBackOffMs);
+        m_holdUntil = m_clock() + m_backOffMs;
+    }
+    close();
+}
+
+bool Ds2480bMaster::usable() {
+    if (m_sessionFailed) return false;
+    if (m_detected) return true;
+    if (detect()) return true;
+    detectionFailed();
+    return false;
 }
 
 void Ds2480bMaster::lost() {
     ++m_replyFailures;
     m_detected = false;
     m_dataMode = false;
+    m_ahead.clear();
     if (m_port.failed()) {
+        m_sessionFailed = true;
         close();
         return;
     }
-    m_port.flushInput();
-    detect();
+    // One new detection; when it fails too, so has the session.
+    if (!detect()) detectionFailed();
 }
 
 bool Ds2480bMaster::exchange(std::span<const std::uint8_t> out, std::span<std::uint8_t> in) {
+    const std::size_t skip = std::exchange(m_aheadReplies, 0);
+    // Nothing read now may belong to an earlier exchange.
+    m_port.flushInput();
     if (!m_port.write(out)) return false;
-    return m_port.read(in, replyTimeoutMs(in.size() + out.size())) == in.size();
+    std::vector<std::uint8_t> all(skip + in.size());
+    m_lastReadCount = m_port.read(all, replyTimeoutMs(all.size() + out.size()));
+    if (m_lastReadCount != all.size()) return false;
+    std::uint8_t more = 0;
+    if (m_port.read({&more, 1}, 0) != 0) return false;
+    std::copy(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end(), in.begin());
+    return true;
 }
 
-bool Ds2480bMaster::toCommandMode(std::vector<std::uint8_t>& out) {
+void Ds2480bMaster::prefix(std::vector<std::uint8_t>& out) {
+    if (m_ahead.empty()) return;
+    toDataMode(out);
+    appendData(out, m_ahead);
+    m_aheadReplies = m_ahead.size();
+    m_ahead.clear();
+}
+
+void Ds2480bMaster::toCommandMode(std::vector<std::uint8_t>& out) {
     if (m_dataMode) out.push_back(CommandMode);
     m_dataMode = false;
-    return true;
 }
 
 void Ds2480bMaster::toDataMode(std::vector<std::uint8_t>& out) {
@@ -165,30 +225,30 @@ void Ds2480bMaster::appendData(std::vector<std::uint8_t>& out, std::span<const s
     }
 }
 
-short Ds2480bMaster::setup() {
-    if (!ensureDetected()) return 0;
+std::optional<std::uint8_t> Ds2480bMaster::resetReply() {
+    if (!usable()) return std::nullopt;
     std::vector<std::uint8_t> out;
+    prefix(out);
     toCommandMode(out);
     out.push_back(ResetFlex);
     std::uint8_t r = 0;
     if (!exchange(out, {&r, 1}) || (r & 0xC0) != 0xC0) {
         lost();
-        return 0;
+        return std::nullopt;
     }
-    return (r & 0x03) == 0 ? 2 : 1;
+    return r;
+}
+
+short Ds2480bMaster::setup() {
+    const auto r = resetReply();
+    if (!r) return 0;
+    return (*r & 0x03) == 0 ? 2 : 1;
 }
 
 ResetAnswer Ds2480bMaster::reset() {
-    if (!ensureDetected()) return ResetAnswer::NoDevice;
-    std::vector<std::uint8_t> out;
-    toCommandMode(out);
-    out.push_back(ResetFlex);
-    std::uint8_t r = 0;
-    if (!exchange(out, {&r, 1}) || (r & 0xC0) != 0xC0) {
-        lost();
-        return ResetAnswer::NoDevice;
-    }
-    switch (r & 0x03) {
+    const auto r = resetReply();
+    if (!r) return ResetAnswer::NoDevice;
+    switch (*r & 0x03) {
     case 0:
         return ResetAnswer::Short;
     case 1:
@@ -202,8 +262,9 @@ ResetAnswer Ds2480bMaster::reset() {
 
 bool Ds2480bMaster::touchBit(bool bit) {
     // A failed adapter reads as an idle line.
-    if (!ensureDetected()) return true;
+    if (!usable()) return true;
     std::vector<std::uint8_t> out;
+    prefix(out);
     toCommandMode(out);
     const auto cmd = static_cast<std::uint8_t>(BitFlex | (bit ? 0x10 : 0));
     out.push_back(cmd);
@@ -216,49 +277,63 @@ bool Ds2480bMaster::touchBit(bool bit) {
 }
 
 std::uint8_t Ds2480bMaster::touchByte(std::uint8_t out) {
-    if (m_pullUpMs <= 0) {
-        std::uint8_t b = out;
-        return dataBlock({&b, 1}) == 1 ? b : 0xFF;
-    }
-    const int ms = std::exchange(m_pullUpMs, 0);
-    if (!ensureDetected()) return 0xFF;
-    // Endless pull-up armed for the byte, ended by us after `ms`.
-    std::vector<std::uint8_t> cmd;
-    toCommandMode(cmd);
-    cmd.insert(cmd.end(), {PullUpEndless, PulseArm, PulseStop});
-    std::array<std::uint8_t, 2> armed{};
-    if (!exchange(cmd, armed) || armed[0] != 0x3E || (armed[1] & 0xFC) != 0xEC) {
-        lost();
-        return 0xFF;
-    }
+    if (const int ms = std::exchange(m_pullUpMs, 0); ms > 0) return pullUpByte(out, ms);
     std::uint8_t b = out;
-    if (dataBlock({&b, 1}) != 1) return 0xFF;
-    sleepMs(ms);
-    cmd.clear();
+    return dataBlock({&b, 1}) == 1 ? b : 0xFF;
+}
+
+std::uint8_t Ds2480bMaster::pullUpByte(std::uint8_t out, int ms) {
+    if (!usable()) return 0xFF;
+    // The byte as eight single bits, the last with the strong pull-up,
+    // which lasts until we end it: duration endless first, then the bits.
+    std::vector<std::uint8_t> cmd;
+    prefix(cmd);
     toCommandMode(cmd);
-    cmd.insert(cmd.end(), {PulseDisarm, PulseStop});
-    std::uint8_t done = 0;
-    if (!exchange(cmd, {&done, 1}) || (done & 0xFC) != 0xEC) {
+    cmd.push_back(PullUpEndless);
+    for (int k = 0; k < 8; ++k)
+        cmd.push_back(static_cast<std::uint8_t>(BitFlex | (((out >> k) & 1) ? 0x10 : 0) | (k == 7 ? PullUpBit : 0)));
+    std::array<std::uint8_t, 9> back{};
+    bool sound = exchange(cmd, back) && back[0] == (PullUpEndless & 0xFE);
+    std::uint8_t read = 0;
+    for (int k = 0; k < 8 && sound; ++k) {
+        const std::uint8_t r = back[static_cast<std::size_t>(k) + 1];
+        sound = (r & 0xFC) == (cmd[cmd.size() - 8 + static_cast<std::size_t>(k)] & 0xFC) &&
+                ((r & 0x03) == 0 || (r & 0x03) == 3);
+        if ((r & 0x03) == 3) read |= static_cast<std::uint8_t>(1 << k);
+    }
+    if (!sound) {
         lost();
         return 0xFF;
     }
-    return b;
+    sleepMs(ms);
+    // 0xF1 ends the pull-up; the only reply is the pulse's own.
+    const std::uint8_t stop = PulseStop;
+    std::uint8_t done = 0;
+    if (!exchange({&stop, 1}, {&done, 1}) || (done & 0xE0) != 0xE0) {
+        lost();
+        return 0xFF;
+    }
+    return read;
 }
 
 std::size_t Ds2480bMaster::block(std::span<std::uint8_t> bytes) {
     return dataBlock(bytes);
 }
 
+void Ds2480bMaster::writeAhead(std::span<const std::uint8_t> bytes) {
+    if (m_sessionFailed) return;
+    m_ahead.insert(m_ahead.end(), bytes.begin(), bytes.end());
+}
+
 std::size_t Ds2480bMaster::dataBlock(std::span<std::uint8_t> bytes) {
-    if (!ensureDetected()) return 0;
-    // Pieces small enough that a lost reply is noticed within a short time.
-    constexpr std::size_t Piece = 64;
+    if (!usable()) return 0;
     std::size_t done = 0;
     std::vector<std::uint8_t> out;
     while (done < bytes.size()) {
         const std::size_t n = std::min(Piece, bytes.size() - done);
         const auto piece = bytes.subspan(done, n);
         out.clear();
+        prefix(out);
         toDataMode(out);
         appendData(out, piece);
         if (!exchange(out, piece)) {
@@ -272,7 +347,7 @@ std::size_t Ds2480bMaster::dataBlock(std::span<std::uint8_t> bytes) {
 
 bool Ds2480bMaster::acceleratedSearch(SearchState& s, bool& found) {
     found = false;
-    if (!ensureDetected()) return true;
+    if (!usable()) return true;
     // Bit 2i+1 of the 16 bytes is the branch to take at ROM bit i when the
     // devices disagree there: the last ROM's bits up to the last
     // discrepancy, 1 at it, 0 after it.
@@ -287,6 +362,7 @@ bool Ds2480bMaster::acceleratedSearch(SearchState& s, bool& found) {
         if (dir) path[static_cast<std::size_t>(i / 4)] |= static_cast<std::uint8_t>(1 << ((i % 4) * 2 + 1));
     }
     std::vector<std::uint8_t> out;
+    prefix(out);
     toCommandMode(out);
     out.push_back(SearchOnFlex);
     out.push_back(DataMode);

@@ -28,9 +28,15 @@ constexpr std::uint16_t CtlFlushRcvBuffer = 0x0008;
 constexpr std::uint16_t CtlFlushXmtBuffer = 0x0009;
 
 // MODE commands (wValue); the value goes in wIndex
-constexpr std::uint16_t ModPulseEnable = 0x0000;    // bit 0: strong pull-up allowed
+constexpr std::uint16_t ModPulseEnable = 0x0000;    // which pulses the COMM commands may ask for
 constexpr std::uint16_t ModSpeed = 0x0002;          // 0 standard, 1 flexible, 2 overdrive
 constexpr std::uint16_t ModPullUpDuration = 0x0003; // 16 ms units, 0 = until stopped
+
+// MOD_PULSE_EN values: bit 1 the 5 V strong pull-up, bit 0 the 12 V
+// programming pulse. The programming pulse destroys most devices (and a
+// DS9490 has no 12 V supply): we never enable it.
+constexpr std::uint16_t PulseStrongPullUp = 0x0002;
+constexpr std::uint16_t PulseProgramming = 0x0001;
 
 // COMM commands (wValue = code | flags)
 constexpr std::uint16_t Reset = 0x0042;
@@ -47,7 +53,10 @@ constexpr std::uint16_t FlagRst = 0x0100;
 constexpr std::uint16_t FlagIcp = 0x0200;
 constexpr std::uint16_t FlagNtf = 0x0400; // a result byte even when all went well
 constexpr std::uint16_t FlagSpu = 0x1000; // strong pull-up after the byte
-constexpr std::uint16_t FlagRts = 0x4000; // search: discrepancy bits after the ROM
+// Search: when devices remain after the last ROM sent back, the 8 bytes of
+// its discrepancies follow it. The bytes waiting in EP3 (status byte 13)
+// thus say whether the search is over: a multiple of 8 ROMs alone means it is.
+constexpr std::uint16_t FlagRts = 0x4000;
 
 // Status packet: 16 bytes, then result bytes.
 constexpr int StatusSize = 16;

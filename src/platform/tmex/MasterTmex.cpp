@@ -154,9 +154,11 @@ short MasterTmex::TMAccess(long session, StateBuffer& state) {
     if (!m) return 0;
     const ResetAnswer r = m->reset();
     if (r != ResetAnswer::Presence && r != ResetAnswer::AlarmingPresence) return 0;
-    m->touchByte(0x55); // Match ROM
-    for (std::size_t k = 0; k < 8; ++k)
-        m->touchByte(state[tmexstate::CurrentRom + k]);
+    // Match ROM and the ROM: nothing read back matters, so the adapter may
+    // send them with whatever comes next.
+    std::array<std::uint8_t, 9> select{0x55};
+    std::copy_n(state.begin() + tmexstate::CurrentRom, 8, select.begin() + 1);
+    m->writeAhead(select);
     return 1;
 }
 

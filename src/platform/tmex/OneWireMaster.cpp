@@ -1,6 +1,14 @@
 #include "platform/tmex/OneWireMaster.h"
 
+#include <chrono>
+#include <vector>
+
 namespace qv {
+
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 short OneWireMaster::setup() {
     switch (reset()) {
@@ -22,6 +30,11 @@ std::size_t OneWireMaster::block(std::span<std::uint8_t> bytes) {
     for (std::uint8_t& b : bytes)
         b = touchByte(b);
     return bytes.size();
+}
+
+void OneWireMaster::writeAhead(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    block(copy);
 }
 
 } // namespace qv

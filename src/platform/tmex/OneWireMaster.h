@@ -4,9 +4,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace qv {
+
+// Milliseconds of a steady clock, for an adapter's back-off; tests pass their own.
+using MsClock = std::function<std::int64_t()>;
+std::int64_t steadyMs();
 
 // The four answers of a bus reset.
 enum class ResetAnswer : short { NoDevice = 0, Presence = 1, AlarmingPresence = 2, Short = 3 };
@@ -45,6 +50,12 @@ public:
     virtual std::uint8_t touchByte(std::uint8_t out);
     // Sends the bytes and replaces each with the byte read back; returns the count done.
     virtual std::size_t block(std::span<std::uint8_t> bytes);
+    // Bytes to write whose read-back nobody needs (a Match ROM and its ROM):
+    // an adapter may hold them and send them ahead of its next call's bytes,
+    // in one exchange with them, which saves a round trip to the adapter.
+    // The wire carries the same bytes in the same order either way; a reset
+    // or the end of the session sends what is held first.
+    virtual void writeAhead(std::span<const std::uint8_t> bytes);
 
     // Optional: one whole search pass after the reset and the search command,
     // done by the adapter. Returns false when the adapter has no accelerator;

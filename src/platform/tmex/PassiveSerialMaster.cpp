@@ -1,5 +1,6 @@
 #include "platform/tmex/PassiveSerialMaster.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qv {
@@ -7,10 +8,28 @@ namespace {
 
 // A byte takes 1 ms at 9600 baud: the rest is room for a busy host.
 constexpr int SlotTimeoutMs = 250;
+constexpr int FirstBackOffMs = 2000;
+constexpr int LastBackOffMs = 60000;
 
 } // namespace
 
+long PassiveSerialMaster::acquire() {
+    m_sessionFailed = m_holdUntil != 0 && m_clock() < m_holdUntil;
+    return m_sessionFailed ? 1 : open();
+}
+
+void PassiveSerialMaster::noReply() {
+    if (!m_answered && m_port.isOpen()) {
+        m_sessionFailed = true;
+        m_backOffMs = std::clamp(m_backOffMs * 2, FirstBackOffMs, LastBackOffMs);
+        m_holdUntil = m_clock() + m_backOffMs;
+    }
+    // An adapter that answered before is tried again by the next call.
+    m_port.close();
+}
+
 long PassiveSerialMaster::open() {
+    if (m_sessionFailed) return -1;
     if (m_port.isOpen() && !m_port.failed()) return 1;
     m_port.close();
     const SerialPort::OpenError e = m_port.open(m_device);
@@ -28,9 +47,12 @@ std::optional<std::uint8_t> PassiveSerialMaster::resetPulse() {
     const std::uint8_t pulse = 0xF0;
     std::uint8_t back = 0;
     if (!m_port.write({&pulse, 1}) || m_port.read({&back, 1}, SlotTimeoutMs) != 1) {
-        if (m_port.failed()) m_port.close();
+        noReply();
         return std::nullopt;
     }
+    m_answered = true;
+    m_holdUntil = 0;
+    m_backOffMs = 0;
     return back;
 }
 
@@ -50,11 +72,13 @@ ResetAnswer PassiveSerialMaster::reset() {
 
 bool PassiveSerialMaster::lineSlots(std::span<std::uint8_t> bytes) {
     if (open() != 1 || !m_port.setBaud(115200)) return false;
+    m_port.flushInput();
     if (!m_port.write(bytes) ||
         m_port.read(bytes, SlotTimeoutMs + static_cast<int>(bytes.size())) != bytes.size()) {
-        if (m_port.failed()) m_port.close();
+        if (m_port.failed() || !m_answered) noReply();
         return false;
     }
+    m_answered = true;
     return true;
 }
 
@@ -70,8 +94,9 @@ std::uint8_t PassiveSerialMaster::touchByte(std::uint8_t out) {
 }
 
 std::size_t PassiveSerialMaster::block(std::span<std::uint8_t> bytes) {
-    // Eight data bytes (64 slots) per write keep the replies flowing.
-    constexpr std::size_t Piece = 8;
+    // 32 data bytes (256 slots, 22 ms at 115,200 baud) per write: one
+    // round trip for a whole frame, and a lost reply is noticed soon.
+    constexpr std::size_t Piece = 32;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t n = std::min(Piece, bytes.size() - done);

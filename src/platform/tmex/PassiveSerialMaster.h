@@ -14,11 +14,17 @@ namespace qv {
 // some of the four ones low). A slot is one byte at 115,200 baud: 0xFF
 // writes a 1 or reads, 0x00 writes a 0; a read slot came back 1 when the
 // byte came back 0xFF.
+//
+// A reset that gets nothing back closes the port. When nothing ever came
+// back since it was opened, the device is likely no adapter: the session
+// fails its further calls at once, and the port is not tried again for a
+// back-off (2 s, doubling to 60 s).
 class PassiveSerialMaster final : public OneWireMaster {
 public:
-    explicit PassiveSerialMaster(QString device) : m_device(std::move(device)) {}
+    explicit PassiveSerialMaster(QString device, MsClock clock = steadyMs)
+        : m_device(std::move(device)), m_clock(std::move(clock)) {}
 
-    long acquire() override { return open(); }
+    long acquire() override;
     void release() override {}
     short setup() override;
     ResetAnswer reset() override;
@@ -27,7 +33,14 @@ public:
     std::size_t block(std::span<std::uint8_t> bytes) override;
 
     long open();
-    void close() { m_port.close(); }
+    void close() {
+        m_port.close();
+        m_answered = false;
+    }
+    void forgetFailures() {
+        m_backOffMs = 0;
+        m_holdUntil = 0;
+    }
     const AdapterOpenFailure& lastOpenFailure() const { return m_openFailure; }
     SerialPort& port() { return m_port; }
 
@@ -36,9 +49,16 @@ private:
     std::optional<std::uint8_t> resetPulse();
     bool lineSlots(std::span<std::uint8_t> bytes);
 
+    void noReply();
+
     QString m_device;
+    MsClock m_clock;
     SerialPort m_port;
     AdapterOpenFailure m_openFailure;
+    bool m_answered = false;
+    bool m_sessionFailed = false;
+    int m_backOffMs = 0;
+    std::int64_t m_holdUntil = 0;
 };
 
 } // namespace qv

@@ -20,7 +20,8 @@ QString adapterDeviceSetting(short portNum) {
     return validAdapterDevice(settings.value(QStringLiteral("AdapterPort/Device%1").arg(portNum)).toString());
 }
 
-SerialPorts::SerialPorts(Kind kind, DeviceSetting setting) : m_kind(kind), m_setting(std::move(setting)) {}
+SerialPorts::SerialPorts(Kind kind, DeviceSetting setting, MsClock clock)
+    : m_kind(kind), m_setting(std::move(setting)), m_clock(std::move(clock)) {}
 
 QString SerialPorts::devicePath(short portNum) const {
     const QString named = m_setting ? validAdapterDevice(m_setting(portNum)) : QString();
@@ -41,9 +42,9 @@ OneWireMaster* SerialPorts::master(short portNum, short, long& failure) {
         p = Port{};
         p.device = device;
         if (m_kind == Kind::Ds2480b)
-            p.ds2480b = std::make_unique<Ds2480bMaster>(device);
+            p.ds2480b = std::make_unique<Ds2480bMaster>(device, m_clock);
         else
-            p.passive = std::make_unique<PassiveSerialMaster>(device);
+            p.passive = std::make_unique<PassiveSerialMaster>(device, m_clock);
     }
     if (p.ds2480b) return p.ds2480b.get();
     return p.passive.get();
@@ -59,8 +60,14 @@ AdapterOpenFailure SerialPorts::lastFailure() const {
 
 void SerialPorts::closeAll() {
     for (auto& [num, p] : m_ports) {
-        if (p.ds2480b) p.ds2480b->close();
-        if (p.passive) p.passive->close();
+        if (p.ds2480b) {
+            p.ds2480b->close();
+            p.ds2480b->forgetFailures();
+        }
+        if (p.passive) {
+            p.passive->close();
+            p.passive->forgetFailures();
+        }
     }
 }
 

@@ -29,7 +29,7 @@ public:
     enum class Kind { Passive, Ds2480b }; // DS9097E (port type 1), DS9097U (port type 5)
     using DeviceSetting = std::function<QString(short portNum)>;
 
-    explicit SerialPorts(Kind kind, DeviceSetting setting = adapterDeviceSetting);
+    explicit SerialPorts(Kind kind, DeviceSetting setting = adapterDeviceSetting, MsClock clock = steadyMs);
 
     OneWireMaster* master(short portNum, short portType, long& failure) override;
     QString typeVersion(short portType) const override;
@@ -38,7 +38,8 @@ public:
     QString devicePath(short portNum) const;
     // The failure of the last session start on this kind of adapter.
     AdapterOpenFailure lastFailure() const;
-    // Closes every port (the program leaves the adapter to others).
+    // Closes every port (the program leaves the adapter to others) and
+    // forgets their back-offs (the port setting may change).
     void closeAll();
 
 private:
@@ -50,6 +51,7 @@ private:
 
     Kind m_kind;
     DeviceSetting m_setting;
+    MsClock m_clock;
     std::map<short, Port> m_ports;
     short m_lastPort = 0;
 };

@@ -15,7 +15,7 @@ OneWireMaster* UsbPorts::master(short portNum, short, long& failure) {
     }
     m_lastPort = portNum;
     auto& m = m_masters[portNum];
-    if (!m) m = std::make_unique<Ds2490Master>(m_backend, portNum - 1);
+    if (!m) m = std::make_unique<Ds2490Master>(m_backend, portNum - 1, m_clock);
     return m.get();
 }
 

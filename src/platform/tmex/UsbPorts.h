@@ -10,11 +10,13 @@
 namespace qv {
 
 // The USB2490 adapters (port type 6): port number N is the N-th DS2490 the
-// backend finds. Each stays open between sessions; one that failed or was
-// unplugged is opened again by the next session.
+// backend finds. Each stays open between sessions; one that was unplugged
+// is opened again by the next session, one that stopped answering after
+// its back-off.
 class UsbPorts final : public OneWirePorts {
 public:
-    explicit UsbPorts(UsbBackend& backend) : m_backend(backend) {}
+    explicit UsbPorts(UsbBackend& backend, MsClock clock = steadyMs)
+        : m_backend(backend), m_clock(std::move(clock)) {}
 
     OneWireMaster* master(short portNum, short portType, long& failure) override;
     QString typeVersion(short portType) const override;
@@ -28,6 +30,7 @@ public:
 
 private:
     UsbBackend& m_backend;
+    MsClock m_clock;
     std::map<short, std::unique_ptr<Ds2490Master>> m_masters;
     short m_lastPort = 0;
 };

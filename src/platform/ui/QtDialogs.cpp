@@ -90,7 +90,13 @@ std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& 
 
 bool QtDialogs::choosePrinter() {
     if (!m_printer) return false;
+    // The reports print whole documents: no page range, no selection. The
+    // dialog's own "Print to File (PDF)" is the way to a PDF file.
     QPrintDialog dlg(m_printer, m_parent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
     return dlg.exec() == QDialog::Accepted;
 }
 

@@ -85,12 +85,20 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"cmd_print",       "menu_Adat_Save_CSV",  "menu_Lajstrom_Save_CSV",
-                  "menu_Adat_print", "menu_Lajstrom_print", "menuService",
-                  "mnuMechStat"};
+    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV", "menuService", "mnuMechStat"};
     n.sort();
     return n;
 }();
+
+// Off until records are shown: the records report and the brief-print
+// button (on the grid, which is off until a read).
+QStringList offUntilRead() {
+    QStringList n = kNotBuilt;
+    n << "cmd_print"
+      << "menu_Adat_print";
+    n.sort();
+    return n;
+}
 
 TEST_F(ProgramTest, StartLoadReadSortAndTheRegisterWindowsThroughTheWiring) {
     // Start: the window is up, the register checked and its windows made.
@@ -145,7 +153,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
     // Whatever the window's procedures enable, those stay off: at start, after
     // a load and a read, after a new round and a collector's idle state.
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
@@ -158,7 +166,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
     app->flags().Owner_Mode = true;
     w->Frm_Init();
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
 
     // Everything else does something when clicked.
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
@@ -204,7 +212,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
-    EXPECT_EQ(disabledControls(*w), withHidden(kNotBuilt, *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
     // The new window reads and sorts as the first did.
     readSample();
     EXPECT_EQ(g->Rows(), 230);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "reports/ReportPrinter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <map>
+
+class QPrinter;
+
+namespace qv {
+
+// The reports' printer on a QPrinter (a printer or a PDF file, as the
+// printer dialog left it). The printable area is mapped to the page units;
+// fonts are the report font ("Times New Roman CE", which Qt resolves to
+// Liberation Serif, a font with Times metrics) in physical points.
+// The printer is borrowed and must outlive this object.
+class QtReportPrinter final : public ReportPrinter {
+public:
+    explicit QtReportPrinter(QPrinter& printer);
+    ~QtReportPrinter() override;
+
+    // The font the reports print with at the given size.
+    static QFont reportFont(double points);
+    // The logo and watermark pictures.
+    static QImage pictureImage(Picture which);
+
+protected:
+    bool isLandscape() const override;
+    double mmPerUnitX() const override;
+    double mmPerUnitY() const override;
+    double textWidthMm(const QString& text, double points) const override;
+    double lineSpacingMm(double points) const override;
+    double averageCharWidthMm(double points) const override;
+    double pictureWidthMm(Picture which) const override;
+    double pictureHeightMm(Picture which) const override;
+    bool beginDocument() override;
+    void drawText(const Item& item) override;
+    void drawLine(const Item& item) override;
+    void drawBox(const Item& item) override;
+    void drawPicture(const Item& item) override;
+    bool newPage() override;
+    bool finishDocument() override;
+    void abortDocument() override;
+
+private:
+    struct Metrics {
+        QFont font;
+        double ascentPx = 0, lineHeightPx = 0, averageCharPx = 0;
+        QFontMetricsF metrics;
+    };
+    const Metrics& metricsFor(double points) const;
+    double pxPerMm() const;
+    QPointF toDevice(double x, double y) const;
+
+    QPrinter& m_printer;
+    bool m_landscape = false;
+    QSizeF m_paintMm;
+    double m_pxPerMm = 1;
+    QPainter m_painter;
+    mutable std::map<double, Metrics> m_metrics;
+};
+
+} // namespace qv
