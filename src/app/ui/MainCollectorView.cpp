@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
+#include "service/ServiceWindowLink.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -78,9 +79,16 @@ void MainCollectorView::setText6ForeColour(std::uint32_t colour) {
     m_jobs.onWindow([&] { setForeColor(m_form.Text6, colour); });
 }
 
+void MainCollectorView::setBox_Logg_Begin(const QString& text) {
+    m_jobs.onWindow([&] {
+        if (m_service) m_service->setLoggBegin(text);
+    });
+}
+
 void MainCollectorView::showCollectorStatus(const StatusBlockDecode& d) {
     m_jobs.onWindow([&] {
         Main_frm& f = m_form;
+        if (m_service) m_service->showStatus(d);
         if (d.reached(StatusStage::DeviceRead)) CollectorHeaderView::showDevice(d.device, f);
         if (d.reached(StatusStage::Complete)) {
             const StatusSettingsView& v = d.settings;

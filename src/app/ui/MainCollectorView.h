@@ -30,6 +30,7 @@ public:
     void clearText6(std::uint32_t foreColour) override;
     void appendText6(const QString& text) override;
     void setText6ForeColour(std::uint32_t colour) override;
+    void setBox_Logg_Begin(const QString& text) override;
     void showCollectorStatus(const StatusBlockDecode& decode) override;
     void showFirmwareMessage() override;
     void setText11(const QString& text, std::uint32_t backColour) override;
@@ -41,6 +42,8 @@ public:
     // How the routines' waits pass: real time, or (an emulated bus in a test
     // or a benchmark) the bus's own time.
     void setWait(std::function<void(int ms)> wait) { m_wait = std::move(wait); }
+    // The service window the status read's settings go to.
+    void setServiceWindow(ServiceWindowLink* service) { m_service = service; }
 
 private:
     Main_frm& m_form;
@@ -48,6 +51,7 @@ private:
     std::function<QString(int)> m_text;
     std::function<Lajstrom_frm*()> m_lajstrom;
     std::function<void(int ms)> m_wait;
+    ServiceWindowLink* m_service = nullptr;
     DeviceJobs& m_jobs;
 };
 

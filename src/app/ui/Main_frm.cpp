@@ -184,11 +184,12 @@ void Main_frm::Frm_Init() {
     Command2->setEnabled(true);
     fr_status->setTitle(startup::statusLine(text, m_flags.PortType, m_flags.PortNum, m_flags.Full_Log,
                                             m_flags.Factory_Test, startup::StatusLineKind::NewRound));
+    // Zeroed before the round's parts reset: the mechanical-events window shows it.
+    m_state.Shock_Total = 0;
     emit newRound();
     Tabla->setRow(0);
     Tabla->setRowSel(0);
     cmd_print->hide();
-    m_state.Shock_Total = 0;
     resetHeadingColours(Tabla);
 }
 

@@ -45,6 +45,7 @@ OneWirePolling::OneWirePolling(Context context)
 void OneWirePolling::setServiceWindow(ServiceWindowLink* service) {
     static ServiceWindowLink none;
     m.service = service ? service : &none;
+    m_view->setServiceWindow(m.service);
 }
 
 OneWirePolling::~OneWirePolling() = default;
@@ -54,11 +55,11 @@ MainCollectorView& OneWirePolling::view() {
 }
 
 bool OneWirePolling::enterTick() {
-    return !m_inTick && !m_inMessage && !m.form.isUnloaded() && !m.jobs.busy();
+    return !m_inTick && !m_inMessage && !m_held && !m.form.isUnloaded() && !m.jobs.busy();
 }
 
 bool OneWirePolling::busy() const {
-    return m_inTick || m_inMessage || m.jobs.busy();
+    return m_inTick || m_inMessage || m_held || m.jobs.busy();
 }
 
 void OneWirePolling::message(const QString& text, MsgIcon icon) {
@@ -75,7 +76,7 @@ bool OneWirePolling::runTick(const std::function<void()>& body) {
 }
 
 void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> done) {
-    if (m_held > 0 || !enterTick()) return;
+    if (m_timerHeld > 0 || !enterTick()) return;
     m_inTick = true;
     auto body = [this, newCollector] { newCollector ? newTick() : tmTick(); };
     if (!m.jobs.start(body, &m.form, [this, done = std::move(done)] {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/ServiceWindowLink.h"
+#include "service/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
 #include "platform/DeviceJobs.h"
@@ -94,13 +94,17 @@ public:
     // The service window the ticks show the collector in (none: nothing shown).
     void setServiceWindow(ServiceWindowLink* service);
 
-    // A tick, a device job or a tick's message is under way: a read request
-    // waits for it. Window thread.
+    // A tick, a device job or a tick's message is under way, or the ticks are
+    // held: a read request waits for it. Window thread.
     bool busy() const;
     // A polling tick (not another job) is running.
     bool tickRunning() const { return m_inTick; }
     // The timers' ticks are held (a read-out between its device steps).
-    void holdTimerTicks(bool on) { m_held += on ? 1 : -1; }
+    void holdTimerTicks(bool on) { m_timerHeld += on ? 1 : -1; }
+    // While a service-window write runs the ticks do nothing: their bus
+    // traffic would fall between the write's steps.
+    void hold(bool on) { m_held = on; }
+    bool held() const { return m_held; }
     // A read found no collector (and the exit button reads "Exit").
     void noCollectorMessage();
 
@@ -171,7 +175,8 @@ private:
     CounterDisplay m_counters; // as the service window shows them
     bool m_inTick = false;
     bool m_inMessage = false;
-    int m_held = 0;
+    int m_timerHeld = 0;
+    bool m_held = false;
 };
 
 template <class F> auto OneWirePolling::ui(F&& fn) {

@@ -50,7 +50,7 @@ ReportHeader PrintedReports::header() const {
     return h;
 }
 
-ReportOutcome PrintedReports::run(const std::function<ReportOutcome(const ReportEnvironment&)>& report) {
+ReportOutcome PrintedReports::run(const Report& report) {
     // A report is one at a time; ticks may run between its pages, clicks wait.
     if (m_printing) return ReportOutcome::Cancelled;
     m_printing = true;

@@ -49,11 +49,16 @@ public:
     void cmd_print_Click();
     void menu_Lajstrom_print_Click();
 
+    // What the reports print of the collector and the main window, now.
+    ReportHeader header() const;
+    // Runs one report (the mechanical-events window's too) on the printer the
+    // dialog chooses; a report already running makes it Cancelled.
+    using Report = std::function<ReportOutcome(const ReportEnvironment&)>;
+    ReportOutcome run(const Report& report);
+
 private:
     // Without a collector or loaded data: the exit button's "Again" road.
     bool guardRefuses();
-    ReportHeader header() const;
-    ReportOutcome run(const std::function<ReportOutcome(const ReportEnvironment&)>& report);
 
     Context m;
     std::unique_ptr<QtReportPrinter> m_document;

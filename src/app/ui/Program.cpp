@@ -7,6 +7,7 @@
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
 #include "app/ui/PrintedReports.h"
+#include "app/ui/ProgramServiceLinks.h"
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
@@ -21,6 +22,7 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
+#include "reports/ui/MechSchock_frm.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -102,7 +104,7 @@ struct Program::WindowParts final : QObject {
                        return w ? &w->lajstrom() : nullptr;
                    },
                    [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
-                   [&p] { return p.adapterPortName(); }, nullptr,
+                   [&p] { return p.adapterPortName(); }, &p.serviceLink(),
                    [&p]() -> QWidget* {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lista() : nullptr;
@@ -113,6 +115,7 @@ struct Program::WindowParts final : QObject {
                    p.liveTexts(), p.clock(), p.reportPrinter(),
                    startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
           jobs(p.m_jobs) {
+        load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
             readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
@@ -136,7 +139,8 @@ struct Program::WindowParts final : QObject {
         // The collector's ID of a header page is kept where the 1-Wire roads keep it.
         readerView = std::make_unique<ReaderView>(
             ReaderView::Context{f, p.flags(), p.collector(), p.registerState(), load, readOut, registerWindow,
-                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; }});
+                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; },
+                                [&p]() -> ServiceWindowLink* { return &p.serviceLink(); }});
         reader = std::make_unique<ReaderLink>(
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
                                 p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
@@ -221,6 +225,7 @@ Program::~Program() {
     // unload would no longer reach this class's steps). No handler of the
     // options window runs now: it goes at once.
     delete m_about.data();
+    delete m_service.data();
     unloadAll();
 }
 
@@ -246,6 +251,10 @@ PrintedReports& Program::printedReports() {
     return m_parts->reports;
 }
 
+bool Program::hasWindowParts() const {
+    return !m_parts.isNull();
+}
+
 OneWirePolling& Program::polling() {
     return m_parts->polling;
 }
@@ -269,6 +278,35 @@ bool Program::fetchPages() {
 void Program::readOutShown() {
     if (m_parts) m_parts->actionsView.followState();
 }
+void Program::shocksDecoded(const MechShocks& shocks) {
+    // A decode without shocks touches no window; one that is up shows none.
+    if (!shocks.rows.empty() || m_mechEvents) mechEventsWindow().showShocks(shocks);
+}
+
+MechSchock_frm& Program::mechEventsWindow() {
+    if (!m_mechEvents) {
+        // Its report prints on the main window's report printer, one report at a time.
+        auto header = [this] {
+            if (!m_parts || !mainForm()) return ReportHeader{};
+            ReportHeader h = m_parts->reports.header();
+            // The ID of the records shown: a loaded file never sets the collector's ID.
+            if (flags().Image_Loaded) h.Collector_ROM = mainForm()->Text5->text();
+            return h;
+        };
+        auto run = [this](const PrintedReports::Report& report) {
+            return m_parts ? m_parts->reports.run(report) : ReportOutcome::Cancelled;
+        };
+        m_mechEvents = std::make_unique<MechSchock_frm>(
+            MechSchock_frm::Context{dialogs(), liveTexts(), state().Shock_Total,
+                                    [this]() -> QWidget* { return mainForm(); }, header, run});
+    }
+    return *m_mechEvents;
+}
+
+void Program::mnuMechStat_Click() {
+    mechEventsWindow().showModeless();
+}
+
 void Program::collectorMissing() {
     m_parts->polling.noCollectorMessage();
 }
@@ -332,6 +370,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     connect(f.menuLista, &QAction::triggered, this, &Program::menuLista_Click);
     // Info... menu.
     connect(f.menuAbout, &QAction::triggered, this, &Program::menuAbout_Click);
+    // Service menu.
+    connect(f.menuService, &QAction::triggered, this, &Program::menuService_Click);
+    // Mechanical status menu.
+    connect(f.mnuMechStat, &QAction::triggered, this, &Program::mnuMechStat_Click);
 
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
@@ -376,9 +418,11 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     f.Command10->installEventFilter(new MouseDownFilter(
         f.Command10, [action, actions] { action(&CollectorActions::Command10_MouseDown, actions); }));
     // A new round shows no collector's records.
-    connect(&f, &Main_frm::newRound, &f, [actionsView] {
+    // The mechanical-events window loses its rows with the round.
+    connect(&f, &Main_frm::newRound, &f, [this, actionsView] {
         actionsView->setShownRecordsCollector(QString());
         actionsView->followState();
+        if (m_mechEvents) m_mechEvents->Frm_Init();
     });
 
     // The data file named on the command line, at the first activation.
@@ -439,7 +483,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
 }
 
 QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV, f.menuService, f.mnuMechStat};
+    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {
@@ -494,10 +538,18 @@ void Program::loadRegisterWindows() {
 void Program::setOtherLanguageTexts(bool) {
     if (m_registerWindows) m_registerWindows->Set_Language_Texts();
     if (m_about) m_about->Set_Language_Texts();
+    if (m_service) m_service->Set_Language_Texts();
 }
 
 void Program::unloadOtherWindows() {
     m_registerWindows.reset();
+    // Gone without its unload steps: the program itself unloads it.
+    if (m_service) {
+        m_service->hide();
+        m_service->deleteLater();
+        m_service = nullptr;
+    }
+    m_mechEvents.reset();
     if (m_about) {
         m_about->Unload();
         m_about->deleteLater();

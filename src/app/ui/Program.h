@@ -4,6 +4,7 @@
 #include "app/ui/RecordsReadOut.h"
 #include "onewire/OneWireState.h"
 #include "service/ui/About_frm.h"
+#include "service/ui/Service_frm.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,6 +21,7 @@ class DataFileLoad;
 class DeviceJobs;
 class HidLibrary;
 class JobTmex;
+class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
 class PrintedReports;
@@ -42,7 +44,11 @@ class WindowDialogs;
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
-//    '- RegisterWindows, made at the end of each start, unloaded at a restart
+//    |- Service_frm (the service window), made hidden at each start and again
+//    |    on first use after its close box; ServiceLinks stands in for it
+//    |- RegisterWindows, made at the end of each start, unloaded at a restart
+//    '- MechSchock_frm (the mechanical-events window), made hidden when first
+//         touched (the menu, or a decode with shocks), unloaded at a restart
 //
 // A new part:
 //  - acts on one main window: a member of WindowParts (Program.cpp), made
@@ -71,6 +77,7 @@ public:
     ReaderLink* readerLink();
     OneWirePolling& polling();
     PrintedReports& printedReports();
+    bool hasWindowParts() const;
     OneWireState& oneWire() { return m_oneWire; }
     // The device thread the program's device procedures run on.
     DeviceJobs& jobs() { return *m_jobs; }
@@ -87,6 +94,23 @@ public:
     void menuLista_Click();
     // The Info... menu: the about/options window.
     void menuAbout_Click();
+    // The Service menu: the service window for the collector found last.
+    void menuService_Click();
+    // The service window, made (and loaded) when there is none; null
+    // without a main window.
+    Service_frm* serviceWindow();
+    // What the ticks, decodes and reader answers write into the service
+    // window: forwarded to it, made first when it is not there.
+    ServiceWindowLink& serviceLink();
+
+    // The mechanical-status menu: the mechanical-events window, modeless.
+    void mnuMechStat_Click();
+
+    // The mechanical-events window, made hidden at the first touch; while a
+    // main window is up.
+    MechSchock_frm& mechEventsWindow();
+    // The same, without making it: null until touched.
+    MechSchock_frm* mechEventsWindowIfMade() { return m_mechEvents.get(); }
 
     // The chosen adapter as the options window shows it: its port label
     // ("COM", "USB", "HID" or ""), and that label with the port number
@@ -109,6 +133,7 @@ protected:
     void mainWindowMade(Main_frm& f) override;
     std::optional<QString> checkRegister() override;
     void loadOptionsWindow() override;
+    void loadServiceWindow() override;
     void loadRegisterWindows() override;
     void setOtherLanguageTexts(bool resetExit) override;
     void unloadOtherWindows() override;
@@ -121,6 +146,7 @@ protected:
 private:
     struct WindowParts;
     class AboutLinks;
+    class ServiceLinks;
 
     void wireMainWindow(Main_frm& f, WindowParts& parts);
     TextLookup liveTexts();
@@ -140,6 +166,7 @@ private:
     void collectorMissing() override;
     void saveRecordsCsv() override {}
     void readOutShown() override;
+    void shocksDecoded(const MechShocks& shocks) override;
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;
@@ -150,11 +177,15 @@ private:
     std::vector<std::function<void()>> m_afterReadOut;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
+    std::unique_ptr<MechSchock_frm> m_mechEvents;
     std::unique_ptr<TmexDriverVersions> m_driverVersions;
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
     std::unique_ptr<QPrinter> m_reportPrinter;
+    std::unique_ptr<ServiceLinks> m_serviceLinks;
+    // Unloaded with deleteLater too: its own handlers unload it.
+    QPointer<Service_frm> m_service;
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
+#include "service/ServiceWindowLink.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -166,41 +167,55 @@ void ReaderView::showClocks(const QString& collectorDate, const QString& collect
     m.form.Text2->setText(pcTime);
 }
 
+ServiceWindowLink& ReaderView::service() const {
+    static ServiceWindowLink none;
+    ServiceWindowLink* s = m.service ? m.service() : nullptr;
+    return s ? *s : none;
+}
+
 void ReaderView::setClockStatus(const QString& text) {
-    m_clockStatus = text;
+    service().setClockStatus(text);
 }
 
 QString ReaderView::intervalLimitText() const {
-    return m_intervalLimit;
+    return service().intervalLimitText();
 }
 
 void ReaderView::setIntervalLimitText(const QString& text) {
-    m_intervalLimit = text;
+    service().setIntervalLimitText(text);
 }
 
-void ReaderView::setIntervalLimitColour(std::uint32_t) {}
+void ReaderView::setIntervalLimitColour(std::uint32_t colour) {
+    service().setIntervalLimitColour(colour);
+}
 
 QString ReaderView::intervalCountText() const {
-    return m_intervalCount;
+    return service().intervalCountText();
 }
 
 void ReaderView::setIntervalCountText(const QString& text) {
-    m_intervalCount = text;
+    service().setIntervalCountText(text);
 }
 
-void ReaderView::setIntervalCountColour(std::uint32_t) {}
+void ReaderView::setIntervalCountColour(std::uint32_t colour) {
+    service().setIntervalCountColour(colour);
+}
 
 void ReaderView::setRepairCaption(const QString& caption) {
-    m_repair = caption;
+    service().setRepairCaption(caption);
 }
 
-void ReaderView::setExclamationVisible(bool) {}
+void ReaderView::setExclamationVisible(bool on) {
+    service().setExclamationVisible(on);
+}
 
 bool ReaderView::serviceWindowVisible() const {
-    return false;
+    return service().isVisible();
 }
 
-void ReaderView::showServiceWindow() {}
+void ReaderView::showServiceWindow() {
+    service().showModeless();
+}
 
 void ReaderView::yield() {
     QCoreApplication::processEvents();

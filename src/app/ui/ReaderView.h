@@ -11,15 +11,15 @@ class DataFileLoad;
 class Lajstrom_frm;
 class Main_frm;
 class RecordsReadOut;
+class ServiceWindowLink;
 struct CollectorValues;
 struct Flags;
 struct RegisterState;
 
 // The main window's side of the USB reader link: the controls, timers and
 // parts the link's answers reach. The register's entlisting window is looked
-// up when a button is touched (it is made after the main window). The
-// service window's reader fields are held here until the program has a
-// service window to show them.
+// up when a button is touched (it is made after the main window), and so is
+// the service window, whose reader fields the status answers write.
 class ReaderView final : public ReaderLinkView {
 public:
     struct Context {
@@ -33,6 +33,8 @@ public:
         // Where the collector's ID goes once a header page is shown; unset:
         // nowhere.
         std::function<void(const QString&)> collectorRom;
+        // The service window (made on first use); unset: none.
+        std::function<ServiceWindowLink*()> service;
     };
 
     explicit ReaderView(Context context);
@@ -82,9 +84,9 @@ public:
 
 private:
     Context m;
+    ServiceWindowLink& service() const;
+
     QString m_version;
-    // The service window's fields.
-    QString m_clockStatus, m_intervalLimit, m_intervalCount, m_repair;
 };
 
 } // namespace qv

@@ -232,6 +232,8 @@ void RecordsReadOut::evaluate() {
         const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
         n = RecordsFill::run({m.raw, context, m.reg, m_shocks, m.events}, view);
     }
+    m.state.Shock_Total = m_shocks.Shock_Total;
+    m.links->shocksDecoded(m_shocks);
     // The column widths suit the system's own small font: texts of a larger
     // one would be cut.
     f.Tabla->fitColumnsToText();

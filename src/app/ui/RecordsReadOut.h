@@ -46,6 +46,8 @@ public:
     // The grid shows the records read out (also at the end of a download
     // through the reader, which calls the read-out itself).
     virtual void readOutShown() {}
+    // The shocks of the records just decoded, for the mechanical-events window.
+    virtual void shocksDecoded(const MechShocks& /*shocks*/) {}
 };
 
 class RecordsReadOut {

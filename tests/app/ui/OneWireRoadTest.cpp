@@ -199,40 +199,6 @@ TEST_F(OneWireRoad, ButtonOnTheProbeCancelsAnotherWindowsOffer) {
     EXPECT_TRUE(app->registerWindows()->lajstrom().Gyariszam->text().isEmpty());
 }
 
-// The service window as the ticks drive it.
-struct RecordingService final : ServiceWindowLink {
-    std::vector<CounterDisplay> counters;
-    QString id;
-    int opened = 0;
-    void setCollectorId(const QString& s) override { id = s; }
-    void showCounters(const CounterDisplay& d) override { counters.push_back(d); }
-    bool isVisible() const override { return opened > 0; }
-    void showModeless() override { ++opened; }
-};
-
-TEST_F(OneWireRoad, CounterOverTheLimitShowsOnTheSixthPassAndOpensTheServiceWindow) {
-    RecordingService service;
-    polling().setServiceWindow(&service);
-    auto collector = laySampleCollector();
-    collector->poke(0x0218, 0x01); // a 4-byte interval limit: 60000 and more
-    tickUntilRead();
-    ASSERT_TRUE(flags().Data_Read);
-    EXPECT_EQ(service.id, romIdText(collector->rom()));
-    while (service.counters.size() < 7)
-        polling().New_TMTimer_Timer();
-    for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_TRUE(service.counters[k].intervalLimit.isEmpty()) << k;
-        EXPECT_FALSE(service.counters[k].alarm) << k;
-    }
-    const CounterDisplay& shown = service.counters[5];
-    EXPECT_GE(shown.intervalLimit.toInt(), 60000);
-    EXPECT_EQ(shown.limitColour, 0x0000FFU);
-    EXPECT_TRUE(shown.alarm);
-    EXPECT_EQ(service.opened, 1); // and not again while it is open
-    EXPECT_TRUE(service.counters[6].alarm);
-    polling().setServiceWindow(nullptr);
-}
-
 TEST_F(OneWireRoad, ButtonOfferedFromADataFilesRecordReachesTheRegisterWindow) {
     sampleDataFileGrid();
     ASSERT_TRUE(flags().Image_Loaded);

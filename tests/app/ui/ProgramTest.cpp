@@ -85,7 +85,7 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV", "menuService", "mnuMechStat"};
+    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV"};
     n.sort();
     return n;
 }();
@@ -96,6 +96,14 @@ QStringList offUntilRead() {
     QStringList n = kNotBuilt;
     n << "cmd_print"
       << "menu_Adat_print";
+    n.sort();
+    return n;
+}
+
+// At start the Service menu waits for a collector too (or the owner's mode).
+QStringList offAtStart() {
+    QStringList n = offUntilRead();
+    n << "menuService";
     n.sort();
     return n;
 }
@@ -153,7 +161,7 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     EXPECT_EQ(names(Program::notBuiltControls(*w)), kNotBuilt);
     // Whatever the window's procedures enable, those stay off: at start, after
     // a load and a read, after a new round and a collector's idle state.
-    EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(offAtStart(), *w));
     readSample();
     QStringList afterRead = kNotBuilt;
     afterRead << "Command2"; // read once: again only after a new round
@@ -212,7 +220,7 @@ TEST_F(ProgramTest, ARestartWiresTheNewWindowAndReportsIt) {
     EXPECT_TRUE(old.isNull());
     w = fresh;
     g = w->Tabla;
-    EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
+    EXPECT_EQ(disabledControls(*w), withHidden(offAtStart(), *w));
     // The new window reads and sorts as the first did.
     readSample();
     EXPECT_EQ(g->Rows(), 230);

@@ -2,6 +2,8 @@
 // the emulated reader in its HID library. The window's own timers tick, its
 // buttons are clicked; the reader answers as the device does.
 #include "RecordsGridFixture.h"
+#include "app/ui/MainCollectorView.h"
+#include "app/ui/OneWirePolling.h"
 
 #include "core/Format.h"
 #include "core/TimeConv.h"
@@ -9,11 +11,15 @@
 #include "emulator/EmulatedReader.h"
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
+#include "service/SettingsPages.h"
+#include "service/ui/Service_frm.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -373,6 +379,148 @@ TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheRea
     w->Command2->click();
     runUntilQuiet();
     EXPECT_EQ(g->Rows(), 1);
+}
+
+TEST_F(ReaderProgramTest, StatusAnswersFillTheServiceWindowAndItsAlarmOpensIt) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    Service_frm& s = *app->serviceWindow();
+    auto poll = [&] {
+        emit w->readerCommand(reader::Cmd_Status_Poll_A, 0);
+        hid.pump();
+        tick(w->Ack_Timer);
+        hid.pump();
+    };
+    reader->setStatusValues(0x1234, 100, 3600);
+    poll();
+    EXPECT_FALSE(s.txt_clock_status->text().isEmpty());
+    EXPECT_EQ(s.txt_interval_limit->text().toInt(), 3600);
+    EXPECT_EQ(s.txt_interval_count->text().toInt(), 100);
+    EXPECT_EQ(s.btn_Repair->text(), "Test");
+    EXPECT_TRUE(s.pic_exclamation_1->isHidden());
+    // A limit of 60000: five answers leave the box, the sixth shows it and,
+    // below version 90, opens the window.
+    app->collector().Firmware_Ver = 60;
+    reader->setStatusValues(0x1234, 100, 60000);
+    for (int k = 0; k < 5; ++k) {
+        poll();
+        EXPECT_EQ(s.txt_interval_limit->text().toInt(), 3600) << k;
+        EXPECT_FALSE(s.isVisible()) << k;
+    }
+    poll();
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.btn_Repair->text(), app->text(648));
+    EXPECT_FALSE(s.pic_exclamation_1->isHidden());
+}
+
+TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_FALSE(app->flags().Image_Loaded);
+    Service_frm& s = *app->serviceWindow();
+    s.showModeless(); // the VQ-21 layout with its list
+    ASSERT_EQ(s.windowTitle(), app->text(600));
+    // What reached the reader since `from`.
+    std::size_t from = 0;
+    auto sent = [&](std::uint8_t cmd) {
+        hid.pump();
+        std::vector<EmulatedReader::Received> out;
+        for (std::size_t k = from; k < reader->received().size(); ++k)
+            if (reader->received()[k].cmd == cmd) out.push_back(reader->received()[k]);
+        return out;
+    };
+    auto fromNow = [&] {
+        hid.pump();
+        from = reader->received().size();
+    };
+    // The wait between the two settings commands passes on the test's clock.
+    std::vector<std::pair<std::size_t, std::size_t>> atWait;
+    app->polling().view().setWait([&](int ms) {
+        atWait.emplace_back(sent(reader::Cmd_Set_Logging).size(), sent(reader::Cmd_Set_Limits).size());
+        clock.advanceMs(ms);
+    });
+
+    // The settings: 0x11, a second, then 0x12 with 49 or 33 bytes.
+    const QDateTime begin(QDate(2026, 12, 1), QTime(6, 30, 0));
+    s.Box_Max_[0]->setText(QStringLiteral("120"));
+    s.Box_Min_[0]->setText(QStringLiteral("5"));
+    s.Box_Sample_rate->setText(QStringLiteral("100"));
+    s.Box_Logg_Begin->setText(loggingBeginText(begin));
+    for (int version : {39, 40}) {
+        app->collector().Firmware_Ver = static_cast<std::int16_t>(version);
+        fromNow();
+        atWait.clear();
+        s.Cmd_Set->click();
+        EXPECT_EQ(atWait, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 0}})) << version;
+        const auto logging = sent(reader::Cmd_Set_Logging);
+        const auto limits = sent(reader::Cmd_Set_Limits);
+        ASSERT_EQ(logging.size(), 1U);
+        ASSERT_EQ(limits.size(), 1U);
+        const StandbyBlock block = Standby_Block(100, DateTime_To_Seconds(begin.date(), begin.time()));
+        EXPECT_EQ(logging[0].data, std::vector<std::uint8_t>(block.begin(), block.end()));
+        const auto data = limitsCommandData(Limits_Page(s.limitBoxes()), version);
+        EXPECT_EQ(limits[0].subCmd, version < 40 ? 49 : 33);
+        EXPECT_EQ(limits[0].data, data);
+    }
+
+// The repair: the shared limit clamped.
+    struct Repair {
+        std::int32_t counter, after;
+        std::vector<std::uint8_t> data;
+    };
+    for (const Repair& r : {Repair{3600, 3600, {0x10, 0x0E, 0, 0}}, Repair{70000, 100, {0x64, 0, 0, 0}},
+                            Repair{-5, 100, {0x64, 0, 0, 0}}}) {
+        fromNow();
+        app->oneWire().Counter_A = r.counter;
+        s.btn_Repair->click();
+        const auto repair = sent(reader::Cmd_Repair);
+        ASSERT_EQ(repair.size(), 1U) << r.counter;
+        EXPECT_EQ(repair[0].data, r.data) << r.counter;
+        EXPECT_EQ(app->oneWire().Counter_A, r.after);
+    }
+
+// The certification mode, then its standby time with the settings.
+    struct Cert {
+        std::int16_t version;
+        std::int32_t mode;
+        std::uint8_t request;
+        const char* standby;
+    };
+    for (const Cert c : {Cert{68, 500, 3, "100"}, Cert{69, 100, 4, "3"}}) {
+        fromNow();
+        app->collector().Firmware_Ver = c.version;
+        app->collector().Mode_Value = c.mode;
+        s.cmd_tarvos->click();
+        const auto service = sent(reader::Cmd_Service);
+        ASSERT_EQ(service.size(), 1U);
+        EXPECT_EQ(service[0].subCmd, c.request);
+        EXPECT_EQ(s.Box_Sample_rate->text(), c.standby);
+        const auto logging = sent(reader::Cmd_Set_Logging);
+        ASSERT_EQ(logging.size(), 1U);
+        EXPECT_EQ(logging[0].data[2], std::atoi(c.standby));
+    }
+
+// The output voltage, the temperature calibration, the time correction.
+    fromNow();
+    s.cmd_vout->click();
+    ASSERT_EQ(sent(reader::Cmd_Service).size(), 1U);
+    EXPECT_EQ(sent(reader::Cmd_Service)[0].subCmd, 6);
+    s.cmd_TemCalibration->setEnabled(true);
+    s.cmd_TemCalibration->click();
+    EXPECT_EQ(sent(reader::Cmd_Temp_Calibrate).size(), 1U);
+    EXPECT_FALSE(s.cmd_TemCalibration->isEnabled());
+    s.cmb_TimeCorrection->setCurrentIndex(200);
+    s.cmb_TimeCorrection_Click();
+    ASSERT_TRUE(s.cmd_TimeCorrection->isEnabled());
+    s.cmd_TimeCorrection->click();
+    const auto correction = sent(reader::Cmd_Time_Correction);
+    ASSERT_EQ(correction.size(), 1U);
+    EXPECT_EQ(correction[0].data, std::vector<std::uint8_t>{0xC8});
+    EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled());
+    EXPECT_EQ(messagesWith(798), 0U);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/HeaderDecoder.h"
 #include "onewire/StatusBlockDecoder.h"
 
 #include <QString>
@@ -15,8 +16,10 @@ struct CounterDisplay {
     bool alarm = false; // btn_Repair reads "Repair" and the exclamation mark shows
 };
 
-// What the polling ticks show in the service window and ask of it. Until a
-// service window is built, the program answers with this do-nothing form.
+// What the polling ticks, the header decodes and the reader's status answers
+// show in the service window and ask of it, whether it is shown or hidden.
+// The defaults do nothing: a part without a service window (a test of the
+// ticks alone) passes this base.
 class ServiceWindowLink {
 public:
     virtual ~ServiceWindowLink() = default;
@@ -38,6 +41,25 @@ public:
     // A counter alarm opens the window (not modal) unless it is open.
     virtual bool isVisible() const { return false; }
     virtual void showModeless() {}
+
+    // A decoded header page (data file, reader download) and the VQ-21's
+    // status block read over 1-Wire: the settings fields, as far as the
+    // decode got. The status read puts the computer's time into the
+    // logging-begin box before it reads.
+    virtual void showHeader(const HeaderDecode& d) { (void)d; }
+    virtual void showStatus(const StatusBlockDecode& d) { (void)d; }
+    virtual void setLoggBegin(const QString& text) { (void)text; }
+
+    // The reader's status answer, field by field.
+    virtual void setClockStatus(const QString& text) { (void)text; }
+    virtual QString intervalLimitText() const { return {}; }
+    virtual void setIntervalLimitText(const QString& text) { (void)text; }
+    virtual void setIntervalLimitColour(std::uint32_t colour) { (void)colour; }
+    virtual QString intervalCountText() const { return {}; }
+    virtual void setIntervalCountText(const QString& text) { (void)text; }
+    virtual void setIntervalCountColour(std::uint32_t colour) { (void)colour; }
+    virtual void setRepairCaption(const QString& caption) { (void)caption; }
+    virtual void setExclamationVisible(bool on) { (void)on; }
 };
 
 } // namespace qv

@@ -1,4 +1,4 @@
-#include "app/ui/WinColors.h"
+#include "platform/ui/WinColors.h"
 
 #include "platform/ui/FlexGrid.h"
 

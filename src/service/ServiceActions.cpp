@@ -1,0 +1,329 @@
+#include "service/ServiceActions.h"
+
+#include "onewire/CollectorLink.h"
+#include "onewire/TmexFrame.h"
+#include "platform/Dialogs.h"
+#include "usbreader/ReaderFrame.h"
+
+namespace qv {
+
+namespace {
+
+// Texts of the service commands.
+constexpr int AgainText = 112;
+constexpr int ReaderRefused = 798;
+constexpr int SettingsNotWritten = 810;
+constexpr int LoggBeginUnreadable = 811;
+constexpr int StandbyOutOfRange = 812;
+constexpr int MeasureModeNotWritten = 813;
+constexpr int LoggingModeNotWritten = 814;
+constexpr int LogNotDeleted = 815;
+constexpr int RecordCountNotWritten = 816;
+
+constexpr std::uint32_t LightGrey = 0xE0E0E0;
+constexpr std::uint32_t LightOrange = 0x80C0FF;
+constexpr std::uint32_t Red = 0x0000FF;
+
+constexpr std::uint16_t LimitsPageAddress = 0x00A0;
+constexpr std::uint16_t LimitsCheckAddress = 0x00C0;
+
+// The service requests the collector knows besides the deletions.
+constexpr std::int16_t OutputVoltage = 6;
+
+// The log deletion's confirmation is the collector maker's own, in
+// Hungarian in every language.
+const QString DeletionPrompt = QStringLiteral("Amennyiben törölni akarja a naplózott adatokat,\n\r"
+                                              "kérem gépelje be az 'Igen'szót !");
+const QString DeletionTitle = QStringLiteral("Figyelmeztetés");
+const QString DeletionDefault = QStringLiteral("Nem");
+const QString DeletionWord = QStringLiteral("Igen");
+
+constexpr int kBlocks = 256;
+
+} // namespace
+
+// One write at a time: polling held while it runs, clicks meanwhile ignored.
+class ServiceActions::Busy {
+public:
+    explicit Busy(ServiceActions& a) : m_a(a), m_entered(!a.m_busy) {
+        if (!m_entered) return;
+        m_a.m_busy = true;
+        m_a.m.main.holdPolling(true);
+    }
+    ~Busy() { release(); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    explicit operator bool() const { return m_entered; }
+    // Before the main window's own procedures run: they poll.
+    void release() {
+        if (!m_entered) return;
+        m_entered = false;
+        m_a.m.main.holdPolling(false);
+        m_a.m_busy = false;
+    }
+
+private:
+    ServiceActions& m_a;
+    bool m_entered;
+};
+
+void ServiceActions::fail(int textId) {
+    m.dialogs.message(m.text(textId), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+}
+
+bool ServiceActions::toReader(std::uint8_t cmd, std::uint8_t param, std::span<const std::uint8_t> data) {
+    if (m.reader.sendCommand(cmd, param, data)) return true;
+    fail(ReaderRefused);
+    return false;
+}
+
+// ---- Settings writer ----
+
+bool ServiceActions::Write_Settings_Properties(CollectorLink& link, const QString& RS, const LimitsPage& page,
+                                               std::span<const std::uint8_t> check) {
+    // Only the collector the window shows is written to.
+    if (!romIdSound(RS, 0x84)) return false;
+    TmexSession s(link);
+    if (!s.open()) return false;
+    if (!s.waitForCurrentRom()) {
+        s.touchReset();
+        link.view.setNewTMTimerEnabled(true);
+        return false;
+    }
+    // The device the driver holds must be that collector, not another one met first.
+    if (romText(link.ow.ROM_Buf).compare(RS, Qt::CaseInsensitive) != 0) return false;
+    link.ow.ROM_Buf = romParse(RS);
+    if (s.writeConfirmed(LimitsPageAddress, page) != WriteOutcome::Written) return false;
+    if (s.writeConfirmed(LimitsCheckAddress, check) != WriteOutcome::Written) return false;
+    return s.successTest() != 0;
+}
+
+bool ServiceActions::setOverOneWire(std::int32_t standby, std::int32_t begin, const LimitsPage& page,
+                                    std::span<const std::uint8_t> check) {
+    const QString rom = m.link.ow.Collector_ROM;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (Write_Logging_Settings(m.link, rom, 0xFF, standby, begin) == 0) continue;
+        if (!Write_Settings_Properties(m.link, rom, page, check)) continue;
+        if (!m.link.ow.Service_Flag1) return true;
+        if (Reset_Collector(m.link, m.titleAndVersion) != 0) return true;
+    }
+    return false;
+}
+
+void ServiceActions::Cmd_Set_Click() {
+    Busy busy(*this);
+    if (!busy) return;
+    setSettings();
+}
+
+void ServiceActions::setSettings() {
+    const Flags& flags = m.link.flags;
+    if (flags.Image_Loaded) return;
+
+    // Nothing unreadable or out of range reaches the collector.
+    const auto begin = loggingBeginSeconds(m.form.loggBeginText());
+    if (!begin) {
+        fail(LoggBeginUnreadable);
+        return;
+    }
+    const std::int64_t standby = standbySeconds(m.form.sampleRateText());
+    if (standby < kStandbyMin || standby > kStandbyMax) {
+        fail(StandbyOutOfRange);
+        return;
+    }
+    const LimitsPage page = Limits_Page(m.form.limitBoxes());
+    const int version = m.link.values.Firmware_Ver;
+
+    if (flags.HidReaderPresent) {
+        const StandbyBlock block = Standby_Block(standby, *begin);
+        if (!toReader(reader::Cmd_Set_Logging, 0, block)) return;
+        m.link.view.waitMs(1000);
+        const auto data = limitsCommandData(page, version);
+        toReader(reader::Cmd_Set_Limits, static_cast<std::uint8_t>(data.size()), data);
+        return;
+    }
+
+    const auto check = Limits_Check_Page(page, version);
+    const bool written = setOverOneWire(static_cast<std::int32_t>(standby), *begin, page, check);
+    const bool reset = m.link.ow.Service_Flag1;
+    if (!written) fail(SettingsNotWritten);
+    // A reset collector's new state is read by the status query.
+    if (written && reset) {
+        m.main.holdPolling(false);
+        m.main.cmd_Status_Click();
+        m.main.holdPolling(true);
+    }
+    if (reset) {
+        m.form.unloadWindow();
+        m.link.view.processEvents();
+    } else if (m.main.exitButtonCaption() == m.text(AgainText)) {
+        m.main.holdPolling(false);
+        m.main.ExitButton_Click();
+        m.main.holdPolling(true);
+    }
+}
+
+// ---- Service commands ----
+
+void ServiceActions::btn_Repair_Click() {
+    Busy busy(*this);
+    if (!busy) return;
+    if (m.link.flags.HidReaderPresent) {
+        // The shared value keeps the clamp.
+        m.link.ow.Counter_A = repairClamp(m.link.ow.Counter_A);
+        toReader(reader::Cmd_Repair, 0, repairData(m.link.ow.Counter_A));
+        return;
+    }
+    if (m.link.flags.Image_Loaded) return;
+    // A copy: the routine's own clamp must not change the shown counter.
+    std::int32_t count = m.link.ow.Counter_A - 2;
+    Repair_Collector(m.link, m.link.ow.Collector_ROM, count);
+}
+
+// The collector read again by one VQ-21 tick; the window's events may let
+// it be found within three passes.
+bool ServiceActions::collectorPolled() {
+    m.link.flags.Data_Read = false;
+    m.main.holdPolling(false);
+    m.main.New_TMTimer_Timer();
+    m.main.holdPolling(true);
+    m.link.view.processEvents();
+    for (int pass = 0; pass < 3 && m.link.flags.Collector_Found == 0; ++pass)
+        m.link.view.processEvents();
+    return m.link.flags.Collector_Found != 0;
+}
+
+void ServiceActions::cmd_tarvos_Click() {
+    Busy busy(*this);
+    if (!busy) return;
+    const Flags& flags = m.link.flags;
+    const CertificationChoice choice = certificationChoice(m.link.values.Firmware_Ver, m.link.values.Mode_Value);
+    if (flags.HidReaderPresent) {
+        if (!toReader(reader::Cmd_Service, static_cast<std::uint8_t>(choice.request))) return;
+    } else {
+        if (flags.Image_Loaded || !collectorPolled()) return;
+        Send_Service_Command(m.link, choice.request);
+    }
+    m.form.setSampleRateText(choice.standby);
+    m.link.view.processEvents();
+    m.link.view.waitMs(1000);
+    setSettings();
+    m.link.view.processEvents();
+    if (!flags.HidReaderPresent) m.form.hideWindow();
+}
+
+void ServiceActions::cmd_vout_Click() {
+    Busy busy(*this);
+    if (!busy) return;
+    if (m.link.flags.HidReaderPresent) {
+        toReader(reader::Cmd_Service, OutputVoltage);
+        return;
+    }
+    if (m.link.flags.Image_Loaded || !collectorPolled()) return;
+    Send_Service_Command(m.link, OutputVoltage);
+}
+
+void ServiceActions::cmd_TemCalibration_Click() {
+    Busy busy(*this);
+    if (!busy || !m.link.flags.HidReaderPresent) return;
+    if (toReader(reader::Cmd_Temp_Calibrate, 0)) m.form.setTemCalibrationEnabled(false);
+}
+
+void ServiceActions::cmd_TimeCorrection_Click() {
+    Busy busy(*this);
+    if (!busy || !m.link.flags.HidReaderPresent) return;
+    const std::uint8_t index[1] = {static_cast<std::uint8_t>(m.form.timeCorrectionIndex() & 0xFF)};
+    if (toReader(reader::Cmd_Time_Correction, 0, index)) m.form.setTimeCorrectionEnabled(false);
+}
+
+void ServiceActions::Command4_Click() {
+    Busy busy(*this);
+    if (!busy || m.link.flags.Image_Loaded) return;
+    const std::int64_t value = m.form.eventModeChosen() ? 0 : 3600;
+    bool written = false;
+    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+        written = Write_Interval_Limit(m.link, m.link.ow.Collector_ROM, value) >= 1;
+    m.main.clearStep1();
+    if (!written) fail(MeasureModeNotWritten);
+}
+
+void ServiceActions::Command5_Click() {
+    Busy busy(*this);
+    if (!busy || m.link.flags.Image_Loaded) return;
+    bool written = false;
+    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+        written = Write_Logging_Mode(m.link, m.link.ow.Collector_ROM, m.link.ow.Logging_Mode) >= 1;
+    m.main.clearStep4();
+    if (!written) fail(LoggingModeNotWritten);
+}
+
+namespace {
+
+struct GaugeColour final : ServiceActions::DeletionView {
+    explicit GaugeColour(ServiceMain& main) : m_main(main) {}
+    void setGaugeBackColour(std::uint32_t colour) override { m_main.setGaugeBackColour(colour); }
+    ServiceMain& m_main;
+};
+
+} // namespace
+
+int ServiceActions::fillMemoryDevices(CollectorLink& link, const QString& collectorRom2, DeletionView& view,
+                                      std::uint8_t fill) {
+    for (int k = 0; k < kBlocks; ++k) {
+        bool written = false;
+        // Every try counts, a session that cannot start too: without an
+        // adapter the deletion ends.
+        for (int attempt = 0; attempt < kAttempts && !written; ++attempt) {
+            std::int16_t reset = 0;
+            {
+                TmexSession s(link);
+                if (!s.open()) continue;
+                reset = s.touchReset();
+            }
+            switch (reset) {
+            case 1:
+                view.setGaugeBackColour(LightGrey);
+                written = Write_Collector_Block(link, link.ow.Memory_ROMs[0], static_cast<std::int16_t>(k), fill) >= 1 &&
+                          Write_Collector_Block(link, link.ow.Memory_ROMs[1], static_cast<std::int16_t>(k), fill) >= 1;
+                break;
+            case 2:
+                view.setGaugeBackColour(LightOrange);
+                Read_Collector_Page2(link, collectorRom2, 0);
+                break;
+            case 3:
+                view.setGaugeBackColour(Red);
+                Read_Collector_Page2(link, collectorRom2, 0);
+                break;
+            default: // 0: nothing on the bus
+                break;
+            }
+        }
+        if (!written) return k;
+    }
+    return kBlocks;
+}
+
+void ServiceActions::Command6_Click() {
+    if (m.link.flags.Image_Loaded || m_busy) return;
+    const auto answer = m.dialogs.input(DeletionPrompt, DeletionTitle, DeletionDefault);
+    if (!answer || *answer != DeletionWord) return;
+    Busy busy(*this);
+    if (!busy) return;
+    m.link.view.processEvents();
+    GaugeColour gauge(m.main);
+    const int blocks = fillMemoryDevices(m.link, m.main.collectorRom2(), gauge, 0x55);
+    m.main.resetGauge();
+    if (blocks < kBlocks) {
+        // The count is cleared only for a log deleted whole.
+        fail(LogNotDeleted);
+        m.main.clearStep4();
+        return;
+    }
+    bool written = false;
+    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+        written = Write_Record_Count(m.link, m.link.ow.Collector_ROM, 0) >= 1;
+    m.main.clearStep4();
+    if (!written) fail(RecordCountNotWritten);
+}
+
+} // namespace qv
