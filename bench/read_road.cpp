@@ -2,7 +2,8 @@
 // file is opened through the main window (read, deciphered, checked, header
 // shown) and the read button fills the records grid (decode, register links,
 // every column, relative times and row colours, heading and order); then the
-// records report of all 4096 records from the menu to a PDF file.
+// records report of all 4096 records from the menu to a PDF file, and the
+// records saved as CSV.
 //
 // The program runs as main() runs it, on a program folder of its own
 // with the demo key and a register of 250 checkpoints; the window is shown
@@ -23,8 +24,11 @@
 #include "platform/Dialogs.h"
 #include "register/Entlist_Item.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QAction>
 #include <QFileInfo>
@@ -175,6 +179,25 @@ void BM_ReadButton(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);
+
+// The records CSV of the 4096 records through the whole menu handler: the
+// header, every record line with its register fields and relative time, the
+// gauge, and the file flushed to the disk and renamed into place. With
+// Log_file set, as the automatic save after a read-out; the records came
+// from a file, so nothing goes to a collector.
+void BM_SaveRecordsCsv(benchmark::State& state) {
+    Road& r = road();
+    if (!r.form() || !r.load() || !r.read()) return state.SkipWithError("the grid was not filled");
+    r.app->state().Log_File = r.folder.filePath("night.csv");
+    const QString saved = r.folder.filePath("night_" + r.form()->Text5->text().left(16) + ".csv");
+    for (auto _ : state) {
+        r.form()->menu_Adat_Save_CSV->trigger();
+        if (QFileInfo(saved).size() < 4096 * 100) return state.SkipWithError("the CSV file was not written");
+    }
+    r.app->state().Log_File.clear();
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(BM_SaveRecordsCsv)->Unit(benchmark::kMillisecond);
 
 // A header double-click's sort of 4096 rows: numeric on the properties key
 // (column 11, descending) and text on the date (column 1).

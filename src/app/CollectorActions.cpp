@@ -305,6 +305,15 @@ void CollectorActions::Command4_Click() {
     if (!written) fail(ClockNotSet);
 }
 
+void CollectorActions::clockAndErase(const std::function<void()>& letEventsRun) {
+    Command4_Click();
+    if (letEventsRun) letEventsRun();
+    if (m.link.flags.HidReaderPresent)
+        m.reader.sendCommand(reader::Cmd_Service, static_cast<std::uint8_t>(DeleteRecords), {});
+    else
+        Send_Service_Command(m.link, DeleteRecords);
+}
+
 // ---- Note, interval limit, polling pause ----
 
 void CollectorActions::Command3_Click() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -106,6 +107,12 @@ public:
     void Command1_Click();
     // Any mouse button.
     void Command10_MouseDown();
+
+    // After the automatic CSV save: the collector's clock set (as
+    // Command4_Click), window events let run, then its records erased with
+    // service command 1, through the reader when one is present, else over
+    // 1-Wire. Results are not tested: the records are already saved.
+    void clockAndErase(const std::function<void()>& letEventsRun);
 
     // The owner's mechanical-status answer "status / intensity": both halves
     // whole numbers, status 0 to 9999, intensity 0 to 253. Empty when the

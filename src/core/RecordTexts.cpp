@@ -51,9 +51,13 @@ std::optional<QDateTime> recordDateTime(const Date_Text& t) {
     if (!y || !mo || !d || !h || !mi || !s) return std::nullopt;
     const QDate date = dateSerial(*y, *mo, *d);
     if (!date.isValid()) return std::nullopt;
+    // The stored texts are wall-clock time already: built without a zone
+    // (UTC), no local summer-time rule moves a time in the hour the machine's
+    // clock skips, and no zone files are read for every record.
     const QTime exact(*h, *mi, *s);
-    if (exact.isValid()) return QDateTime(date, exact);
-    return QDateTime(date, QTime(0, 0)).addSecs(std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s);
+    if (exact.isValid()) return QDateTime(date, exact, Qt::UTC);
+    return QDateTime(date, QTime(0, 0), Qt::UTC)
+        .addSecs(std::int64_t{*h} * 3600 + std::int64_t{*mi} * 60 + *s);
 }
 
 QString dateTimeText(const Date_Text& d) {

@@ -111,12 +111,20 @@ void Vq21Collector::memoryWrite(std::uint16_t a, std::uint8_t value) {
 }
 
 void Vq21Collector::copied(std::uint16_t address, int count) {
-    if (overlaps(address, count, Clock0)) setClock(u32(Clock0));
+    if (overlaps(address, count, Clock0)) {
+        setClock(u32(Clock0));
+        logAction(QStringLiteral("clock"));
+    }
     if (overlaps(address, count, Count0)) {
         m_countBase = u32(Count0);
         m_countSetMs = clock().tickMs();
     }
     if (address == Mailbox) takeRequest();
+}
+
+void Vq21Collector::logAction(const QString& action) {
+    m_actions.append(action);
+    if (m_onAction) m_onAction(action);
 }
 
 void Vq21Collector::takeRequest() {
@@ -157,6 +165,7 @@ void Vq21Collector::reply() {
         }
     } else if (m_letter == 'S') {
         m_serviceLetters += QChar(m_argument);
+        logAction(QStringLiteral("S:") + QChar(m_argument));
         if (m_argument == 'D' || m_argument == 'A' || m_argument == 'B') deleteRecords();
         payload.push_back('O');
         payload.push_back('K');

@@ -4,7 +4,9 @@
 #include "emulator/MemoryButton.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,6 +49,10 @@ public:
     void badPageCrcOnce() { m_badPageCrc = true; }
     int pageRequests() const { return m_pageRequests; }
     const QString& serviceLetters() const { return m_serviceLetters; }
+    // What the host changed, in order: "clock" for a clock setting, "S:" and
+    // the letter for a service command. `onAction` sees each as it happens.
+    const QStringList& actions() const { return m_actions; }
+    void setOnAction(std::function<void(const QString&)> onAction) { m_onAction = std::move(onAction); }
 
 protected:
     std::uint8_t memoryRead(std::uint16_t address) override;
@@ -84,6 +90,9 @@ private:
     std::vector<std::uint8_t> m_goodReply; // loaded again after a reply read went bad
     std::atomic<int> m_pageRequests{0};    // watched from the window thread while the program reads
     QString m_serviceLetters;
+    QStringList m_actions;
+    std::function<void(const QString&)> m_onAction;
+    void logAction(const QString& action);
 };
 
 } // namespace qv

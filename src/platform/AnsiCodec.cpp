@@ -47,9 +47,10 @@ unsigned char charCode(QChar c) {
 }
 
 QByteArray fromUnicode(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) out.append(static_cast<char>(charCode(c)));
+    // Windows-1250 keeps ASCII as it is: only the other characters need the table.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* o = out.data();
+    for (QChar c : text) *o++ = static_cast<char>(c.unicode() < 0x80 ? c.unicode() : charCode(c));
     return out;
 }
 

@@ -152,6 +152,7 @@ void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
                      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                    check.imageLength));
     commit(check, header);
+    m_imageFromReader = memoryMode;
 }
 
 void DataFileLoad::appendToNote(const QString& s) {

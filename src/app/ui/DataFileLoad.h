@@ -54,6 +54,10 @@ public:
 
     CollectorHeaderView headerView;
 
+    // The image loaded last came from a USB download (not from a file): its
+    // collector is the one on the reader.
+    bool imageFromReader() const { return m_imageFromReader; }
+
     // The open dialog's filter: one entry for the collectors' file names.
     static QString fileFilter();
 
@@ -69,6 +73,7 @@ private:
     void commit(const DataFileCheck& check, const HeaderDecode& header);
 
     Context m;
+    bool m_imageFromReader = false;
 };
 
 } // namespace qv

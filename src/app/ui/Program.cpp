@@ -3,6 +3,7 @@
 #include "app/CollectorActions.h"
 #include "app/StartUp.h"
 #include "app/ui/ActionsWindowView.h"
+#include "app/ui/CsvExportWindowView.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/OneWirePolling.h"
@@ -23,6 +24,7 @@
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
 #include "reports/ui/MechSchock_frm.h"
+#include "reports/CsvExport.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -114,6 +116,10 @@ struct Program::WindowParts final : QObject {
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
                    p.liveTexts(), p.clock(), p.reportPrinter(),
                    startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
+          csvView(f),
+          csv({p.flags(), p.collector(), p.events(), p.registerState(), p.oneWire().Collector_ROM,
+               p.state().Log_File, p.state().List_File, csvView, p.dialogs(), p.liveTexts(), p.clock(),
+               startup::kProjectName, ProgramFolder::path, [&p] { p.clockAndEraseSavedCollector(); }}),
           jobs(p.m_jobs) {
         load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
@@ -154,9 +160,11 @@ struct Program::WindowParts final : QObject {
     std::unique_ptr<ReaderView> readerView;
     std::unique_ptr<ReaderLink> reader; // after its view: it goes first
     ActionsWindowView actionsView;
+    PrintedReports reports;
+    CsvExportWindowView csvView;
+    CsvExport csv;
     std::unique_ptr<ReaderCommands> readerCommands; // over the reader link: goes before it
     std::unique_ptr<CollectorActions> actions;
-    PrintedReports reports;
     QPointer<DeviceJobs> jobs;
 };
 
@@ -275,6 +283,34 @@ bool Program::fetchPages() {
     if (m_parts) m_parts->actionsView.setShownRecordsCollector(rom);
     return true;
 }
+void Program::saveRecordsCsv() {
+    if (m_parts) m_parts->csv.menu_Adat_Save_CSV_Click();
+}
+
+// The automatic save's clock setting and erase go to the collector whose
+// records were saved, and nowhere else: the collector a 1-Wire read-out read
+// (still the identified one), or the one on the reader after its download
+// (the reader still plugged). A data file's collector is not on the bus.
+void Program::clockAndEraseSavedCollector() {
+    if (!m_parts) return;
+    WindowParts& parts = *m_parts;
+    const Flags& f = flags();
+    if (f.Image_Loaded) {
+        if (!parts.load.imageFromReader() || !f.HidReaderPresent) return;
+        // Through the reader link, which lives on the window thread.
+        parts.actions->clockAndErase([] { QCoreApplication::processEvents(); });
+        return;
+    }
+    const QString& rom = oneWire().Collector_ROM;
+    if (f.HidReaderPresent || rom.isEmpty() ||
+        rom.left(16).compare(parts.actionsView.shownRecordsCollector().left(16), Qt::CaseInsensitive) != 0)
+        return;
+    // Over the 1-Wire link: a device job, the window's events running meanwhile.
+    CollectorActions* actions = parts.actions.get();
+    m_jobs->waitIdle();
+    m_jobs->runAndWait([actions] { actions->clockAndErase([] {}); });
+}
+
 void Program::readOutShown() {
     if (m_parts) m_parts->actionsView.followState();
 }
@@ -353,12 +389,19 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     OneWirePolling* polling = &parts.polling;
     ActionsWindowView* actionsView = &parts.actionsView;
     CollectorActions* actions = parts.actions.get();
+    CsvExport* csv = &parts.csv;
 
     // File menu.
     connect(f.menu_Data_File_Load, &QAction::triggered, &f, [load, actionsView] {
         load->menu_Data_File_Load_Click();
         actionsView->followState();
     });
+    // The CSV exports; the records' one may erase the collector (automatic save).
+    connect(f.menu_Adat_Save_CSV, &QAction::triggered, &f, [csv, actionsView] {
+        csv->menu_Adat_Save_CSV_Click();
+        actionsView->followState();
+    });
+    connect(f.menu_Lajstrom_Save_CSV, &QAction::triggered, &f, [csv] { csv->menu_Lajstrom_Save_CSV_Click(); });
     connect(f.menuExit, &QAction::triggered, &f, &Main_frm::menuExit_Click);
     // Report menu and the brief-print button.
     PrintedReports* reports = &parts.reports;
@@ -482,8 +525,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     actionsView->followState();
 }
 
-QList<QObject*> Program::notBuiltControls(const Main_frm& f) {
-    return {f.menu_Adat_Save_CSV, f.menu_Lajstrom_Save_CSV};
+QList<QObject*> Program::notBuiltControls(const Main_frm&) {
+    return {};
 }
 
 void Program::sendReaderCommand(int cmd, int subCmd) {

@@ -157,14 +157,15 @@ private:
     void sendReaderCommand(int cmd, int param) override;
     void disconnectReader();
 
-    // The read-out's 1-Wire links go to the polling part; the CSV export has
-    // no part yet, and a read-out of a loaded data file needs none.
+    // The read-out's 1-Wire links go to the polling part, its automatic save
+    // to the CSV export.
     void pollNewCollector() override;
     void pollCollector() override;
     void checkAdapter() override;
     bool fetchPages() override;
     void collectorMissing() override;
-    void saveRecordsCsv() override {}
+    void saveRecordsCsv() override;
+    void clockAndEraseSavedCollector();
     void readOutShown() override;
     void shocksDecoded(const MechShocks& shocks) override;
 

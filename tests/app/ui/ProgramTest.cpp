@@ -85,16 +85,17 @@ QStringList withHidden(QStringList names, const Main_frm& w) {
 // Every control whose behaviour is not built yet. A part that lands takes its
 // own controls out of this list (and out of Program::notBuiltControls).
 const QStringList kNotBuilt = [] {
-    QStringList n{"menu_Adat_Save_CSV", "menu_Lajstrom_Save_CSV"};
+    QStringList n;
     n.sort();
     return n;
 }();
 
-// Off until records are shown: the records report and the brief-print
-// button (on the grid, which is off until a read).
+// Off until records are shown: the records report, saving the records and the
+// brief-print button (on the grid, which is off until a read).
 QStringList offUntilRead() {
     QStringList n = kNotBuilt;
     n << "cmd_print"
+      << "menu_Adat_Save_CSV"
       << "menu_Adat_print";
     n.sort();
     return n;

@@ -13,11 +13,13 @@
 #include "platform/ProgramFolder.h"
 #include "service/SettingsPages.h"
 #include "service/ui/Service_frm.h"
+#include "support/FileBytes.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,6 +523,75 @@ TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
     EXPECT_EQ(correction[0].data, std::vector<std::uint8_t>{0xC8});
     EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled());
     EXPECT_EQ(messagesWith(798), 0U);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// With [Default Files] Log_file set, a download through the reader saves its
+// records unasked, then sets the collector's clock and erases its records
+// through the reader; records from a data file are saved and nothing is sent.
+struct ReaderAutomaticCsv : ReaderProgramTest {
+    // What reached the reader after the first `from` commands.
+    std::vector<std::pair<int, int>> sentSince(std::size_t from) const {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = from; i < reader->received().size(); ++i)
+            out.emplace_back(reader->received()[i].cmd, reader->received()[i].subCmd);
+        return out;
+    }
+    static bool holds(const std::vector<std::pair<int, int>>& sent, int cmd) {
+        return std::ranges::any_of(sent, [cmd](const auto& c) { return c.first == cmd; });
+    }
+    // The lines after the column heads: one per record.
+    static qsizetype recordLines(const QByteArray& csv) {
+        const qsizetype heads = csv.indexOf("\r\nDate : ");
+        return heads < 0 ? -1 : csv.mid(heads + 2).count("\r\n") - 1;
+    }
+    QString savedFile() const { return folder.filePath("night_" + w->Text5->text().left(16) + ".csv"); }
+};
+
+TEST_F(ReaderAutomaticCsv, DownloadSavesThenSetsTheClockAndErasesThroughTheReader) {
+    connectReader();
+    app->state().Log_File = QStringLiteral("night.csv");
+    headerThenRead(*reader);
+    ASSERT_TRUE(app->flags().Image_Loaded);
+    hid.pump();
+    const QByteArray csv = fileBytes(savedFile());
+    EXPECT_EQ(recordLines(csv), 229);
+    EXPECT_TRUE(csv.startsWith("AF> ")) << "the records came through the memory image";
+    // After the read request and its acknowledges: the clock, then command 5 / 1.
+    std::vector<std::pair<int, int>> tail;
+    for (const auto& c : sentSince(0))
+        if (c.first == reader::Cmd_Set_Clock || c.first == reader::Cmd_Service) tail.push_back(c);
+    EXPECT_EQ(tail, (std::vector<std::pair<int, int>>{{reader::Cmd_Set_Clock, 0}, {reader::Cmd_Service, 1}}));
+    EXPECT_LE(reader->collectorClock() - static_cast<std::uint32_t>(nowSeconds(clock)), 2U);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+
+    // Saved again from the menu once the reader is gone: the file, nothing sent.
+    hid.unplug(1);
+    ASSERT_FALSE(app->flags().HidReaderPresent);
+    const std::size_t before = reader->received().size();
+    ASSERT_TRUE(QFile::remove(savedFile()));
+    w->menu_Adat_Save_CSV->trigger();
+    EXPECT_TRUE(QFileInfo::exists(savedFile()));
+    EXPECT_TRUE(sentSince(before).empty());
+}
+
+TEST_F(ReaderAutomaticCsv, DataFileRecordsAreSavedAndNothingGoesToTheReader) {
+    connectReader();
+    app->state().Log_File = QStringLiteral("night.csv");
+    const std::size_t before = reader->received().size();
+    readSample();
+    hid.pump();
+    EXPECT_TRUE(QFileInfo::exists(savedFile())) << savedFile().toStdString();
+    const auto sent = sentSince(before);
+    EXPECT_FALSE(holds(sent, reader::Cmd_Set_Clock));
+    EXPECT_FALSE(holds(sent, reader::Cmd_Service));
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 } // namespace
