@@ -136,11 +136,17 @@ struct Road {
         QCoreApplication::processEvents();
     }
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
+    // A new round ("Again" after a read-out), then the file opened: the read
+    // button is offered again.
     bool load() {
+        if (form()->ExitButton->text() == app->text(112)) form()->ExitButton->click();
         app->dataFileLoad().Data_file_Proccess(file, 0);
         return form()->Command2->isEnabled();
     }
+    // A click on an offered read button that filled the grid; a button not
+    // offered would time a click that does nothing.
     bool read() {
+        if (!form()->Command2->isEnabled()) return false;
         form()->Command2->click();
         return form()->Tabla->Rows() == 4097 && form()->Command9->text() == app->text(141);
     }
@@ -173,9 +179,15 @@ BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadButton(benchmark::State& state) {
     Road& r = road();
-    if (!r.form() || !r.load()) return state.SkipWithError("the file was refused");
-    for (auto _ : state)
+    if (!r.form()) return state.SkipWithError("the program did not start");
+    for (auto _ : state) {
+        // Every iteration a real read-out: the file opened again, untimed.
+        state.PauseTiming();
+        const bool loaded = r.load();
+        state.ResumeTiming();
+        if (!loaded) return state.SkipWithError("the file was refused");
         if (!r.read()) return state.SkipWithError("the grid was not filled");
+    }
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);

@@ -25,6 +25,13 @@ if(QV_FUZZ)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 
+if(QV_SANITIZE AND NOT QV_FUZZ)
+    # Memory errors and undefined behaviour stop the program that hits them,
+    # so a test that runs into one fails.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
+
 # The layer index of library folder <name>, or -1.
 function(_qv_layer_of name out)
     set(index 0)
@@ -209,7 +216,12 @@ function(_qv_add_test name target dir libs main)
     target_compile_definitions(${target} PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    # The sanitizers' checks make the window tests several times slower.
+    set(timeout 300)
+    if(QV_SANITIZE)
+        set(timeout 1500)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
     _qv_record(${target} ${rel}/ "${libs};qv_test_support;${main}")
 endfunction()

@@ -18,20 +18,30 @@ if ((${#missing[@]})); then
 fi
 
 # The access rule for the USB reader and the DS2490 USB 1-Wire adapter, on
-# machines that run udev. Never fails the run: without root (or sudo without
-# a password) it only says how to install the rule.
+# machines that run udev: installed when missing, replaced when it differs
+# from the shipped one. Never fails the run: without root (or sudo without a
+# password) it only says how to install the rule.
 rule=70-quorivantel.rules
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if [[ -d /etc/udev/rules.d && ! -e /etc/udev/rules.d/$rule && ! -e /lib/udev/rules.d/$rule ]]; then
+shipped="$here/resources/udev/$rule"
+if [[ -d /etc/udev/rules.d && ! -e /lib/udev/rules.d/$rule ]] && ! cmp -s "$shipped" "/etc/udev/rules.d/$rule"; then
     sudo=""
     [[ $(id -u) -ne 0 ]] && sudo="sudo -n"
-    if $sudo install -m 0644 "$here/resources/udev/$rule" /etc/udev/rules.d/ 2>/dev/null; then
+    if $sudo install -m 0644 "$shipped" /etc/udev/rules.d/ 2>/dev/null; then
         echo "Installed the udev rule for the USB reader and the DS2490 adapter: /etc/udev/rules.d/$rule"
         if command -v udevadm >/dev/null; then
             $sudo udevadm control --reload-rules 2>/dev/null || true
-            $sudo udevadm trigger --subsystem-match=usb --subsystem-match=hidraw 2>/dev/null || true
+            # Only the two products (and their hidraw and interface children)
+            # see the new rule; every other device is left alone.
+            for dev in /sys/bus/usb/devices/*; do
+                [[ -r $dev/idVendor && -r $dev/idProduct ]] || continue
+                case "$(cat "$dev/idVendor"):$(cat "$dev/idProduct")" in
+                03eb:2013 | 04fa:2490)
+                    $sudo udevadm trigger --action=add --parent-match="$dev" 2>/dev/null || true ;;
+                esac
+            done
         fi
     else
-        echo "Note: the udev rule for the USB reader and adapter is not installed; see README.md (Hardware)."
+        echo "Note: the udev rule for the USB reader and adapter is not installed or not up to date; see README.md (Hardware)."
     fi
 fi

@@ -2,6 +2,7 @@
 #include "app/ui/Program.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // One look on every desktop, so the colours the windows set show as meant.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // No window of the program opens partly off the screen.
+    qv::KeepOnScreen keepOnScreen;
+    app.installEventFilter(&keepOnScreen);
     qv::QtDialogs dialogs;
     qv::SystemClock clock;
     QStringList arguments = QCoreApplication::arguments();

@@ -37,6 +37,8 @@ public:
     int advance(std::int64_t ms);
     // Runs pump and advance from a 1 ms timer, with the time of `clock`.
     void startTimer(const Clock& clock);
+    // A test that moves the devices' time itself (advance) stops the timer.
+    void stopTimer() { m_timer.stop(); }
 
     bool Connect() override;
     bool Disconnect() override;

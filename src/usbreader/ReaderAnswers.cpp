@@ -17,6 +17,7 @@
 namespace qv {
 
 namespace {
+constexpr int kDamagedDataFile = 114;  // "Damaged data file!"
 constexpr int kLastClockSetting = 128; // "Last Logger Clock Setting"
 constexpr int kReady = 141;            // "Ready!"
 constexpr int kLoad = 145;             // "Load!"
@@ -39,8 +40,15 @@ void ReaderLink::OnRead(HidHandle pHandle) {
         std::fill(m_bufferIn.begin(), m_bufferIn.end(), 0);
         const int got = m.hid.Read(m_handle, m_bufferIn);
         if (got <= 0) break;
-        processReport(std::span<const std::uint8_t>(m_bufferIn)
-                          .first(std::min<std::size_t>(static_cast<std::size_t>(got), m_bufferIn.size())));
+        const auto length = std::min<std::size_t>(static_cast<std::size_t>(got), m_bufferIn.size());
+        // Raw block data come as whole reports; a shorter one lost bytes,
+        // and what follows it is no longer this block's.
+        if (m_blockRemaining > 0 && length < m_bufferIn.size()) {
+            touch();
+            badBlock();
+            continue;
+        }
+        processReport(std::span<const std::uint8_t>(m_bufferIn).first(length));
     }
     m_reading = false;
 }
@@ -64,26 +72,37 @@ void ReaderLink::rawData(std::span<const std::uint8_t> payload) {
     if (m_blockRemaining == 0) blockComplete();
 }
 
+void ReaderLink::badBlock() {
+    m_blockRemaining = 0;
+    if (++m_resends > kMaxResends) {
+        giveUp();
+        return;
+    }
+    HID_Send_Command(reader::Cmd_Block_Resend, static_cast<std::uint8_t>(m_blockNumber & 0xFF));
+}
+
 void ReaderLink::blockComplete() {
     const std::uint8_t numberLow = static_cast<std::uint8_t>(m_blockNumber & 0xFF);
     if (crc16(m_blockBuffer) != m_blockCrc) {
-        if (++m_resends > kMaxResends) {
-            giveUp();
-            return;
-        }
-        HID_Send_Command(reader::Cmd_Block_Resend, numberLow);
+        badBlock();
         return;
     }
     m_resends = 0;
     const auto number = static_cast<std::size_t>(m_blockNumber);
-    if (!m_blockReceived[number]) {
-        // Each block at its own page, whatever order they come in.
-        m.image.store(number, m_blockBuffer);
-        m.view.setGaugeValue(m.state.Download_Blocks);
-        if (!m_pageFilled[number]) {
-            m_pageFilled[number] = true;
-            ++m.state.Download_Blocks;
+    const auto page = std::span<std::uint8_t>(m_staged).subspan(number * kBlockLength, kBlockLength);
+    if (m_blockReceived[number]) {
+        // The same block again (its acknowledge was lost) is acknowledged
+        // again; a different one under the same number means the reader's
+        // numbering can't be trusted.
+        if (!std::ranges::equal(page, m_blockBuffer)) {
+            giveUp();
+            return;
         }
+    } else {
+        // Each block at its own page, whatever order they come in.
+        std::ranges::copy(m_blockBuffer, page.begin());
+        m.view.setGaugeValue(m.state.Download_Blocks);
+        ++m.state.Download_Blocks;
         m_blockReceived[number] = true;
     }
     HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
@@ -97,8 +116,13 @@ void ReaderLink::endOfDownload() {
     const int blocks = m_blockTotal;
     m.state.Download_Blocks = 0;
     m_blockTotal = 0;
-    m_pageFilled.reset();
     m.view.setGaugeValue(0);
+    // Every page from 0 to the last came, each once: the image takes them.
+    for (int k = 0; k < blocks; ++k)
+        m.image.store(static_cast<std::size_t>(k),
+                      std::span<const std::uint8_t>(m_staged).subspan(
+                          static_cast<std::size_t>(k) * kBlockLength, kBlockLength));
+    m_staged.clear();
     if (blocks == 1) {
         const auto page = m.image.Header_Block();
         // The collector's own mark: no final acknowledge; the download stays
@@ -117,21 +141,24 @@ void ReaderLink::endOfDownload() {
             if (m.view.recordsGreyed()) m.flags.Image_Loaded = false;
             m.view.setNewTMTimerEnabled(false);
             m.flags.Data_Read = true;
+            m.state.Read_Offered = true;
         }
     } else {
         // The shown records no longer come from this image until it passes.
         m.flags.Image_Loaded = false;
         m.view.Data_file_Proccess(m.temporaryFile(), blocks);
         m.view.setNewTMTimerEnabled(false);
-        m.view.setStatusCaption(m.text(kReady));
         m.view.setServiceMenuEnabled(false);
         m.view.setRegisterMenuEnabled(false);
         // A failed image is not shown as read, and not asked for again
-        // without end: the user reads again.
-        if (m.flags.Image_Loaded)
+        // without end: the status says so and the user reads again.
+        if (m.flags.Image_Loaded) {
+            m.view.setStatusCaption(m.text(kReady));
             m.view.Command2_Click();
-        else
+        } else {
+            m.view.setStatusCaption(m.text(kDamagedDataFile));
             m.view.setReadButtonEnabled(true);
+        }
     }
     HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
     m.view.yield();
@@ -199,8 +226,9 @@ void ReaderLink::downloadStart(const reader::AnswerFrame& a) {
     m.view.setGaugeMaximum(total);
     m.view.setGaugeBackColour(kGaugeGrey);
     m.state.Download_Blocks = 0;
-    m_pageFilled.reset();
-    m.flags.Image_Loaded = false; // the image is being overwritten
+    m.state.Read_Offered = false;
+    m_staged.assign(static_cast<std::size_t>(total) * kBlockLength, 0);
+    m.flags.Image_Loaded = false; // the image is being read anew
     if (total > 1) {
         m.view.setNewTMTimerEnabled(false);
         m.view.setStatusCaption(m.text(kLoad));
@@ -222,7 +250,6 @@ void ReaderLink::blockHeader(const reader::AnswerFrame& a) {
     m_blockWritePos = 0;
     if (number != m_blockNumber) m_resends = 0;
     m_blockNumber = number;
-    if (number == 0) m_blockReceived[0] = false;
     m_blockCrc = static_cast<std::uint16_t>(a.bytes[6] + a.bytes[7] * 256);
     m.view.setGaugeBackColour(kGaugeGrey);
 }
@@ -233,7 +260,7 @@ void ReaderLink::resetDownload() {
     m_blockTotal = 0;
     m_blockWritePos = 0;
     m_resends = 0;
-    m_pageFilled.reset();
+    m_staged.clear();
 }
 
 void ReaderLink::readerAbort() {
@@ -259,6 +286,10 @@ void ReaderLink::giveUp() {
     m.flags.Data_Read = false;
     m.flags.Image_Loaded = false;
     m.view.Frm_Init();
+    // The message asks to read again: the read button is there for it
+    // while the reader is.
+    m.state.Read_Offered = m.flags.HidReaderPresent;
+    m.view.setReadButtonEnabled(m.flags.HidReaderPresent);
     m.dialogs.message(m.text(kDownloadFailed), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
 }
 

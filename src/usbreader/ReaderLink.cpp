@@ -30,6 +30,7 @@ void ReaderLink::Form_Load() {
     resetDownload();
     m.state.Download_Running = false;
     m.state.Ack_Pending = false;
+    m.state.Read_Offered = false;
     m.state.VendorID = reader::kVendorId;
     m.state.ProductID = reader::kProductId;
 }
@@ -37,6 +38,7 @@ void ReaderLink::Form_Load() {
 void ReaderLink::HID_Init_Timer_Timer() {
     if (!m.flags.HID_Connected) {
         m.view.startHidErrorTimer(kInitIntervalErrorMs);
+        m_cableMessageDue = !m_quietStart;
         // The notifications reach the handlers before Connect returns: it
         // announces the devices already plugged.
         disconnectNotifications();
@@ -85,6 +87,7 @@ void ReaderLink::OnPlugged(HidHandle pHandle) {
     // The device announced, not the first one with the IDs.
     m_handle = pHandle;
     m.view.stopHidErrorTimer();
+    m_cableMessageDue = false;
     m.flags.HidReaderPresent = true;
     m.view.showReaderVersion(versionText(name, m.hid.GetVersion(pHandle)));
 }
@@ -92,9 +95,11 @@ void ReaderLink::OnPlugged(HidHandle pHandle) {
 void ReaderLink::OnUnplugged(HidHandle pHandle) {
     if (pHandle == 0 || pHandle != m_handle) return;
     m.view.startHidErrorTimer(kUnplugErrorMs);
+    m_cableMessageDue = true;
     m.flags.HidReaderPresent = false;
     m_handle = 0;
     m.state.Ack_Pending = false;
+    m.state.Read_Offered = false;
     if (m_blockTotal > 0) {
         giveUp();
     } else {
@@ -114,8 +119,11 @@ void ReaderLink::OnChanged() {
 
 void ReaderLink::HID_Error_Timer_Timer() {
     m.view.startHidErrorTimer(kInitIntervalErrorMs);
-    // One cable message at a time: the timer keeps ticking while it is open.
-    if (m_cableMessage) return;
+    // The cable message once for each time the reader goes missing (at the
+    // start, or unplugged); the timer goes on looking for a reader quietly,
+    // so a user working on data files is not stopped every few seconds.
+    if (!m_cableMessageDue || m_cableMessage || m.flags.HidReaderPresent) return;
+    m_cableMessageDue = false;
     m_cableMessage = true;
     m.dialogs.message(m.view.adapterName() + m.text(kCableMissing), MsgIcon::Exclamation, MsgButtons::Ok,
                       m.programTitle);

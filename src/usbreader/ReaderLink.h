@@ -86,6 +86,10 @@ public:
     // The re-programming menu entry.
     void mnuFirmWare_Click();
 
+    // Started to evaluate a data file: a reader missing at the start is no
+    // news worth a message (one that is unplugged later still is).
+    void setQuietStart(bool on) { m_quietStart = on; }
+
     // Builds one command frame in BufferOut and writes it to the reader.
     // `data` holds the data bytes themselves (no spare element).
     enum class SendResult { Sent, NoReader, TooLong, WriteFailed };
@@ -127,6 +131,9 @@ private:
     void thermoId(const reader::AnswerFrame& a);
     void status(const reader::AnswerFrame& a);
     void showNote();
+    // A block that can't be taken (bad CRC, a short report): asked for
+    // again, or the download given up after too many tries.
+    void badBlock();
     // Ends a download that can't complete: the counters and the gauge reset,
     // the window back to its idle state, and the user told.
     void giveUp();
@@ -148,7 +155,10 @@ private:
     std::uint16_t m_blockCrc = 0;
     int m_resends = 0;
     std::bitset<kMaxBlocks + 1> m_blockReceived;
-    std::bitset<kMaxBlocks + 1> m_pageFilled;
+    // The blocks of this download, each at its page; they reach the memory
+    // image only once every page from 0 to the last has come, so a download
+    // that fails leaves the image as it was.
+    std::vector<std::uint8_t> m_staged;
     std::int64_t m_lastActivity = 0;
 
     // Status answers.
@@ -158,6 +168,8 @@ private:
     std::vector<QMetaObject::Connection> m_connections; // the library's notifications
     bool m_reading = false;                             // OnRead is taking reports
     bool m_cableMessage = false;                        // the cable message is open
+    bool m_cableMessageDue = false;                     // the reader went missing since the last one
+    bool m_quietStart = false;
 };
 
 } // namespace qv

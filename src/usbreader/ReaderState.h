@@ -16,6 +16,10 @@ struct ReaderState {
     // only at the sixth in a row.
     int Over_Count_A = 0;
     int Over_Count_B = 0;
+    // The reader's collector is shown and can be read (its header page came,
+    // or a failed download asks for a new read): the 1-Wire tick that hands
+    // the reader over leaves the displays and the read button as they are.
+    bool Read_Offered = false;
 };
 
 } // namespace qv

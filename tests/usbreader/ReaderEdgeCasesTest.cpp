@@ -89,16 +89,50 @@ TEST_F(HandMadeBlocks, ABlockTwiceIsStoredOnceAndAcknowledgedTwice) {
     EXPECT_TRUE(std::ranges::equal(image.page(2), blockData(2)));
 }
 
-TEST_F(HandMadeBlocks, BlockZeroAgainAfterItsHeaderIsStoredAgainAtPageZero) {
-    sendBlock(0, blockData(0), 3);
-    sendBlock(0, blockData(7)); // its header clears the block's received mark
+// A reader that numbers a block wrongly: the download ends with the message
+// and the memory image keeps what it held, nothing of the download in it.
+TEST_F(HandMadeBlocks, AWronglyNumberedBlockFailsTheDownloadAndStoresNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> blocks; // announced number, data of block
+    };
+    const Case cases[] = {
+        // Block 1 announced as 0: page 0 comes twice, the copies differ.
+        {"BlockOneAsZero", {{1, 0}, {0, 1}, {2, 2}}},
+        // Block 1 announced as 2: page 1 never comes, page 2 twice.
+        {"BlockOneAsTwo", {{2, 1}, {2, 2}}},
+        // The last page never comes.
+        {"LastMissing", {{1, 1}}},
+    };
+    Memory_Image before;
+    before.store(5, blockData(5)); // what an earlier read-out left
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image = before;
+        dialogs.clear();
+        sendBlock(0, blockData(0), 3);
+        for (const auto& [number, data] : c.blocks)
+            sendBlock(number, blockData(data));
+        hid.pump();
+        clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
+        link.Ack_Timer_Timer();
+        EXPECT_FALSE(link.DownloadRunning());
+        EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
+        EXPECT_EQ(view.loads, 0);
+        EXPECT_EQ(image, before) << "nothing of a failed download is stored";
+    }
+}
+
+TEST_F(HandMadeBlocks, AWholeImageThatFailsItsChecksIsNotCalledReady) {
+    // Every page came, but page 0 is no collector header.
+    sendBlock(0, blockData(0), 2);
     sendBlock(1, blockData(1));
     hid.pump();
-    EXPECT_EQ(view.loads, 0) << "a block stored twice is still one page";
-    EXPECT_TRUE(std::ranges::equal(image.page(0), blockData(7)));
-    sendBlock(2, blockData(2));
-    hid.pump();
     EXPECT_EQ(view.loads, 1);
+    EXPECT_FALSE(flags.Image_Loaded);
+    EXPECT_EQ(view.status, QStringLiteral("#114")) << "the status says the data are damaged";
+    EXPECT_EQ(view.reads, 0);
+    EXPECT_TRUE(view.readButton) << "read again";
 }
 
 TEST_F(HandMadeBlocks, ABlockHeaderOutsideADownloadIsIgnored) {
@@ -133,9 +167,15 @@ TEST_F(HandMadeBlocks, AReportCutShortInsideABlockDoesNotStoreAHalfBlock) {
     std::vector<std::uint8_t> shortReport(1, 0);
     shortReport.insert(shortReport.end(), data.begin(), data.begin() + 10);
     reader->sendRaw(shortReport);
+    // The reader's next frame is no data of the block.
+    reader->sendRaw(frame(reader::Ans_Block_Header, 32,
+                          {0, 0, static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)}));
     hid.pump();
     EXPECT_TRUE(link.DownloadRunning());
     EXPECT_EQ(image, Memory_Image{});
+    ASSERT_EQ(commandsOf(reader::Cmd_Block_Resend).size(), 1U) << "a short report is a bad block";
+    EXPECT_EQ(commandsOf(reader::Cmd_Block_Resend)[0].subCmd, 0);
+    EXPECT_TRUE(commandsOf(reader::Cmd_Block_Ack).empty());
     clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
     link.Ack_Timer_Timer();
     EXPECT_FALSE(link.DownloadRunning());
@@ -204,8 +244,38 @@ TEST(ReaderCableMessage, OneAtATime) {
     link.HID_Error_Timer_Timer();
     EXPECT_EQ(dialogs.shown, 1);
     dialogs.whileOpen = nullptr;
+    for (int i = 0; i < 5; ++i)
+        link.HID_Error_Timer_Timer();
+    EXPECT_EQ(dialogs.shown, 1) << "once for a missing reader; the timer looks on quietly";
+    EXPECT_EQ(view.errorTimerMs, 3000);
+}
+
+TEST(ReaderCableMessage, NoneAtAStartWithADataFile) {
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    Flags flags;
+    ReaderState readerState;
+    CollectorValues values;
+    Memory_Image image;
+    ScriptedDialogs dialogs;
+    EmulatedHidLibrary hid;
+    RecordingView view(flags, image);
+    ReaderLink link({hid, view, flags, readerState, values, image, dialogs,
+                     [](int id) { return QString::number(id); }, clock, QStringLiteral("t"),
+                     [] { return QStringLiteral("temp.vqf"); }});
+    dialogs.autoOk(true);
+    link.setQuietStart(true);
+    link.Form_Load();
+    link.HID_Init_Timer_Timer();
+    for (int i = 0; i < 5; ++i)
+        link.HID_Error_Timer_Timer();
+    EXPECT_TRUE(dialogs.calls().empty());
+    // A reader that comes and goes is news again.
+    const HidHandle h = hid.plug(std::make_shared<EmulatedReader>());
+    ASSERT_TRUE(flags.HidReaderPresent);
+    hid.unplug(h);
     link.HID_Error_Timer_Timer();
-    EXPECT_EQ(dialogs.shown, 2) << "once closed, the next tick shows it again";
+    link.HID_Error_Timer_Timer();
+    EXPECT_EQ(dialogs.calls().size(), 1U);
 }
 
 TEST_F(ReaderLinkFixture, DisconnectStopsTheNotifications) {

@@ -52,7 +52,7 @@ protected:
     }
 
     HidHandle plugReader(std::shared_ptr<EmulatedReader> r) {
-        reader = r.get();
+        reader = r;
         return hid.plug(std::move(r));
     }
 
@@ -102,7 +102,9 @@ protected:
     EmulatedHidLibrary hid;
     RecordingView view;
     ReaderLink link;
-    EmulatedReader* reader = nullptr;
+    // Held here too: an unplug drops the library's hold, and the test still
+    // looks at what the reader received.
+    std::shared_ptr<EmulatedReader> reader;
 };
 
 } // namespace qv::test

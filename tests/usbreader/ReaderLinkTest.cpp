@@ -310,6 +310,10 @@ TEST_P(ReaderDownloadFaults, EndInAClearStateAndAGoodDownloadFollows) {
         EXPECT_EQ(view.reads, 0);
         EXPECT_GE(view.inits, 1);
         EXPECT_EQ(view.gaugeValue, 0);
+        EXPECT_EQ(view.readButton, c.readerStaysHere) << "the message asks to read again";
+        for (std::size_t p = 0; p <= kPages; ++p)
+            ASSERT_TRUE(std::ranges::all_of(image.page(p), [](std::uint8_t b) { return b == 0; }))
+                << "page " << p << ": nothing of a failed download is stored";
     }
     EXPECT_EQ(flags.HidReaderPresent, c.readerStaysHere);
     if (!c.readerStaysHere) {

@@ -159,6 +159,8 @@ void Main_frm::resetHeadingColours(FlexGrid* grid) {
 
 void Main_frm::Frm_Init() {
     Set_Init();
+    // A new round: what the reader offered before is gone with the displays.
+    m_state.Read_Offered = false;
     m_state.Setup_Tested = false;
     m_flags.Image_Loaded = false;
     if (!m_flags.Owner_Mode) {

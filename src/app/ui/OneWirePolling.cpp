@@ -98,6 +98,10 @@ void OneWirePolling::tmTick() {
         windowSizes();
         pcClock(now);
     });
+    // The reader can announce its collector before this tick hands the
+    // reader over to the other tick; what it showed stays.
+    const bool readerShown = m.flags.HidReaderPresent && m.state.Read_Offered;
+    const bool dataRead = m.flags.Data_Read;
 
     // Nothing found yet in this tick.
     m.flags.Collector_Found = 0;
@@ -121,6 +125,12 @@ void OneWirePolling::tmTick() {
     if ((m.flags.Collector_Found == 1 && m.state.Memory_Found == 0) || m.flags.HidReaderPresent) {
         m.flags.Collector_Found = 0;
         ui([&] { handOverToNewTimer(); });
+    }
+    if (readerShown) {
+        // As if the header had come after the hand-over: its end stopped the other tick.
+        ui([&] { m.form.New_TMTimer->stop(); });
+        m.flags.Data_Read = dataRead;
+        return;
     }
     ui([&] { m.form.Text5->setText(m.ow.Collector_ROM); });
     thermoPoint();

@@ -151,6 +151,7 @@ struct Program::WindowParts final : QObject {
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
                                 p.dialogs(), p.liveTexts(), p.clock(), kApplicationTitle,
                                 [] { return ProgramFolder::file(QStringLiteral("temp.vqf")); }});
+        readerView->versionShown = [&p](const QString& version) { p.showReaderVersion(version); };
     }
 
     DataFileLoad load;
@@ -499,6 +500,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // USB reader: its three timers, the re-programming menu and the window's
     // requests (the end of a round, the shut-down).
     if (ReaderLink* reader = parts.reader.get()) {
+        reader->setQuietStart(!state().Start_File.isEmpty());
         // A reader connected or gone changes what the actions' buttons act on.
         connect(f.HID_Init_Timer, &QTimer::timeout, &f, [reader, actionsView] {
             reader->HID_Init_Timer_Timer();
@@ -608,6 +610,13 @@ void Program::menuAbout_Click() {
         m_about->move(mainForm()->frameGeometry().center() - m_about->rect().center());
     }
     m_about->showModeless();
+    // The window's load fills its driver boxes again; the reader's version is ours.
+    if (m_parts && m_parts->readerView && flags().HidReaderPresent)
+        showReaderVersion(m_parts->readerView->readerVersion());
+}
+
+void Program::showReaderVersion(const QString& version) {
+    if (m_about) m_about->Text3->setText(version);
 }
 
 QString Program::adapterLabel() const {

@@ -88,6 +88,8 @@ public:
     QPrinter& reportPrinter() { return *m_reportPrinter; }
     // The about/options window; null before a start has made it.
     About_frm* aboutWindow() { return m_about; }
+    // The plugged reader's name and version, in the options window.
+    void showReaderVersion(const QString& version);
 
     // The register menus of the main window.
     void menuLajstrom_Click();

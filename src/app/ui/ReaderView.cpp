@@ -49,6 +49,7 @@ void ReaderView::setNewTMTimerEnabled(bool on) {
 void ReaderView::showReaderVersion(const QString& versionText) {
     m_version = versionText;
     m.form.mnuFirmWare->setText(QLatin1Char('&') + versionText);
+    if (versionShown) versionShown(versionText);
 }
 
 QString ReaderView::adapterName() const {

@@ -41,6 +41,8 @@ public:
 
     // The reader's name and version, as the options window shows it.
     const QString& readerVersion() const { return m_version; }
+    // Where the version goes besides mnuFirmWare: the options window's Text3.
+    std::function<void(const QString&)> versionShown;
 
     void startHidErrorTimer(int intervalMs) override;
     void stopHidErrorTimer() override;

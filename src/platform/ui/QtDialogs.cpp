@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 
 namespace qv {
@@ -46,6 +47,26 @@ MsgResult result(int button) {
     }
 }
 
+// The window that asks: a box belongs over the program's window the user is
+// in (the named owner when none of them is active), and that window is in
+// front again once the box closes, not whichever one the desktop picks.
+class Owner {
+public:
+    explicit Owner(QWidget* named)
+        : m_window(QApplication::activeWindow() ? QApplication::activeWindow() : named) {}
+    ~Owner() {
+        if (!m_window || !m_window->isVisible()) return;
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+    QWidget* get() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
 MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
@@ -53,15 +74,17 @@ MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons butto
     // CR LF); a Qt box breaks lines on LF only.
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const Owner owner(m_parent);
     QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, shown,
-                    standardButtons(buttons), m_parent);
+                    standardButtons(buttons), owner.get());
     if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
     return result(box.exec());
 }
 
 std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
     bool ok = false;
-    QString s = QInputDialog::getText(m_parent, title.isEmpty() ? QApplication::applicationName() : title, prompt,
+    const Owner owner(m_parent);
+    QString s = QInputDialog::getText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title, prompt,
                                       QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return s;
@@ -70,7 +93,8 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& ti
 std::optional<QString> QtDialogs::secretInput(const QString& prompt, const QString& title,
                                              const QString& defaultText) {
     bool ok = false;
-    QString s = QInputDialog::getText(m_parent, title.isEmpty() ? QApplication::applicationName() : title,
+    const Owner owner(m_parent);
+    QString s = QInputDialog::getText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title,
                                       prompt, QLineEdit::Password, defaultText, &ok);
     if (!ok) return std::nullopt;
     return s;

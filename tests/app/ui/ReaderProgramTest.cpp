@@ -12,6 +12,7 @@
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
 #include "service/SettingsPages.h"
+#include "service/ui/About_frm.h"
 #include "service/ui/Service_frm.h"
 #include "support/FileBytes.h"
 #include "usbreader/ReaderFrame.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -146,6 +148,12 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     EXPECT_FALSE(w->HID_Init_Timer->isActive()) << "one connect only";
     EXPECT_FALSE(w->HID_Error_Timer->isActive()) << "a reader is here: no cable message";
     EXPECT_EQ(w->mnuFirmWare->text(), "&Quorivan Reader v1.23");
+    // The options window shows it too, also when Info... loads it again.
+    ASSERT_NE(app->aboutWindow(), nullptr);
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    w->menuAbout->trigger();
+    EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
+    app->aboutWindow()->Command1->click();
     // Offered to the owner only, at a new round.
     app->flags().Owner_Mode = true;
     w->Frm_Init();
@@ -257,7 +265,7 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_FALSE(app->flags().Image_Loaded);
     EXPECT_EQ(w->Gauge1->value(), 0);
     EXPECT_EQ(w->ExitButton->text(), "Exit") << "a new round, nothing shown as read";
-    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_FALSE(w->Command2->isEnabled()) << "no reader to read from";
     EXPECT_EQ(messagesWith(763), 1U);
     EXPECT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 500) << "the cable message comes soon";
@@ -273,6 +281,25 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_EQ(g->Rows(), 230);
     EXPECT_EQ(w->Command9->text(), "Ready!");
     EXPECT_EQ(messagesWith(763), 1U);
+}
+
+TEST_F(ReaderProgramTest, AFailedDownloadOffersTheReadButtonAgainThroughThePollingTicks) {
+    connectReader();
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    headerThenRead(*reader);
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_NE(w->Command9->text(), "Ready!");
+    // The new round's polling tick hands the reader over and leaves the offer.
+    ASSERT_TRUE(w->TMTimer->isActive());
+    tick(w->TMTimer);
+    EXPECT_TRUE(w->Command2->isEnabled()) << "the message asks to read again";
+    reader->faults = ReaderFaults{};
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
 }
 
 TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsable) {
@@ -337,20 +364,27 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(g->Rows(), 230);
 }
 
-TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageRepeatsUntilOneIsPlugged) {
+TEST_F(ReaderProgramTest, WithoutAReaderTheCableMessageComesOnceEachTimeItGoesMissing) {
     hid.unplug(1);
     tick(w->HID_Init_Timer);
     EXPECT_TRUE(app->flags().HID_Connected);
     EXPECT_FALSE(app->flags().HidReaderPresent);
     ASSERT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 3000);
-    tick(w->HID_Error_Timer);
-    tick(w->HID_Error_Timer);
-    ASSERT_EQ(messagesWith(706), 2U);
+    for (int i = 0; i < 4; ++i)
+        tick(w->HID_Error_Timer);
+    ASSERT_EQ(messagesWith(706), 1U) << "once, not every 3 s over the user's work";
     EXPECT_TRUE(dialogs.calls()[0].text.startsWith("HID's interface cable"));
-    hid.plug(reader);
+    EXPECT_TRUE(w->HID_Error_Timer->isActive()) << "it goes on looking for a reader";
+    const HidHandle h = hid.plug(reader);
     EXPECT_TRUE(app->flags().HidReaderPresent);
     EXPECT_FALSE(w->HID_Error_Timer->isActive());
+    // Unplugged: the message once more, soon.
+    hid.unplug(h);
+    EXPECT_EQ(w->HID_Error_Timer->interval(), 500);
+    tick(w->HID_Error_Timer);
+    tick(w->HID_Error_Timer);
+    EXPECT_EQ(messagesWith(706), 2U);
 }
 
 TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheReader) {

@@ -57,5 +57,39 @@ TEST(QtDialogs, MessageBoxesFollowTheirWindowAndOutliveIt) {
     EXPECT_EQ(w3.parentSeen, &third);
 }
 
+// Brings a shown window to the front as a click on it would.
+bool activate(QWidget& window) {
+    window.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
+        QApplication::processEvents();
+    return QApplication::activeWindow() == &window;
+}
+
+TEST(QtDialogs, ABoxBelongsOverTheWindowThatAskedAndLeavesItInFront) {
+    // The program names its main window as the owner; the user works in
+    // another of its windows (Info...) when that window raises a box.
+    QWidget main, info;
+    main.show();
+    info.show();
+    QtDialogs dialogs(&main);
+    ASSERT_TRUE(activate(info));
+    {
+        BoxWatcher w;
+        dialogs.message("from the info window", MsgIcon::Information, MsgButtons::Ok, "t");
+        EXPECT_EQ(w.parentSeen, &info);
+    }
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &info) << "the window that asked stays in front";
+
+    // With none of the program's windows active, the box goes over the named owner.
+    info.hide();
+    main.hide();
+    QApplication::processEvents();
+    BoxWatcher w;
+    dialogs.message("from a timer", MsgIcon::Information, MsgButtons::Ok, "t");
+    EXPECT_EQ(w.parentSeen, &main);
+}
+
 } // namespace
 } // namespace qv

@@ -1,0 +1,257 @@
+// The program started as ./run.sh starts it: the devices chosen from the
+// command line and the per-user setting as main() chooses them, on a program
+// folder filled as run.sh fills build/demo-home. The window's five timers
+// tick at their own intervals on a modelled clock, each tick given by the
+// test at its time, so ticks and device reports come in the order a user's
+// program meets them, and the run takes no real time.
+#include "OneWireRoadFixture.h"
+
+#include "app/DeviceSetup.h"
+#include "emulator/EmulatedHidLibrary.h"
+#include "service/ui/About_frm.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimerEvent>
+#include <map>
+
+namespace qv::test {
+namespace {
+
+// Holds back the timer events the event loop would give the window's timers:
+// their ticks come from the modelled clock only.
+class TimerGate final : public QObject {
+public:
+    bool open = false;
+    bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Timer && !open; }
+};
+
+class DemoStart : public ::testing::Test {
+protected:
+    TempProgramFolder folder;
+    ScriptedDialogs dialogs;
+    FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+    std::unique_ptr<DeviceSetup> devices;
+    std::unique_ptr<Program> app;
+    TimerGate gate;
+    struct Due {
+        int id = 0;
+        std::int64_t at = 0;
+    };
+    std::map<QTimer*, Due> due;
+    static constexpr std::int64_t kLoadMs = 20;
+
+    void SetUp() override {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        // run.sh: resources/demo/*, resources/bitmaps/*.bmp, resources/samples/*.vqf
+        copyInto(QStringLiteral("resources/demo"), QStringLiteral("*"));
+        copyInto(QStringLiteral("resources/bitmaps"), QStringLiteral("*.bmp"));
+        copyInto(QStringLiteral("resources/samples"), QStringLiteral("*.vqf"));
+        dialogs.autoOk(true);
+    }
+    void TearDown() override {
+        app.reset();
+        devices.reset();
+    }
+
+    void copyInto(const QString& from, const QString& filter) {
+        const QDir dir(QStringLiteral(QV_SOURCE_DIR "/") + from);
+        for (const QString& name : dir.entryList({filter}, QDir::Files))
+            ASSERT_FALSE(folder.write(name, sourceFile(from + QLatin1Char('/') + name)).isEmpty());
+    }
+
+    // main() with `arguments` after the program's name; `emulationSetting`
+    // writes the per-user setting run.sh --emulated writes.
+    void start(QStringList arguments, bool emulationSetting) {
+        if (emulationSetting) {
+            auto reg = userSettings();
+            reg->setValue(QLatin1String(DeviceSetup::kSetting), true);
+            reg->sync();
+        }
+        arguments.prepend(QStringLiteral("quorivantel"));
+        devices = std::make_unique<DeviceSetup>(DeviceSetup::fromArguments(arguments, *userSettings(), clock));
+        // The one difference from a user's run: the emulated bus keeps to the
+        // modelled clock, not to the wall clock.
+        if (devices->isEmulated()) devices->road().oneWire->master().setRealTimePace(false);
+        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) lib->stopTimer();
+        app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
+        QObject::connect(app.get(), &Program::mainWindowChanged, app.get(),
+                         [this](QWidget* window) { takeOver(qobject_cast<Main_frm*>(window)); });
+        ASSERT_EQ(app->Main(), Application::StartResult::Running);
+        takeOver(app->mainForm());
+    }
+    void takeOver(Main_frm* f) {
+        if (!f) return;
+        for (QTimer* t : timersOf(f))
+            t->installEventFilter(&gate);
+        // The routines' waits pass on the modelled clock.
+        app->polling().view().setWait([this](int ms) {
+            clock.advanceMs(ms);
+            QCoreApplication::processEvents();
+        });
+    }
+    EmulatedHidLibrary* emulatedReaderLibrary() const {
+        return devices ? dynamic_cast<EmulatedHidLibrary*>(devices->hid()) : nullptr;
+    }
+    static std::vector<QTimer*> timersOf(Main_frm* f) {
+        return {f->HID_Init_Timer, f->HID_Error_Timer, f->Ack_Timer, f->TMTimer, f->New_TMTimer};
+    }
+
+    Main_frm* w() const { return app->mainForm(); }
+    Flags& flags() { return app->flags(); }
+
+    // One millisecond of the modelled clock: the devices move, every timer
+    // whose interval has run out ticks, queued events run.
+    void step() {
+        clock.advanceMs(1);
+        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) lib->advance(1);
+        const std::int64_t now = clock.tickMs();
+        std::vector<QPointer<QTimer>> timers;
+        if (Main_frm* f = w())
+            for (QTimer* t : timersOf(f))
+                timers.emplace_back(t);
+        for (const QPointer<QTimer>& t : timers) {
+            if (!t) continue;
+            if (!t->isActive()) {
+                due.erase(t.data());
+                continue;
+            }
+            const auto it = due.find(t.data());
+            if (it == due.end() || it->second.id != t->timerId()) {
+                // Started (or started again) during the last millisecond. The
+                // connect timer is started by the window's load, which takes
+                // its time after the polling timer started: its ticks are not
+                // in step with the polling ticks.
+                const std::int64_t load = t.data() == w()->HID_Init_Timer ? kLoadMs : 0;
+                due[t.data()] = {t->timerId(), now - 1 + load + t->interval()};
+                continue;
+            }
+            if (now < it->second.at) continue;
+            const int id = t->timerId();
+            QTimerEvent e(id);
+            gate.open = true;
+            QCoreApplication::sendEvent(t.data(), &e);
+            gate.open = false;
+            if (t && t->isActive() && t->timerId() == id)
+                due[t.data()].at = now + t->interval();
+            else if (t)
+                due.erase(t.data());
+        }
+        QCoreApplication::processEvents();
+    }
+    void run(std::int64_t ms) {
+        for (std::int64_t i = 0; i < ms; ++i)
+            step();
+    }
+    // Runs until `done`, at most `limitMs`; whether it came.
+    bool runUntil(const std::function<bool()>& done, std::int64_t limitMs) {
+        for (std::int64_t i = 0; i < limitMs; ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+    bool collectorShown() const {
+        return !w()->Text5->text().isEmpty() && !w()->Text6->toPlainText().isEmpty() &&
+               !w()->Text12->text().isEmpty() && w()->Command2->isEnabled();
+    }
+    bool roundRead() { return flags().Image_Loaded && !app->state().Download_Running && w()->Tabla->Rows() > 1; }
+
+    // With QV_SCREENSHOT_DIR set, the main window as a picture to look at.
+    void saveScreenshot(const QString& name) {
+        const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QDir().mkpath(dir);
+        w()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    std::string messages() const {
+        std::string all;
+        for (const auto& c : dialogs.calls())
+            all += "[" + c.text.toStdString() + "] ";
+        return all;
+    }
+};
+
+TEST_F(DemoStart, EmulatedReaderAndAdapterReadTheRoundAsTheDataFileShowsIt) {
+    start({QStringLiteral("--emulated")}, true);
+
+    // The reader is found and the collector on it shown; it stays shown.
+    ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000))
+        << "ID \"" << w()->Text5->text().toStdString() << "\", read button "
+        << w()->Command2->isEnabled();
+    const QString id = w()->Text5->text();
+    const QString note = w()->Text6->toPlainText();
+    run(5000);
+    EXPECT_TRUE(collectorShown()) << "the collector went from the window";
+    EXPECT_EQ(w()->Command9->text(), "USB_HID");
+    saveScreenshot("demo-emulated-collector");
+
+    // The read button downloads the round.
+    w()->Command2->click();
+    ASSERT_TRUE(runUntil([this] { return roundRead(); }, 20'000));
+    const GridPicture viaReader = gridPicture(*w()->Tabla);
+    EXPECT_EQ(viaReader.size(), 230U);
+    saveScreenshot("demo-emulated-download");
+
+    // "Again": the collector still on the reader is shown and read again.
+    ASSERT_EQ(w()->ExitButton->text(), "Again");
+    w()->ExitButton->click();
+    ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000)) << "after Again";
+    run(2000);
+    EXPECT_TRUE(collectorShown()) << "the collector went from the window after Again";
+    EXPECT_EQ(w()->Text5->text(), id);
+    w()->Command2->click();
+    ASSERT_TRUE(runUntil([this] { return roundRead(); }, 20'000)) << "the second download";
+    EXPECT_EQ(gridPicture(*w()->Tabla), viaReader);
+    saveScreenshot("demo-emulated-second-download");
+
+    // Info..., DS9097U, apply: the emulated VQ-21 on the probe is found and read.
+    w()->menuAbout->trigger();
+    About_frm* about = app->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    about->AdapterBox->setCurrentIndex(about->AdapterBox->findText(QStringLiteral("DS9097U")));
+    about->cmdSetPort->click();
+    ASSERT_EQ(flags().PortType, 5);
+    about->Command1->click();
+    ASSERT_TRUE(runUntil([this] { return flags().Data_Read && w()->Command2->isEnabled(); }, 20'000))
+        << "the collector on the probe";
+    EXPECT_EQ(w()->Text5->text(), id);
+    EXPECT_EQ(w()->Text6->toPlainText(), note);
+    w()->Command2->click();
+    // A read-out from the collector itself: its records, no image loaded.
+    ASSERT_TRUE(runUntil([this] { return w()->Tabla->Rows() > 1 && w()->Command9->text() == app->text(141); },
+                         60'000))
+        << "the 1-Wire read-out";
+    const GridPicture viaAdapter = gridPicture(*w()->Tabla);
+
+    // The same round from the demo's data file, in the same program.
+    if (w()->ExitButton->text() == app->text(112)) w()->ExitButton->click();
+    app->dataFileLoad().Data_file_Proccess(folder.filePath(QStringLiteral("VQ21_night_round.vqf")), 0);
+    ASSERT_TRUE(w()->Command2->isEnabled());
+    w()->Command2->click();
+    const GridPicture viaFile = gridPicture(*w()->Tabla);
+    EXPECT_EQ(viaReader, viaFile) << firstDifference(viaReader, viaFile);
+    EXPECT_EQ(viaAdapter, viaFile) << firstDifference(viaAdapter, viaFile);
+    EXPECT_TRUE(dialogs.calls().empty()) << messages();
+}
+
+TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {
+    start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))}, false);
+    ASSERT_FALSE(devices->isEmulated());
+    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded && w()->Command2->isEnabled(); }, 2000))
+        << "the file is loaded";
+    w()->Command2->click();
+    EXPECT_TRUE(roundRead());
+    EXPECT_EQ(w()->Tabla->Rows(), 230);
+    run(10'000 - clock.tickMs());
+    EXPECT_TRUE(dialogs.calls().empty()) << messages();
+    EXPECT_TRUE(roundRead());
+}
+
+} // namespace
+} // namespace qv::test
