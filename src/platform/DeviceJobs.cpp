@@ -93,7 +93,8 @@ void DeviceJobs::finished(QPointer<QObject> context, bool hasContext, std::funct
 }
 
 void DeviceJobs::waitIdle() {
-    if (!onWindowThread()) return;
+    // Inside a window call the job waits for this very call: nothing to wait for.
+    if (!onWindowThread() || m_inWindowCall > 0) return;
     while (busy())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }

@@ -119,6 +119,7 @@ bool DataFileLoad::readFile(const QString& file_name, QByteArray& bytes) {
 }
 
 void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
+    if (m.waitForDevices) m.waitForDevices();
     const bool memoryMode = pagenum_ != 0;
     QByteArray bytes;
     DataFileCheck check;

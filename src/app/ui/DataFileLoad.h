@@ -45,6 +45,9 @@ public:
         // Runs the load of a chosen file once no device work is under way (the
         // dialog itself opens at once). Empty: loaded at once.
         std::function<void(std::function<void()> load)> whenDevicesIdle = {};
+        // Waits until no device job changes the shared state (a polling tick
+        // under way ends first). Empty: no wait.
+        std::function<void()> waitForDevices = {};
     };
 
     explicit DataFileLoad(Context context);

@@ -72,11 +72,22 @@ void OneWirePolling::message(const QString& text, MsgIcon icon) {
 bool OneWirePolling::runTick(const std::function<void()>& body) {
     if (!enterTick()) return false;
     Flag running(m_inTick);
+    // With the reader or a data file no bus is polled: the tick only shows,
+    // on the window thread, in turn with the reader link's own timers.
+    if (m.flags.Image_Loaded || m.flags.PortType > 6) {
+        body();
+        return true;
+    }
     return m.jobs.runAndWait(body);
 }
 
 void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> done) {
     if (m_timerHeld > 0 || !enterTick()) return;
+    if (m.flags.Image_Loaded || m.flags.PortType > 6) {
+        runTick([this, newCollector] { newCollector ? newTick() : tmTick(); });
+        if (done) done();
+        return;
+    }
     m_inTick = true;
     auto body = [this, newCollector] { newCollector ? newTick() : tmTick(); };
     if (!m.jobs.start(body, &m.form, [this, done = std::move(done)] {

@@ -91,7 +91,8 @@ struct Program::WindowParts final : QObject {
         : QObject(&f),
           load({f, p.flags(), p.state(), p.collector(), p.memoryImage(), p.rawRecords(), p.dialogs(),
                 p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path,
-                [&p](std::function<void()> load) { p.whenDevicesIdle(std::move(load)); }}),
+                [&p](std::function<void()> load) { p.whenDevicesIdle(std::move(load)); },
+                [&p] { p.m_jobs->waitIdle(); }}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(),
@@ -425,6 +426,8 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // The read-out's window steps run between its device jobs: no timer's
     // tick starts in between.
     connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling, actionsView] {
+        // A polling tick under way ends first; another job ignores the press.
+        if (polling->tickRunning()) m_jobs->waitIdle();
         if (!polling->busy() && !state().Download_Running) {
             polling->holdTimerTicks(true);
             ++m_readOuts;
