@@ -78,7 +78,9 @@ public:
 
 // The main window's collector buttons: memory deletion, clock setting, note
 // and interval-limit writes, and the polling pause. Over the 1-Wire link
-// when no USB reader is present, else through the reader.
+// when no USB reader is present, else through the reader. Each click runs as
+// one device job (DeviceJobs), from its first question to its last write, so
+// no polling tick runs in between; its view and dialogs are put on the window.
 class CollectorActions {
 public:
     struct Context {

@@ -175,6 +175,7 @@ void EmulatedHidLibrary::SetReadNotify(HidHandle handle, bool on) {
 }
 
 int EmulatedHidLibrary::Read(HidHandle handle, std::span<std::uint8_t> report) {
+    m_threads.note();
     Slot* s = slot(handle);
     if (!s || s->inbox.empty()) return 0;
     const std::vector<std::uint8_t> r = std::move(s->inbox.front());
@@ -185,10 +186,12 @@ int EmulatedHidLibrary::Read(HidHandle handle, std::span<std::uint8_t> report) {
 }
 
 bool EmulatedHidLibrary::WriteEx(int vendorId, int productId, std::span<const std::uint8_t> report) {
+    m_threads.note();
     return Write(GetHandle(vendorId, productId), report);
 }
 
 bool EmulatedHidLibrary::Write(HidHandle handle, std::span<const std::uint8_t> report) {
+    m_threads.note();
     Slot* s = slot(handle);
     if (!s || !m_connected) return false;
     const auto length = static_cast<std::size_t>(s->device->identity().outputReportLength);

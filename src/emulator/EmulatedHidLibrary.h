@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulator/EmulatedReader.h"
+#include "platform/ThreadRecord.h"
 #include "platform/hid/HidLibrary.h"
 
 #include <QTimer>
@@ -55,6 +56,9 @@ public:
     bool WriteEx(int vendorId, int productId, std::span<const std::uint8_t> report) override;
     bool Write(HidHandle handle, std::span<const std::uint8_t> report) override;
 
+    // The threads the program read and wrote reports from.
+    const ThreadRecord& callThreads() const { return m_threads; }
+
 private:
     struct Slot {
         std::shared_ptr<EmulatedReader> device;
@@ -71,6 +75,7 @@ private:
     QTimer m_timer;
     const Clock* m_clock = nullptr;
     std::int64_t m_lastTick = 0;
+    ThreadRecord m_threads;
 };
 
 // The emulated reader holding a collector with the sample night round, in

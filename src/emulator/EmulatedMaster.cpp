@@ -17,18 +17,21 @@ void EmulatedMaster::pace() {
 }
 
 ResetAnswer EmulatedMaster::reset() {
+    m_threads.note();
     const ResetAnswer r = m_bus.reset();
     pace();
     return r;
 }
 
 bool EmulatedMaster::touchBit(bool bit) {
+    m_threads.note();
     const bool r = m_bus.touchBit(bit);
     pace();
     return r;
 }
 
 std::size_t EmulatedMaster::block(std::span<std::uint8_t> bytes) {
+    m_threads.note();
     std::size_t n = bytes.size();
     if (m_cutAfter >= 0) {
         n = std::min(n, static_cast<std::size_t>(m_cutAfter));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "emulator/OneWireBus.h"
+#include "platform/ThreadRecord.h"
 #include "platform/tmex/OneWireMaster.h"
 
 #include <chrono>
@@ -27,6 +28,8 @@ public:
     void cutNextBlockAfter(std::size_t n) { m_cutAfter = static_cast<long>(n); }
 
     OneWireBus& bus() { return m_bus; }
+    // The threads the program called this adapter from.
+    const ThreadRecord& callThreads() const { return m_threads; }
 
 private:
     void pace();
@@ -36,6 +39,7 @@ private:
     bool m_paced = false;
     std::int64_t m_paceBusStartUs = 0;
     std::chrono::steady_clock::time_point m_paceHostStart;
+    ThreadRecord m_threads;
 };
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "emulator/OneWireDevice.h"
 #include "platform/tmex/OneWireMaster.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
 
     // Modelled bus time since the bus was made; idle() lets time pass with
     // the bus quiet (a host's wait).
-    std::int64_t timeUs() const { return m_timeUs; }
+    // Read by the window's clock while the device thread drives the bus.
+    std::int64_t timeUs() const { return m_timeUs.load(std::memory_order_relaxed); }
     void idle(std::int64_t us) { m_timeUs += us; }
     std::int64_t resetCount() const { return m_resets; }
     std::int64_t slotCount() const { return m_slots; }
@@ -43,7 +45,7 @@ private:
     bool m_shorted = false;
     bool m_noPresence = false;
     bool m_alarming = false;
-    std::int64_t m_timeUs = 0;
+    std::atomic<std::int64_t> m_timeUs{0};
     std::int64_t m_resets = 0;
     std::int64_t m_slots = 0;
 };

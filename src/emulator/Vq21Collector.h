@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -87,7 +88,7 @@ private:
     std::uint8_t m_argument = 0;
     std::int64_t m_replyAtMs = 0;
     std::vector<std::uint8_t> m_goodReply; // loaded again after a reply read went bad
-    int m_pageRequests = 0;
+    std::atomic<int> m_pageRequests{0};    // watched from the window thread while the program reads
     QString m_serviceLetters;
     QStringList m_actions;
     std::function<void(const QString&)> m_onAction;

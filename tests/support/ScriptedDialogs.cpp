@@ -11,8 +11,16 @@ std::vector<QString> ScriptedDialogs::messages() const {
     return out;
 }
 
+void ScriptedDialogs::runWhileOpen() {
+    if (!m_whileOpen) return;
+    const std::function<void()> f = std::move(m_whileOpen);
+    m_whileOpen = nullptr;
+    f();
+}
+
 ScriptedDialogs::Answer ScriptedDialogs::next(const Call& call) {
     m_calls.push_back(call);
+    runWhileOpen();
     if (m_script.empty()) {
         ADD_FAILURE() << "unexpected dialog: " << call.text.toStdString();
         return {};

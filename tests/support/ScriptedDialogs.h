@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace qv::test {
@@ -46,6 +47,9 @@ public:
         m_script.push_back({Answer::Printer, MsgResult::Cancel, {}, false, chosen});
         return *this;
     }
+    // Runs once, when the next dialog shows, before it answers: what goes on
+    // while the user has it open (its own event loop would run meanwhile).
+    void whileNextOpen(std::function<void()> f) { m_whileOpen = std::move(f); }
     // Message boxes with only an OK button need no script when this is set.
     void autoOk(bool on) { m_autoOk = on; }
 
@@ -71,10 +75,12 @@ public:
 
 private:
     Answer next(const Call& call);
+    void runWhileOpen();
     std::deque<Answer> m_script;
     std::vector<Call> m_calls;
     bool m_autoOk = false;
     QObject* m_owner = nullptr;
+    std::function<void()> m_whileOpen;
 };
 
 } // namespace qv::test

@@ -7,16 +7,19 @@
 
 namespace qv {
 
+class DeviceJobs;
 class Main_frm;
 struct Flags;
 
-// The main window as the collector actions see it.
+// The main window as the collector actions see it. The actions run as device
+// jobs: each call is put on the window thread while the action waits.
 class ActionsWindowView final : public ActionsView {
 public:
     // `limits`: the service window's limit boxes, as the polling tick's
     // status read gets them.
-    ActionsWindowView(Main_frm& form, const Flags& flags, std::function<LimitBoxes()> limits)
-        : m_form(form), m_flags(flags), m_limits(std::move(limits)) {}
+    ActionsWindowView(Main_frm& form, const Flags& flags, std::function<LimitBoxes()> limits,
+                      DeviceJobs& jobs)
+        : m_form(form), m_flags(flags), m_limits(std::move(limits)), m_jobs(jobs) {}
 
     void setCmdDeletionEnabled(bool on) override;
     QString text6() const override;
@@ -26,7 +29,7 @@ public:
     QString text8() const override;
     QString text9() const override;
     void setText13Text15ForeColour(std::uint32_t colour) override;
-    LimitBoxes limitBoxes() const override { return m_limits ? m_limits() : LimitBoxes{}; }
+    LimitBoxes limitBoxes() const override;
     QString shownRecordsCollector() const override;
     bool tmTimerEnabled() const override;
     void setTMTimerEnabled(bool on) override;
@@ -42,12 +45,14 @@ public:
 
     // The note, clock and deletion buttons follow what they can act on: a
     // data file's records without the reader have no collector behind them.
+    // Window thread; nothing while a job owns the flags (its end calls it).
     void followState();
 
 private:
     Main_frm& m_form;
     const Flags& m_flags;
     std::function<LimitBoxes()> m_limits;
+    DeviceJobs& m_jobs;
     QString m_shownCollector;
     bool m_deletionHeld = false; // off while a deletion asks and runs
 };

@@ -196,9 +196,11 @@ Application::StartResult Application::runMain() {
 
     // The adapter test (not on a language change: the adapter is the one in use).
     if (!m_keepAdapter && startup::adapterTestNeeded(m_state.Start_File, m_flags.PortType)) {
-        const long r =
-            m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
-        m_tmex.TMEndSession(r);
+        long r = 0;
+        deviceCall([&] {
+            r = m_tmex.TMExtendedStartSession(short(m_flags.PortNum), short(m_flags.PortType), nullptr);
+            m_tmex.TMEndSession(r);
+        });
         if (const int msg = startup::adapterTestMessage(r)) {
             m_dialogs.message(text(msg), MsgIcon::Exclamation, MsgButtons::Ok, kApplicationTitle);
             if (msg == 701) {

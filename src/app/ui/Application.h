@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -102,6 +103,9 @@ protected:
     virtual void setOtherLanguageTexts(bool /*resetExit*/) {}
     // The windows other than the main window are unloaded (restart, end).
     virtual void unloadOtherWindows() {}
+    // Runs a device call of the start procedure (the adapter test); the
+    // program runs it on its device thread.
+    virtual void deviceCall(const std::function<void()>& call) { call(); }
     // For a subclass's destructor: the windows go while the parts they use still live.
     void unloadAll();
 

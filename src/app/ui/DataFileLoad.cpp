@@ -56,8 +56,15 @@ void DataFileLoad::menu_Data_File_Load_Click() {
     const QString start = m.programFolder() + QStringLiteral("/*.vqf");
     const std::optional<QString> name = m.dialogs.openFile(QString(), fileFilter(), start);
     if (!name) return; // cancelled: nothing changes, nothing is said
-    QCoreApplication::processEvents();
-    Data_file_Proccess(*name, 0);
+    const QString file = *name;
+    auto load = [this, file] {
+        QCoreApplication::processEvents();
+        Data_file_Proccess(file, 0);
+    };
+    if (m.whenDevicesIdle)
+        m.whenDevicesIdle(load);
+    else
+        load();
 }
 
 void DataFileLoad::damagedMessage(const QString& file_name) {
@@ -112,6 +119,7 @@ bool DataFileLoad::readFile(const QString& file_name, QByteArray& bytes) {
 }
 
 void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
+    if (m.waitForDevices) m.waitForDevices();
     const bool memoryMode = pagenum_ != 0;
     QByteArray bytes;
     DataFileCheck check;

@@ -42,6 +42,12 @@ public:
         QString programTitle;                   // title of the empty-file message
         std::function<DataFileKey()> key;       // read at each load, so a changed setting applies
         std::function<QString()> programFolder; // start folder of the open dialog
+        // Runs the load of a chosen file once no device work is under way (the
+        // dialog itself opens at once). Empty: loaded at once.
+        std::function<void(std::function<void()> load)> whenDevicesIdle = {};
+        // Waits until no device job changes the shared state (a polling tick
+        // under way ends first). Empty: no wait.
+        std::function<void()> waitForDevices = {};
     };
 
     explicit DataFileLoad(Context context);

@@ -6,6 +6,7 @@
 
 namespace qv {
 
+class DeviceJobs;
 class Dialogs;
 class Lajstrom_frm;
 class Main_frm;
@@ -14,11 +15,13 @@ struct Flags;
 
 // The main window as the 1-Wire routines report to it: the polling timer,
 // the status line and button, the gauge, the note box and the full status
-// read's displays.
+// read's displays. The routines call it on the device thread: each call is
+// put on the window thread while the routine waits; a routine's waits pass
+// on the device thread.
 class MainCollectorView final : public CollectorView {
 public:
     MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text,
-                      std::function<Lajstrom_frm*()> lajstrom);
+                      std::function<Lajstrom_frm*()> lajstrom, DeviceJobs& jobs);
 
     void setNewTMTimerEnabled(bool on) override;
     void set_fr_status(const QString& caption) override;
@@ -32,7 +35,9 @@ public:
     void showFirmwareMessage() override;
     void setText11(const QString& text, std::uint32_t backColour) override;
     void setLajstromText1(const QString& text, std::uint32_t backColour) override;
+    void processEvents() override;
     void waitMs(int ms) override;
+    void holdMs(int ms) override;
 
     // How the routines' waits pass: real time, or (an emulated bus in a test
     // or a benchmark) the bus's own time.
@@ -47,6 +52,7 @@ private:
     std::function<Lajstrom_frm*()> m_lajstrom;
     std::function<void(int ms)> m_wait;
     ServiceWindowLink* m_service = nullptr;
+    DeviceJobs& m_jobs;
 };
 
 } // namespace qv

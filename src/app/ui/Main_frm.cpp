@@ -233,6 +233,7 @@ void Main_frm::closeEvent(QCloseEvent* e) {
     Form_QueryUnload();
     Form_Unload();
     m_unloaded = true;
+    emit unloading();
     for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
         t->stop();
     e->accept();
@@ -243,6 +244,7 @@ void Main_frm::menuExit_Click() {
     // Ends at once: no reader end command, "temp.vqf" stays, no disconnection.
     Status->setText(QStringLiteral("END"));
     m_unloaded = true;
+    emit unloading();
     for (QTimer* t : {TMTimer, New_TMTimer, Ack_Timer, HID_Init_Timer, HID_Error_Timer})
         t->stop();
     emit programEnds();

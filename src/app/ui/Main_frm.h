@@ -112,6 +112,8 @@ signals:
     void Text6_KeyUp();
     // The window was closed or "Exit" chosen: the program ends, unless it is restarting.
     void programEnds();
+    // The window unloads (closed, "Exit", a restart): device work for it stops.
+    void unloading();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -37,7 +37,7 @@ constexpr int kMaxListWidth = 11000; // twips
 
 OneWirePolling::OneWirePolling(Context context)
     : m(std::move(context)),
-      m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text, m.lajstrom)),
+      m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text, m.lajstrom, m.jobs)),
       m_link{m.tmex, m.ow, m.flags, m.values, m.raw, *m_view, m.text, m.clock} {
     setServiceWindow(m.service);
 }
@@ -55,22 +55,60 @@ MainCollectorView& OneWirePolling::view() {
 }
 
 bool OneWirePolling::enterTick() {
-    return !m_inTick && !m_inMessage && !m_held && !m.form.isUnloaded();
+    return !m_inTick && !m_inMessage && !m_held && !m.form.isUnloaded() && !m.jobs.busy();
+}
+
+bool OneWirePolling::busy() const {
+    return m_inTick || m_inMessage || m_held || m.jobs.busy();
 }
 
 void OneWirePolling::message(const QString& text, MsgIcon icon) {
-    Flag f(m_inMessage);
-    m.dialogs.message(text, icon, MsgButtons::Ok, kApplicationTitle);
+    ui([&] {
+        Flag f(m_inMessage);
+        m.dialogs.message(text, icon, MsgButtons::Ok, kApplicationTitle);
+    });
+}
+
+bool OneWirePolling::runTick(const std::function<void()>& body) {
+    if (!enterTick()) return false;
+    Flag running(m_inTick);
+    // With the reader or a data file no bus is polled: the tick only shows,
+    // on the window thread, in turn with the reader link's own timers.
+    if (m.flags.Image_Loaded || m.flags.PortType > 6) {
+        body();
+        return true;
+    }
+    return m.jobs.runAndWait(body);
+}
+
+void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> done) {
+    if (m_timerHeld > 0 || !enterTick()) return;
+    if (m.flags.Image_Loaded || m.flags.PortType > 6) {
+        runTick([this, newCollector] { newCollector ? newTick() : tmTick(); });
+        if (done) done();
+        return;
+    }
+    m_inTick = true;
+    auto body = [this, newCollector] { newCollector ? newTick() : tmTick(); };
+    if (!m.jobs.start(body, &m.form, [this, done = std::move(done)] {
+            m_inTick = false;
+            if (done) done();
+        }))
+        m_inTick = false;
 }
 
 // ---- TMTimer_Timer ------------------------------------------------------
 
 void OneWirePolling::TMTimer_Timer() {
-    if (!enterTick()) return;
-    Flag running(m_inTick);
-    Main_frm& f = m.form;
-    windowSizes();
-    pcClock();
+    runTick([this] { tmTick(); });
+}
+
+void OneWirePolling::tmTick() {
+    const QDateTime now = m.clock.now();
+    ui([&] {
+        windowSizes();
+        pcClock(now);
+    });
     // The reader can announce its collector before this tick hands the
     // reader over to the other tick; what it showed stays.
     const bool readerShown = m.flags.HidReaderPresent && m.state.Read_Offered;
@@ -97,41 +135,46 @@ void OneWirePolling::TMTimer_Timer() {
     // a present reader is served by the other tick too.
     if ((m.flags.Collector_Found == 1 && m.state.Memory_Found == 0) || m.flags.HidReaderPresent) {
         m.flags.Collector_Found = 0;
-        handOverToNewTimer();
+        ui([&] { handOverToNewTimer(); });
     }
     if (readerShown) {
         // As if the header had come after the hand-over: its end stopped the other tick.
-        f.New_TMTimer->stop();
+        ui([&] { m.form.New_TMTimer->stop(); });
         m.flags.Data_Read = dataRead;
         return;
     }
-    f.Text5->setText(m.ow.Collector_ROM);
+    ui([&] { m.form.Text5->setText(m.ow.Collector_ROM); });
     thermoPoint();
     if (m.flags.Collector_Found != 0) {
         if (!olderCollectorSteps()) return;
     } else {
-        idleDisplays();
+        ui([&] { idleDisplays(); });
     }
     if (m.state.Memory_Found != 1) {
-        m.service->setMemoryRom(1, QString());
-        m.service->setMemoryRom(2, QString());
+        ui([&] {
+            m.service->setMemoryRom(1, QString());
+            m.service->setMemoryRom(2, QString());
+        });
     }
 }
 
 void OneWirePolling::usbBranch() {
-    Main_frm& f = m.form;
     m.ow.TMEX_Session = 0;
-    if (m.flags.HidReaderPresent) {
-        f.mnuFirmWare->setVisible(m.flags.Owner_Mode);
-        f.Command9->setText(QStringLiteral("USB_HID"));
-        f.fr_lastset->setTitle(m.text(128));
-        f.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
-    } else {
-        f.Command9->setText(m.flags.Image_Loaded ? m.text(140) : QStringLiteral("<>"));
-        f.mnuFirmWare->setVisible(false);
-    }
-    setBackColor(f.Gauge1, kLightGrey);
-    readerStatusRequest();
+    ui([&] {
+        Main_frm& f = m.form;
+        if (m.flags.HidReaderPresent) {
+            f.mnuFirmWare->setVisible(m.flags.Owner_Mode);
+            f.Command9->setText(QStringLiteral("USB_HID"));
+            f.fr_lastset->setTitle(m.text(128));
+            f.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+        } else {
+            f.Command9->setText(m.flags.Image_Loaded ? m.text(140) : QStringLiteral("<>"));
+            f.mnuFirmWare->setVisible(false);
+        }
+        setBackColor(f.Gauge1, kLightGrey);
+        // The reader link lives on the window thread.
+        readerStatusRequest();
+    });
 }
 
 void OneWirePolling::readerStatusRequest() {
@@ -152,7 +195,7 @@ void OneWirePolling::busWork() {
     }
     m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
     const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
-    showBusState(reset);
+    ui([&] { showBusState(reset); });
     if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
         m.tmex.TMEndSession(m.ow.TMEX_Session);
         Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
@@ -173,20 +216,20 @@ void OneWirePolling::classify(const Tmex::Rom& rom) {
         m.ow.Collector_ROM = id;
         m.state.Collector_ROM2 = id;
         m.flags.New_Collector = false;
-        m.service->setCollectorId(id);
+        ui([&] { m.service->setCollectorId(id); });
         m.flags.Collector_Found = 1;
         break;
     case 0x0C:
         // The older collector's two memory devices; a third is none of its.
         if (m_memoryCount <= 2) {
             m.ow.Memory_ROMs[static_cast<std::size_t>(m_memoryCount - 1)] = id;
-            m.service->setMemoryRom(m_memoryCount, id);
+            ui([&] { m.service->setMemoryRom(m_memoryCount, id); });
             m.state.Memory_Found = 1;
             ++m_memoryCount;
         }
         break;
     case 0x84:
-        handOverToNewTimer();
+        ui([&] { handOverToNewTimer(); });
         break;
     case 0x02:
     case 0x09:
@@ -291,21 +334,24 @@ void OneWirePolling::windowSizes() {
         keep(list, kMaxListWidth);
 }
 
-void OneWirePolling::pcClock() {
-    const QDateTime now = m.clock.now();
+void OneWirePolling::pcClock(const QDateTime& now) {
     m.form.Text1->setText(vb::ShortDate(now.date()));
     m.form.Text2->setText(vb::LongTime(now.time()));
 }
 
 void OneWirePolling::showClock(bool lastSetting) {
-    Main_frm& f = m.form;
-    const Date_Text& d = m.ow.Conv_Date;
-    (lastSetting ? f.Text8 : f.Text4)->setText(vb::ShortDate(d.date()));
-    (lastSetting ? f.Text9 : f.Text3)->setText(vb::LongTime(d.time()));
+    ui([&] {
+        Main_frm& f = m.form;
+        const Date_Text& d = m.ow.Conv_Date;
+        (lastSetting ? f.Text8 : f.Text4)->setText(vb::ShortDate(d.date()));
+        (lastSetting ? f.Text9 : f.Text3)->setText(vb::LongTime(d.time()));
+    });
 }
 
 void OneWirePolling::handOverFoundButton() {
-    if (Lajstrom_frm* l = m.lajstrom ? m.lajstrom() : nullptr) l->handOverFoundButton();
+    ui([&] {
+        if (Lajstrom_frm* l = m.lajstrom ? m.lajstrom() : nullptr) l->handOverFoundButton();
+    });
 }
 
 } // namespace qv

@@ -3,8 +3,10 @@
 #include "service/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
+#include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@ class QWidget;
 namespace qv {
 
 class Clock;
+class DeviceJobs;
 class Lajstrom_frm;
 class Main_frm;
 class MainCollectorView;
@@ -36,9 +39,17 @@ struct RegisterState;
 //     v
 //   Set_Init -> TMTimer again
 //
-// checkAdapter() and fetchPages() are the read-out's device steps. Every
-// tick and device step runs on the window thread; the routines' waits let
-// window events run, so a tick never starts inside another one.
+// checkAdapter() and fetchPages() are the read-out's device steps. Each tick,
+// the status button and each device step is one job on the device thread
+// (DeviceJobs); what it shows goes to the window through ui() (the job waits
+// while the window runs it), so widgets, timers and dialogs are touched on the
+// window thread only. The job owns the shared state (flags, MainState,
+// OneWireState, collector values) while it runs; ui() functions touch it
+// while the job waits. A tick that falls due while any job runs is skipped.
+//
+//   timer --> startTimerTick --> job: tick body ..ui(show).. --> done: followState
+//   read-out --> New_TMTimer_Timer / checkAdapter / fetchPages
+//                  = the same bodies, waited for while window events run
 class OneWirePolling {
 public:
     struct Context {
@@ -50,9 +61,10 @@ public:
         Raw_Records& raw;
         OneWireState& ow;
         Tmex& tmex;
-        Dialogs& dialogs;
+        Dialogs& dialogs; // asked from the device thread: put on the window by the jobs
         TextLookup text;
         const Clock& clock;
+        DeviceJobs& jobs;
         // The register window, null before the start has made it.
         std::function<Lajstrom_frm*()> lajstrom;
         // A command for the USB reader (its link forwards it when it lands).
@@ -67,8 +79,12 @@ public:
     explicit OneWirePolling(Context context);
     ~OneWirePolling();
 
+    // The ticks, run to their end (window events run meanwhile).
     void TMTimer_Timer();
     void New_TMTimer_Timer();
+    // A tick from its timer: started as a job, `done` on the window after it.
+    // Nothing starts while any job runs.
+    void startTimerTick(bool newCollector, std::function<void()> done);
     void cmd_Status_Click();
 
     // The read-out's adapter check, and its page fetch (false: the read-out ends).
@@ -78,9 +94,13 @@ public:
     // The service window the ticks show the collector in (none: nothing shown).
     void setServiceWindow(ServiceWindowLink* service);
 
-    // A tick or one of its messages is under way, or the ticks are held: a
-    // read request waits for it.
-    bool busy() const { return m_inTick || m_inMessage || m_held; }
+    // A tick, a device job or a tick's message is under way, or the ticks are
+    // held: a read request waits for it. Window thread.
+    bool busy() const;
+    // A polling tick (not another job) is running.
+    bool tickRunning() const { return m_inTick; }
+    // The timers' ticks are held (a read-out between its device steps).
+    void holdTimerTicks(bool on) { m_timerHeld += on ? 1 : -1; }
     // While a service-window write runs the ticks do nothing: their bus
     // traffic would fall between the write's steps.
     void hold(bool on) { m_held = on; }
@@ -95,9 +115,8 @@ public:
     LimitBoxes limitBoxes() const { return m.service->limitBoxes(); }
 
 private:
-    // Set while a tick or a message of one runs: the routines' waits let
-    // window events run, and a timer event there must not start another tick
-    // over the same bus state.
+    // Set (window thread) while a tick or a message of one runs: a timer event
+    // meanwhile must not start another tick over the same bus state.
     class Flag {
     public:
         explicit Flag(bool& f) : m_f(f) { m_f = true; }
@@ -109,7 +128,12 @@ private:
         bool& m_f;
     };
 
+    // Runs `fn` on the window thread while the job waits (at once there).
+    template <class F> auto ui(F&& fn);
+    bool runTick(const std::function<void()>& body);
+
     // TMTimer_Timer's parts.
+    void tmTick();
     void usbBranch();
     void busWork();
     void classify(const Tmex::Rom& rom);
@@ -117,10 +141,13 @@ private:
     void readerStatusRequest();
     void thermoPoint();
     bool olderCollectorSteps();
+    void showFullRead(bool done);
     void idleDisplays();
     void handOverFoundButton();
 
     // New_TMTimer_Timer's parts.
+    void newTick();
+    void statusJob();
     bool newBusPass();
     void usbBranchNew();
     bool collectorStillThere();
@@ -129,7 +156,7 @@ private:
 
     // Shared by both ticks.
     void windowSizes();
-    void pcClock();
+    void pcClock(const QDateTime& now);
     void showClock(bool lastSetting);
     void showBusState(short reset);
     void adapterMessage(short setup);
@@ -148,7 +175,12 @@ private:
     CounterDisplay m_counters; // as the service window shows them
     bool m_inTick = false;
     bool m_inMessage = false;
+    int m_timerHeld = 0;
     bool m_held = false;
 };
+
+template <class F> auto OneWirePolling::ui(F&& fn) {
+    return m.jobs.onWindow(std::forward<F>(fn));
+}
 
 } // namespace qv

@@ -43,38 +43,50 @@ bool OneWirePolling::olderCollectorSteps() {
     if (st.Step1_Retry < 4 && st.Step1_Done == 0) {
         do {
             st.Step1_Done = Read_Collector_Status_A(m_link, rom);
-            f.Text7->setText(vb::Format(m.ow.Counter_A, QStringLiteral(" 00000; -0; --------- ;  ")));
-            const bool counting = m.ow.Counter_A != 0;
-            m.service->setOptions(-1, -1, counting ? 1 : 0, counting ? 0 : 1);
-            f.Command1->setEnabled(counting);
+            ui([&] {
+                f.Text7->setText(vb::Format(m.ow.Counter_A, QStringLiteral(" 00000; -0; --------- ;  ")));
+                const bool counting = m.ow.Counter_A != 0;
+                m.service->setOptions(-1, -1, counting ? 1 : 0, counting ? 0 : 1);
+                f.Command1->setEnabled(counting);
+            });
             ++st.Step1_Retry;
         } while (st.Step1_Done == 0 && st.Step1_Retry < 5);
     }
     if (st.Step4_Retry < 4 && st.Step4_Done == 0) {
         do {
             st.Step4_Done = Read_Collector_Status_B(m_link, rom);
-            if (st.Step4_Done == 1) {
-                f.Command2->setEnabled(true);
-                f.menuService->setEnabled(true);
-                setForeColor(f.Text10, Colour::WindowText);
-            } else {
-                f.Command2->setEnabled(false);
-            }
-            f.Text10->setText(vb::Format(m.values.Record_Count, QStringLiteral(" 00000")));
-            m.service->setVersion(vb::Format(m.values.Firmware_Ver, QStringLiteral("  00; ; ; ;")));
-            const bool mixed = m.ow.Status_B_Value != 0;
-            m.service->setOptions(mixed ? 0 : 1, mixed ? 1 : 0, -1, -1);
-            f.Text14->setText(mixed ? QStringLiteral("  2") : QStringLiteral("  1"));
-            m.ow.Logging_Mode = mixed ? 0xFF : 0;
+            ui([&] {
+                showFullRead(st.Step4_Done == 1);
+                f.Text10->setText(vb::Format(m.values.Record_Count, QStringLiteral(" 00000")));
+                m.service->setVersion(vb::Format(m.values.Firmware_Ver, QStringLiteral("  00; ; ; ;")));
+                const bool mixed = m.ow.Status_B_Value != 0;
+                m.service->setOptions(mixed ? 0 : 1, mixed ? 1 : 0, -1, -1);
+                f.Text14->setText(mixed ? QStringLiteral("  2") : QStringLiteral("  1"));
+            });
+            m.ow.Logging_Mode = m.ow.Status_B_Value != 0 ? 0xFF : 0;
             ++st.Step4_Retry;
         } while (st.Step4_Done == 0 && st.Step4_Retry < 5);
     }
-    f.menuLajstrom->setEnabled(false);
-    m.service->setOlderCollectorControlsEnabled(true);
+    ui([&] {
+        f.menuLajstrom->setEnabled(false);
+        m.service->setOlderCollectorControlsEnabled(true);
+    });
     if (m.reg.Entlist_Pending) handOverFoundButton();
     return true;
 }
 
+// The read button offered once the full read has succeeded (either tick).
+void OneWirePolling::showFullRead(bool done) {
+    ui([&] {
+        Main_frm& f = m.form;
+        f.Command2->setEnabled(done);
+        if (!done) return;
+        f.menuService->setEnabled(true);
+        setForeColor(f.Text10, Colour::WindowText);
+    });
+}
+
+// Window side: runs inside ui().
 void OneWirePolling::idleDisplays() {
     Main_frm& f = m.form;
     MainState& st = m.state;

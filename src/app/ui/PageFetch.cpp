@@ -22,55 +22,60 @@ constexpr int kPageTries = 5;
 } // namespace
 
 void OneWirePolling::checkAdapter() {
-    Main_frm& f = m.form;
-    m.ow.TMEX_Session = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
-                                                      static_cast<short>(m.flags.PortType), nullptr);
-    if (m.ow.TMEX_Session <= 0) return;
-    const short setup = m.tmex.TMSetup(m.ow.TMEX_Session);
-    if (!m.state.Setup_Tested) {
-        m.state.Setup_Tested = true;
-        adapterMessage(setup);
-    }
-    m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
-    const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
-    m.tmex.TMEndSession(m.ow.TMEX_Session);
-    if (reset == Tmex::ResetNoDevice || reset == Tmex::ResetPresence) {
-        setBackColor(f.Gauge1, kLightGrey);
-    } else if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
-        setBackColor(f.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange);
-        Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
-    }
+    if (m.form.isUnloaded()) return;
+    Flag running(m_inTick);
+    m.jobs.runAndWait([this] {
+        m.ow.TMEX_Session = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
+                                                          static_cast<short>(m.flags.PortType), nullptr);
+        if (m.ow.TMEX_Session <= 0) return;
+        const short setup = m.tmex.TMSetup(m.ow.TMEX_Session);
+        if (!m.state.Setup_Tested) {
+            m.state.Setup_Tested = true;
+            adapterMessage(setup);
+        }
+        m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
+        const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
+        m.tmex.TMEndSession(m.ow.TMEX_Session);
+        if (reset == Tmex::ResetNoDevice || reset == Tmex::ResetPresence) {
+            ui([&] { setBackColor(m.form.Gauge1, kLightGrey); });
+        } else if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
+            ui([&] { setBackColor(m.form.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange); });
+            Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
+        }
+    });
 }
 
 bool OneWirePolling::fetchPages() {
-    return m.flags.New_Collector ? fetchVq21() : fetchVq16k();
+    if (m.form.isUnloaded()) return false;
+    Flag running(m_inTick);
+    bool fetched = false;
+    // A cancelled fetch (the window unloads) shows nothing: the read-out ends.
+    if (!m.jobs.runAndWait([&] { fetched = m.flags.New_Collector ? fetchVq21() : fetchVq16k(); }))
+        return false;
+    return fetched && !m.form.isUnloaded();
 }
 
 bool OneWirePolling::fetchVq21() {
     Main_frm& f = m.form;
     for (const PageRun& run : vq21PageRuns(m.values.Record_Pointer, m.values.Record_Count)) {
-        f.Gauge1->setMaximum(run.gaugeMaximum);
-        setBackColor(f.Gauge1, kLightGrey);
+        ui([&] {
+            f.Gauge1->setMaximum(run.gaugeMaximum);
+            setBackColor(f.Gauge1, kLightGrey);
+        });
         for (int n = run.first; n <= run.last; ++n) {
             std::int16_t result = 0;
             int tries = 0;
             do {
-                f.Gauge1->setValue(n - run.gaugeBase);
-                f.Gauge1->repaint();
-                {
-                    // Window events run only between the requests.
-                    Flag device(m_inTick);
-                    result = Read_Collector_Page_Cmd(m_link, static_cast<std::int16_t>(n));
-                }
+                ui([&] {
+                    f.Gauge1->setValue(n - run.gaugeBase);
+                    f.Gauge1->repaint();
+                });
+                result = Read_Collector_Page_Cmd(m_link, static_cast<std::int16_t>(n));
                 ++tries;
-                m_view->processEvents();
-                if (f.isUnloaded()) return false;
-                // A tick that found the collector gone has put the window back to idle.
+                m.jobs.checkpoint();
                 if (!m.flags.New_Collector) result = 0;
             } while (result == 0 && tries < kPageTries && m.flags.New_Collector);
             if (result == 0) return fetchFailed();
-            m_view->processEvents();
-            if (f.isUnloaded()) return false;
         }
     }
     return true;
@@ -81,16 +86,13 @@ bool OneWirePolling::fetchVq16k() {
         const std::int16_t result = directPage(n);
         if (result == 0 || m.ow.Memory_ROMs[0].isEmpty() || m.ow.Memory_ROMs[1].isEmpty())
             return fetchFailed();
-        m_view->processEvents();
-        if (m.form.isUnloaded()) return false;
+        m.jobs.checkpoint();
     }
     return true;
 }
 
 std::int16_t OneWirePolling::directPage(int n) {
     Main_frm& f = m.form;
-    // The attempts for a page let no window events run.
-    Flag device(m_inTick);
     std::int16_t result = 0;
     int tries = 0;
     do {
@@ -105,11 +107,11 @@ std::int16_t OneWirePolling::directPage(int n) {
         m.tmex.TMEndSession(m.ow.TMEX_Session);
         if (reset == Tmex::ResetNoDevice || reset == Tmex::ResetPresence) {
             // One direct read a page: its result decides.
-            setBackColor(f.Gauge1, kLightGrey);
+            ui([&] { setBackColor(f.Gauge1, kLightGrey); });
             result = Read_Collector_Pages_Direct(m_link, static_cast<std::int16_t>(n));
             tries += kPageTries;
         } else if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
-            setBackColor(f.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange);
+            ui([&] { setBackColor(f.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange); });
             Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
             ++tries;
         } else {
@@ -120,17 +122,19 @@ std::int16_t OneWirePolling::directPage(int n) {
 }
 
 bool OneWirePolling::fetchFailed() {
-    Main_frm& f = m.form;
     m.state.Memory_Found = 0;
-    f.Gauge1->setValue(0);
-    f.Gauge1->repaint();
-    // Nothing half-read is shown: the rows of an earlier read-out go, and the
-    // pages read so far are never decoded.
-    f.Tabla->setRows(1);
-    f.Command2->setEnabled(true);
-    message(m.text(770), MsgIcon::Exclamation);
-    // Back to the idle state: the ticks look for the collector again.
-    if (!f.isUnloaded()) f.Set_Init();
+    ui([&] {
+        Main_frm& f = m.form;
+        f.Gauge1->setValue(0);
+        f.Gauge1->repaint();
+        // Nothing half-read is shown: the rows of an earlier read-out go, and the
+        // pages read so far are never decoded.
+        f.Tabla->setRows(1);
+        f.Command2->setEnabled(true);
+        message(m.text(770), MsgIcon::Exclamation);
+        // Back to the idle state: the ticks look for the collector again.
+        if (!f.isUnloaded()) f.Set_Init();
+    });
     return false;
 }
 

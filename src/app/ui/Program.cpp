@@ -14,7 +14,10 @@
 #include "app/ui/RecordsReadOut.h"
 #include "core/Settings.h"
 #include "datafile/DataFileLoader.h"
+#include "platform/DeviceJobs.h"
 #include "platform/ProgramFolder.h"
+#include "platform/WindowDialogs.h"
+#include "platform/tmex/JobTmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "register/RegisterCheck.h"
 #include "register/ui/Lajstrom_frm.h"
@@ -87,7 +90,9 @@ struct Program::WindowParts final : QObject {
     WindowParts(Program& p, Main_frm& f)
         : QObject(&f),
           load({f, p.flags(), p.state(), p.collector(), p.memoryImage(), p.rawRecords(), p.dialogs(),
-                p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path}),
+                p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path,
+                [&p](std::function<void()> load) { p.whenDevicesIdle(std::move(load)); },
+                [&p] { p.m_jobs->waitIdle(); }}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(),
@@ -96,7 +101,7 @@ struct Program::WindowParts final : QObject {
                           return w ? &w->lajstrom() : nullptr;
                       }}),
           polling({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.oneWire(),
-                   p.tmex(), p.dialogs(), p.liveTexts(), p.clock(),
+                   *p.m_jobTmex, *p.m_jobDialogs, p.liveTexts(), p.clock(), *p.m_jobs,
                    [&p]() -> Lajstrom_frm* {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lajstrom() : nullptr;
@@ -107,14 +112,16 @@ struct Program::WindowParts final : QObject {
                        RegisterWindows* w = p.registerWindows();
                        return w ? &w->lista() : nullptr;
                    }}),
-          actionsView(f, p.flags(), [this] { return polling.limitBoxes(); }),
+          actionsView(
+              f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
                    p.liveTexts(), p.clock(), p.reportPrinter(),
                    startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
           csvView(f),
           csv({p.flags(), p.collector(), p.events(), p.registerState(), p.oneWire().Collector_ROM,
                p.state().Log_File, p.state().List_File, csvView, p.dialogs(), p.liveTexts(), p.clock(),
-               startup::kProjectName, ProgramFolder::path, [&p] { p.clockAndEraseSavedCollector(); }}) {
+               startup::kProjectName, ProgramFolder::path, [&p] { p.clockAndEraseSavedCollector(); }}),
+          jobs(p.m_jobs) {
         load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
@@ -122,8 +129,12 @@ struct Program::WindowParts final : QObject {
         else
             readerCommands = std::make_unique<NoReaderCommands>();
         actions = std::make_unique<CollectorActions>(
-            CollectorActions::Context{polling.link(), p.state(), *readerCommands, actionsView, p.dialogs(),
-                                      p.liveTexts(), p.clock(), kApplicationTitle});
+            CollectorActions::Context{polling.link(), p.state(), *readerCommands, actionsView,
+                                      *p.m_jobDialogs, p.liveTexts(), p.clock(), kApplicationTitle});
+    }
+    // No job of this window outlives its parts.
+    ~WindowParts() override {
+        if (jobs) jobs->stop();
     }
 
     // The USB reader link and the window's side of it.
@@ -156,6 +167,7 @@ struct Program::WindowParts final : QObject {
     CsvExport csv;
     std::unique_ptr<ReaderCommands> readerCommands; // over the reader link: goes before it
     std::unique_ptr<CollectorActions> actions;
+    QPointer<DeviceJobs> jobs;
 };
 
 // What the about/options window asks of the program when the user applies a choice.
@@ -210,11 +222,15 @@ private:
 };
 
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
-    : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid),
+    : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid), m_jobs(new DeviceJobs(this)),
+      m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs)),
+      m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
       m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
 
 Program::~Program() {
+    // No job runs on past this point: the parts it works on go now.
+    m_jobs->stop();
     // Here, while the parts the windows use still live (the base's own
     // unload would no longer reach this class's steps). No handler of the
     // options window runs now: it goes at once.
@@ -283,13 +299,18 @@ void Program::clockAndEraseSavedCollector() {
     const Flags& f = flags();
     if (f.Image_Loaded) {
         if (!parts.load.imageFromReader() || !f.HidReaderPresent) return;
-    } else {
-        const QString& rom = oneWire().Collector_ROM;
-        if (f.HidReaderPresent || rom.isEmpty() ||
-            rom.left(16).compare(parts.actionsView.shownRecordsCollector().left(16), Qt::CaseInsensitive) != 0)
-            return;
+        // Through the reader link, which lives on the window thread.
+        parts.actions->clockAndErase([] { QCoreApplication::processEvents(); });
+        return;
     }
-    parts.actions->clockAndErase([] { QCoreApplication::processEvents(); });
+    const QString& rom = oneWire().Collector_ROM;
+    if (f.HidReaderPresent || rom.isEmpty() ||
+        rom.left(16).compare(parts.actionsView.shownRecordsCollector().left(16), Qt::CaseInsensitive) != 0)
+        return;
+    // Over the 1-Wire link: a device job, the window's events running meanwhile.
+    CollectorActions* actions = parts.actions.get();
+    m_jobs->waitIdle();
+    m_jobs->runAndWait([actions] { actions->clockAndErase([] {}); });
 }
 
 void Program::readOutShown() {
@@ -328,8 +349,34 @@ void Program::collectorMissing() {
     m_parts->polling.noCollectorMessage();
 }
 
+void Program::whenDevicesIdle(std::function<void()> work) {
+    // A read-out's window steps are still to come: the work waits for them.
+    if (m_readOuts > 0) {
+        m_afterReadOut.push_back(std::move(work));
+        return;
+    }
+    m_jobs->waitIdle();
+    work();
+}
+
+void Program::runAfterReadOut() {
+    if (m_readOuts > 0) return;
+    auto pending = std::move(m_afterReadOut);
+    m_afterReadOut.clear();
+    for (auto& work : pending)
+        if (mainForm() && !mainForm()->isUnloaded()) work();
+}
+
+void Program::deviceCall(const std::function<void()>& call) {
+    // A tick of the window being replaced may still be ending.
+    m_jobs->waitIdle();
+    m_jobs->runAndWait(call);
+}
+
 void Program::mainWindowMade(Main_frm& f) {
     m_parts = new WindowParts(*this, f);
+    // A window that unloads stops its device work at the job's next device call.
+    connect(&f, &Main_frm::unloading, m_jobs, &DeviceJobs::cancel);
     wireMainWindow(f, *m_parts);
     // Message boxes show over the current main window.
     dialogs().setOwnerWindow(&f);
@@ -376,20 +423,47 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // Buttons.
     // A read request waits for no tick and no download: pressed while one
     // runs, it is ignored.
+    // The read-out's window steps run between its device jobs: no timer's
+    // tick starts in between.
     connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling, actionsView] {
-        if (!polling->busy() && !state().Download_Running) readOut->Command2_Click();
+        // A polling tick under way ends first; another job ignores the press.
+        if (polling->tickRunning()) m_jobs->waitIdle();
+        if (!polling->busy() && !state().Download_Running) {
+            polling->holdTimerTicks(true);
+            ++m_readOuts;
+            readOut->Command2_Click();
+            --m_readOuts;
+            polling->holdTimerTicks(false);
+        }
+        actionsView->followState();
+        // A data file chosen during the read-out is loaded now, over it.
+        runAfterReadOut();
+    });
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling, actionsView] {
+        polling->cmd_Status_Click();
         actionsView->followState();
     });
-    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling] { polling->cmd_Status_Click(); });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
 
-    // The collector actions. The pause acts on mouse-down, with any button.
-    connect(f.cmd_deletion, &QPushButton::clicked, &f, [actions] { actions->cmd_deletion_Click(); });
-    connect(f.Command4, &QPushButton::clicked, &f, [actions] { actions->Command4_Click(); });
-    connect(f.Command3, &QPushButton::clicked, &f, [actions] { actions->Command3_Click(); });
-    connect(f.Command1, &QPushButton::clicked, &f, [actions] { actions->Command1_Click(); });
-    f.Command10->installEventFilter(
-        new MouseDownFilter(f.Command10, [actions] { actions->Command10_MouseDown(); }));
+    // The collector actions, each one device job from its first question to
+    // its last write: no tick runs in between. Pressed during a polling tick,
+    // an action waits for the tick's end; during another job it is ignored.
+    // The pause acts on mouse-down, with any button.
+    DeviceJobs* jobs = m_jobs;
+    const auto action = [jobs, polling, actionsView](void (CollectorActions::*click)(), CollectorActions* a) {
+        if (polling->tickRunning()) jobs->waitIdle();
+        if (jobs->runAndWait([a, click] { (a->*click)(); })) actionsView->followState();
+    };
+    connect(f.cmd_deletion, &QPushButton::clicked, &f,
+            [action, actions] { action(&CollectorActions::cmd_deletion_Click, actions); });
+    connect(f.Command4, &QPushButton::clicked, &f,
+            [action, actions] { action(&CollectorActions::Command4_Click, actions); });
+    connect(f.Command3, &QPushButton::clicked, &f,
+            [action, actions] { action(&CollectorActions::Command3_Click, actions); });
+    connect(f.Command1, &QPushButton::clicked, &f,
+            [action, actions] { action(&CollectorActions::Command1_Click, actions); });
+    f.Command10->installEventFilter(new MouseDownFilter(
+        f.Command10, [action, actions] { action(&CollectorActions::Command10_MouseDown, actions); }));
     // A new round shows no collector's records.
     // The mechanical-events window loses its rows with the round.
     connect(&f, &Main_frm::newRound, &f, [this, actionsView] {
@@ -418,13 +492,12 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // The 1-Wire polling ticks.
     // The actions' buttons follow the state the ticks leave (a download
     // through the reader loads its records as a data file).
+    // A tick is a job: the timer only starts it, and none starts while a job runs.
     connect(f.TMTimer, &QTimer::timeout, &f, [polling, actionsView] {
-        polling->TMTimer_Timer();
-        actionsView->followState();
+        polling->startTimerTick(false, [actionsView] { actionsView->followState(); });
     });
     connect(f.New_TMTimer, &QTimer::timeout, &f, [polling, actionsView] {
-        polling->New_TMTimer_Timer();
-        actionsView->followState();
+        polling->startTimerTick(true, [actionsView] { actionsView->followState(); });
     });
 
     // USB reader: its three timers, the re-programming menu and the window's

@@ -8,7 +8,9 @@
 
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPrinter;
 class QWidget;
@@ -16,7 +18,9 @@ class QWidget;
 namespace qv {
 
 class DataFileLoad;
+class DeviceJobs;
 class HidLibrary;
+class JobTmex;
 class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
@@ -24,6 +28,7 @@ class PrintedReports;
 class RecordsGridEvents;
 class RegisterWindows;
 class TmexDriverVersions;
+class WindowDialogs;
 
 // The program: the start procedure with every window's parts, and the one
 // place where each control is connected to the method that handles it
@@ -31,6 +36,9 @@ class TmexDriverVersions;
 // run this one object.
 //
 //   Program (Application: start procedure, shared state)
+//    |- DeviceJobs: the device thread; the polling ticks, the read-out's
+//    |    device steps, the status button and the collector actions run there
+//    |    as jobs, over JobTmex and WindowDialogs (questions put on the window)
 //    |- WindowParts, made with each main window and deleted with it:
 //    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling,
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
@@ -71,6 +79,8 @@ public:
     PrintedReports& printedReports();
     bool hasWindowParts() const;
     OneWireState& oneWire() { return m_oneWire; }
+    // The device thread the program's device procedures run on.
+    DeviceJobs& jobs() { return *m_jobs; }
     // The register windows; null before a start has made them.
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
     // The printer the reports print on, as the printer dialog leaves it
@@ -129,6 +139,11 @@ protected:
     void loadRegisterWindows() override;
     void setOtherLanguageTexts(bool resetExit) override;
     void unloadOtherWindows() override;
+    void deviceCall(const std::function<void()>& call) override;
+    // Window work that changes the shared state (a data file's load): run once
+    // no device job and no read-out is under way.
+    void whenDevicesIdle(std::function<void()> work);
+    void runAfterReadOut();
 
 private:
     struct WindowParts;
@@ -158,6 +173,11 @@ private:
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;
+    DeviceJobs* m_jobs; // a child: goes with this object, after ~Program has stopped it
+    std::unique_ptr<JobTmex> m_jobTmex;
+    std::unique_ptr<WindowDialogs> m_jobDialogs;
+    int m_readOuts = 0; // read-outs under way (window thread)
+    std::vector<std::function<void()>> m_afterReadOut;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;
     std::unique_ptr<MechSchock_frm> m_mechEvents;

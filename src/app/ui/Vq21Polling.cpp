@@ -33,11 +33,15 @@ bool isCollectorFamily(short family) {
 } // namespace
 
 void OneWirePolling::New_TMTimer_Timer() {
-    if (!enterTick()) return;
-    Flag running(m_inTick);
-    Main_frm& f = m.form;
-    windowSizes();
-    pcClock();
+    runTick([this] { newTick(); });
+}
+
+void OneWirePolling::newTick() {
+    const QDateTime now = m.clock.now();
+    ui([&] {
+        windowSizes();
+        pcClock(now);
+    });
 
     // The other tick's detection state; the collector's stays.
     m.state.Memory_Found = 0;
@@ -53,23 +57,25 @@ void OneWirePolling::New_TMTimer_Timer() {
     }
     if (!m.flags.Data_Read && !newBusPass()) return;
     if (m.flags.Collector_Found == 0) {
-        f.Set_Init();
+        ui([&] { m.form.Set_Init(); });
         return;
     }
-    f.Text5->setText(m.ow.Collector_ROM);
+    ui([&] { m.form.Text5->setText(m.ow.Collector_ROM); });
     m_view->setText11(QString(), kLightGrey);
     m_view->setLajstromText1(QString(), kLightGrey);
 
     if (Read_Collector_Clock(m_link, m.ow.Collector_ROM, 0) != 1) {
         // After a read-out the pass searches no more: a collector that stopped
         // answering is looked for, and when it is gone the displays go idle.
-        if (m.flags.Data_Read && !collectorStillThere()) f.Set_Init();
+        if (m.flags.Data_Read && !collectorStillThere()) ui([&] { m.form.Set_Init(); });
         return;
     }
-    if (Read_Collector_Status_A(m_link, m.ow.Collector_ROM) == 1) counterDisplay();
+    if (Read_Collector_Status_A(m_link, m.ow.Collector_ROM) == 1) ui([&] { counterDisplay(); });
     showClock(false);
-    f.fr_lastset->setTitle(m.text(128));
-    f.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+    ui([&] {
+        m.form.fr_lastset->setTitle(m.text(128));
+        m.form.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+    });
 
     if (!m.flags.Data_Read)
         readOutSteps();
@@ -92,7 +98,7 @@ bool OneWirePolling::newBusPass() {
         }
         m.tmex.TMLine(h, m.state.TMLine_Buf);
         const short reset = m.tmex.TMTouchReset(h);
-        showBusState(reset);
+        ui([&] { showBusState(reset); });
         if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
             // Shown; the next pass tries again.
             goOn = false;
@@ -104,7 +110,7 @@ bool OneWirePolling::newBusPass() {
                 const QString id = romText(rom);
                 m.ow.Collector_ROM = id;
                 m.state.Collector_ROM2 = id;
-                m.service->setCollectorId(id);
+                ui([&] { m.service->setCollectorId(id); });
                 m.flags.Collector_Found = 1;
                 m.flags.New_Collector = true;
             } while (m.tmex.TMNext(h, m.ow.TMEX_State) == Tmex::DeviceFound);
@@ -185,7 +191,7 @@ void OneWirePolling::readOutSteps() {
     if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
         do {
             if (Read_Collector_Clock(m_link, rom, 1) != 1) {
-                f.Set_Init();
+                ui([&] { f.Set_Init(); });
                 return;
             }
             showClock(true);
@@ -201,17 +207,12 @@ void OneWirePolling::readOutSteps() {
     }
     // The full read of the settings and status.
     m.ow.Counter_A = 0;
-    f.Command1->setEnabled(false);
+    ui([&] { f.Command1->setEnabled(false); });
     if (st.Step4_Retry < 4 && st.Step4_Done == 0) {
         do {
-            st.Step4_Done = Read_Collector_Data(m_link, rom, m.service->limitBoxes());
-            if (st.Step4_Done == 1) {
-                f.Command2->setEnabled(true);
-                f.menuService->setEnabled(true);
-                setForeColor(f.Text10, Colour::WindowText);
-            } else {
-                f.Command2->setEnabled(false);
-            }
+            const LimitBoxes boxes = ui([&] { return m.service->limitBoxes(); });
+            st.Step4_Done = Read_Collector_Data(m_link, rom, boxes);
+            showFullRead(st.Step4_Done == 1);
             ++st.Step4_Retry;
         } while (st.Step4_Done == 0 && st.Step4_Retry < 5);
         // The last attempt decides.
@@ -220,13 +221,17 @@ void OneWirePolling::readOutSteps() {
     // Read only once the full read has succeeded: a collector whose read
     // failed is not shown as read, and its records are not offered.
     if (st.Step4_Done != 1) return;
-    f.menuLajstrom->setEnabled(false);
     m.flags.Data_Read = true;
-    f.ExitButton->setText(m.text(112));
+    ui([&] {
+        f.menuLajstrom->setEnabled(false);
+        f.ExitButton->setText(m.text(112));
+    });
 }
 
 void OneWirePolling::cmd_Status_Click() {
     Main_frm& f = m.form;
+    // The shared state is the job's while one runs: the press is ignored.
+    if (m.jobs.busy()) return;
     if (m.flags.HidReaderPresent) {
         if (m.readerCommand) m.readerCommand(5, 0);
         f.Frm_Init();
@@ -237,22 +242,26 @@ void OneWirePolling::cmd_Status_Click() {
     // Stale until the next full read writes them again.
     setForeColor(f.Text13, kSilver);
     setForeColor(f.Text15, kSilver);
-    New_TMTimer_Timer();
-    m_view->processEvents();
-    f.New_TMTimer->stop();
-    int i = 0;
-    do {
-        m_view->processEvents();
-        ++i;
-    } while (m.flags.Collector_Found == 0 && i < 10);
-    if (i < 10) Send_Service_Command(m_link, 0);
-    if (f.isUnloaded()) return;
-    f.New_TMTimer->start();
-    // A new round; never the end of the program.
-    if (f.ExitButton->text() == m.text(112))
-        f.ExitButton_Click();
-    else
-        f.Frm_Init();
+    Flag running(m_inTick);
+    m.jobs.runAndWait([this] { statusJob(); });
+}
+
+// The status button's device steps: a VQ-21 pass, then the status query to
+// a collector it found, with the polling timer held meanwhile.
+void OneWirePolling::statusJob() {
+    Main_frm& f = m.form;
+    newTick();
+    ui([&] { f.New_TMTimer->stop(); });
+    if (m.flags.Collector_Found != 0) Send_Service_Command(m_link, 0);
+    ui([&] {
+        if (f.isUnloaded()) return;
+        f.New_TMTimer->start();
+        // A new round; never the end of the program.
+        if (f.ExitButton->text() == m.text(112))
+            f.ExitButton_Click();
+        else
+            f.Frm_Init();
+    });
 }
 
 void OneWirePolling::noCollectorMessage() {

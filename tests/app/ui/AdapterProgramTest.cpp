@@ -7,6 +7,7 @@
 #include "emulator/Ds2480bEmulator.h"
 #include "emulator/Ds2490Emulator.h"
 #include "emulator/PassiveAdapterEmulator.h"
+#include "platform/DeviceJobs.h"
 #include "platform/tmex/MasterTmex.h"
 #include "platform/tmex/SerialPorts.h"
 #include "platform/tmex/UsbPorts.h"
@@ -243,6 +244,28 @@ TEST_P(AdapterProgramFault, AdapterUnpluggedWhilePolling) {
     pressRead();
     EXPECT_EQ(w->fr_status->title(), "Status: >> Data ready");
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// A silent serial adapter (off its cable) or a DS2490 that hangs while it
+// stays plugged in: the clock button's writes fail on the device thread, the
+// window's events go on meanwhile, and the failure is said once.
+TEST_P(AdapterProgramFault, AdapterThatStopsAnsweringFailsTheClockButtonWhileTheWindowAnswers) {
+    laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    if (ds2480b) ds2480b->setSilent(true);
+    if (passive) passive->setSilent(true);
+    if (route == Route::Usb) ds2490.setHung(true);
+    bool windowRanDuringTheAction = false;
+    QTimer::singleShot(0, w, [&] { windowRanDuringTheAction = app->jobs().busy(); });
+    w->Command4->click();
+    EXPECT_TRUE(windowRanDuringTheAction);
+    int clockNotSet = 0;
+    for (const auto& c : dialogs.calls())
+        if (c.text == app->text(790)) ++clockNotSet;
+    EXPECT_EQ(clockNotSet, 1);
+    EXPECT_FALSE(app->jobs().busy());
+    EXPECT_FALSE(app->ended());
 }
 
 INSTANTIATE_TEST_SUITE_P(Masters, AdapterProgramFault,

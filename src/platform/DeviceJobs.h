@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace qv {
+
+// Thrown inside a job at its next device call, wait or window call once the
+// job has been cancelled (the window unloads). The runner catches it: code
+// in a job lets it pass and keeps its clean-up in destructors.
+struct JobCancelled final : std::exception {
+    const char* what() const noexcept override { return "device job cancelled"; }
+};
+
+// The device thread. Every procedure that talks to a device (the polling
+// ticks, the status button, the page fetch, the collector actions, the
+// ThermoPoint routines, the service window's writes, the CSV clock read) runs
+// here as one job, still as its sequential steps; the window thread only
+// starts jobs and shows what they report.
+//
+//   window thread                         device thread
+//   -------------                         -------------
+//   start(job, ctx, done) ------------->  job() ... Tmex, masters, HID calls
+//        (returns at once)                  |  onWindow(show)   (waits)
+//   show() runs  <--------------------------'
+//        ...                                |  onWindow(ask a question)
+//   dialog runs, answer handed back --------'
+//   done() runs  <----------------------  job ends (or is cancelled)
+//
+// How to run a procedure as a job:
+//   jobs.start([&] { actions.Command4_Click(); }, &window, [&] { followState(); });
+// start() refuses (false) while a job runs: that is the busy rule, a tick or a
+// button pressed meanwhile is ignored. runAndWait() is for a window procedure
+// that goes on after its device steps (the read-out): it returns once the job
+// has ended, and the window's events (paints, moves, menus, dialogs) run
+// meanwhile.
+//
+// How a job shows things and asks questions: through its view interface,
+// whose implementation calls onWindow() — the function runs on the window
+// thread while the job waits for it, so its widgets and dialogs are only ever
+// touched there, and a question's answer comes back as onWindow's result:
+//   const auto answer = jobs.onWindow([&] { return dialogs.input(prompt); });
+// Called on the window thread, onWindow() runs the function at once.
+//
+// Who owns the shared state (flags, collector values, 1-Wire state, step
+// counters, the raw records): the running job, from start to end; the window
+// reads and writes it only inside an onWindow() call (the job waits then) or
+// when no job runs (busy() false). Window handlers ask busy() rather than
+// touch state a job may be changing.
+//
+// Waits in a job use waitMs(): it sleeps on the device thread, never on the
+// window's. Cancelling (cancel(), stop()) makes the job's next device call,
+// wait or window call throw JobCancelled.
+class DeviceJobs final : public QObject {
+    Q_OBJECT
+public:
+    using Job = std::function<void()>;
+
+    // Made on the window thread; that thread is the window thread from then on.
+    explicit DeviceJobs(QObject* parent = nullptr);
+    ~DeviceJobs() override;
+    DeviceJobs(const DeviceJobs&) = delete;
+    DeviceJobs& operator=(const DeviceJobs&) = delete;
+
+    // Starts `job` on the device thread; false (nothing started) while another
+    // job runs. `done` runs on the window thread when the job has ended, also
+    // after a cancel, unless `context` is gone by then.
+    bool start(Job job, QObject* context = nullptr, std::function<void()> done = {});
+    // Starts `job` and returns when it has ended, running the window's events
+    // meanwhile: true when it ran to its end, false when busy or cancelled.
+    bool runAndWait(Job job);
+
+    // A job is running (or its end not yet handed to the window).
+    bool busy() const { return m_busy.load(); }
+    // Window thread: the shared state is the window's to read and change now
+    // (no job runs, or the running one waits for an onWindow() call).
+    bool windowOwnsState() const { return !busy() || m_inWindowCall > 0; }
+    // Window thread: waits until no job runs, the window's events running meanwhile.
+    void waitIdle();
+
+    // The running job stops at its next device call, wait or window call.
+    void cancel();
+    // Cancels and waits for the job's end: one device call at most. Not from
+    // inside an onWindow() function.
+    void stop();
+
+    // From a job: runs `fn` on the window thread and returns its result once
+    // it has run. Throws JobCancelled when the job is cancelled first.
+    // (In a destructor run by a cancelled job's unwinding, a call that can no
+    // longer run is skipped and a result-giving one gives a default value.)
+    template <class F> auto onWindow(F&& fn) -> std::invoke_result_t<F> {
+        using R = std::invoke_result_t<F>;
+        if constexpr (std::is_void_v<R>) {
+            callOnWindow(std::function<void()>(std::forward<F>(fn)));
+        } else {
+            std::optional<R> result;
+            callOnWindow([&] { result.emplace(fn()); });
+            return result ? std::move(*result) : R{};
+        }
+    }
+
+    // In a job: throws JobCancelled once cancelled (not while the job's
+    // cancellation is already unwinding it).
+    void checkpoint() const;
+    // In a job: lets `ms` pass on the device thread (cancellable).
+    void waitMs(int ms) const;
+    bool cancelled() const { return m_cancel.load(); }
+
+    // The calling thread is the device thread / the window thread.
+    bool onDeviceThread() const;
+    bool onWindowThread() const;
+
+private:
+    struct Call;
+    void callOnWindow(const std::function<void()>& fn);
+    void loop();
+    void finished(QPointer<QObject> context, bool hasContext, std::function<void()> done);
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_wake;
+    std::thread m_thread;
+    std::thread::id m_deviceId;
+    Job m_job;
+    bool m_quit = false;
+    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_cancel{false};
+    bool m_running = false; // the device thread is inside a job
+    bool m_lastCompleted = false;
+    std::function<void()> m_onEnd; // queued to the window at the job's end
+    int m_inWindowCall = 0;        // window thread: onWindow() functions running
+};
+
+} // namespace qv
