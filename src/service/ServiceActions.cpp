@@ -2,6 +2,7 @@
 
 #include "onewire/CollectorLink.h"
 #include "onewire/TmexFrame.h"
+#include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
 #include "usbreader/ReaderFrame.h"
 
@@ -68,7 +69,22 @@ private:
 };
 
 void ServiceActions::fail(int textId) {
-    m.dialogs.message(m.text(textId), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+    onWindow([&] { m.dialogs.message(m.text(textId), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle); });
+}
+
+bool ServiceActions::deviceJob(const std::function<void()>& steps) {
+    if (!m.jobs) {
+        steps();
+        return true;
+    }
+    return m.jobs->runAndWait(steps);
+}
+
+void ServiceActions::onWindow(const std::function<void()>& fn) {
+    if (m.jobs)
+        m.jobs->onWindow(fn);
+    else
+        fn();
 }
 
 bool ServiceActions::toReader(std::uint8_t cmd, std::uint8_t param, std::span<const std::uint8_t> data) {
@@ -144,9 +160,13 @@ void ServiceActions::setSettings() {
     }
 
     const auto check = Limits_Check_Page(page, version);
-    const bool written = setOverOneWire(static_cast<std::int32_t>(standby), *begin, page, check);
+    bool written = false;
+    if (!deviceJob([&] {
+            written = setOverOneWire(static_cast<std::int32_t>(standby), *begin, page, check);
+            if (!written) fail(SettingsNotWritten);
+        }))
+        return;
     const bool reset = m.link.ow.Service_Flag1;
-    if (!written) fail(SettingsNotWritten);
     // A reset collector's new state is read by the status query.
     if (written && reset) {
         m.main.holdPolling(false);
@@ -177,7 +197,7 @@ void ServiceActions::btn_Repair_Click() {
     if (m.link.flags.Image_Loaded) return;
     // A copy: the routine's own clamp must not change the shown counter.
     std::int32_t count = m.link.ow.Counter_A - 2;
-    Repair_Collector(m.link, m.link.ow.Collector_ROM, count);
+    deviceJob([&] { Repair_Collector(m.link, m.link.ow.Collector_ROM, count); });
 }
 
 // The collector read again by one VQ-21 tick; the window's events may let
@@ -200,13 +220,21 @@ void ServiceActions::cmd_tarvos_Click() {
     const CertificationChoice choice = certificationChoice(m.link.values.Firmware_Ver, m.link.values.Mode_Value);
     if (flags.HidReaderPresent) {
         if (!toReader(reader::Cmd_Service, static_cast<std::uint8_t>(choice.request))) return;
+        m.form.setSampleRateText(choice.standby);
+        m.link.view.processEvents();
+        m.link.view.waitMs(1000);
     } else {
         if (flags.Image_Loaded || !collectorPolled()) return;
-        Send_Service_Command(m.link, choice.request);
+        // The command, the new standby shown and the collector's second to
+        // take it, on the device thread.
+        if (!deviceJob([&] {
+                Send_Service_Command(m.link, choice.request);
+                onWindow([&] { m.form.setSampleRateText(choice.standby); });
+                m.link.view.processEvents();
+                m.link.view.waitMs(1000);
+            }))
+            return;
     }
-    m.form.setSampleRateText(choice.standby);
-    m.link.view.processEvents();
-    m.link.view.waitMs(1000);
     setSettings();
     m.link.view.processEvents();
     if (!flags.HidReaderPresent) m.form.hideWindow();
@@ -220,7 +248,7 @@ void ServiceActions::cmd_vout_Click() {
         return;
     }
     if (m.link.flags.Image_Loaded || !collectorPolled()) return;
-    Send_Service_Command(m.link, OutputVoltage);
+    deviceJob([&] { Send_Service_Command(m.link, OutputVoltage); });
 }
 
 void ServiceActions::cmd_TemCalibration_Click() {
@@ -241,8 +269,11 @@ void ServiceActions::Command4_Click() {
     if (!busy || m.link.flags.Image_Loaded) return;
     const std::int64_t value = m.form.eventModeChosen() ? 0 : 3600;
     bool written = false;
-    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
-        written = Write_Interval_Limit(m.link, m.link.ow.Collector_ROM, value) >= 1;
+    if (!deviceJob([&] {
+            for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+                written = Write_Interval_Limit(m.link, m.link.ow.Collector_ROM, value) >= 1;
+        }))
+        return;
     m.main.clearStep1();
     if (!written) fail(MeasureModeNotWritten);
 }
@@ -251,8 +282,11 @@ void ServiceActions::Command5_Click() {
     Busy busy(*this);
     if (!busy || m.link.flags.Image_Loaded) return;
     bool written = false;
-    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
-        written = Write_Logging_Mode(m.link, m.link.ow.Collector_ROM, m.link.ow.Logging_Mode) >= 1;
+    if (!deviceJob([&] {
+            for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
+                written = Write_Logging_Mode(m.link, m.link.ow.Collector_ROM, m.link.ow.Logging_Mode) >= 1;
+        }))
+        return;
     m.main.clearStep4();
     if (!written) fail(LoggingModeNotWritten);
 }
@@ -260,9 +294,13 @@ void ServiceActions::Command5_Click() {
 namespace {
 
 struct GaugeColour final : ServiceActions::DeletionView {
-    explicit GaugeColour(ServiceMain& main) : m_main(main) {}
-    void setGaugeBackColour(std::uint32_t colour) override { m_main.setGaugeBackColour(colour); }
+    GaugeColour(ServiceMain& main, std::function<void(const std::function<void()>&)> onWindow)
+        : m_main(main), m_onWindow(std::move(onWindow)) {}
+    void setGaugeBackColour(std::uint32_t colour) override {
+        m_onWindow([&] { m_main.setGaugeBackColour(colour); });
+    }
     ServiceMain& m_main;
+    std::function<void(const std::function<void()>&)> m_onWindow;
 };
 
 } // namespace
@@ -304,26 +342,30 @@ int ServiceActions::fillMemoryDevices(CollectorLink& link, const QString& collec
 }
 
 void ServiceActions::Command6_Click() {
-    if (m.link.flags.Image_Loaded || m_busy) return;
+    // Nothing is asked while the device thread is taken: the answer could not be acted on.
+    if (m.link.flags.Image_Loaded || m_busy || (m.jobs && m.jobs->busy())) return;
     const auto answer = m.dialogs.input(DeletionPrompt, DeletionTitle, DeletionDefault);
     if (!answer || *answer != DeletionWord) return;
     Busy busy(*this);
     if (!busy) return;
     m.link.view.processEvents();
-    GaugeColour gauge(m.main);
-    const int blocks = fillMemoryDevices(m.link, m.main.collectorRom2(), gauge, 0x55);
-    m.main.resetGauge();
-    if (blocks < kBlocks) {
-        // The count is cleared only for a log deleted whole.
-        fail(LogNotDeleted);
-        m.main.clearStep4();
-        return;
-    }
+    GaugeColour gauge(m.main, [this](const std::function<void()>& fn) { onWindow(fn); });
+    const QString rom2 = m.main.collectorRom2();
+    int blocks = 0;
     bool written = false;
-    for (int attempt = 0; attempt < kAttempts && !written; ++attempt)
-        written = Write_Record_Count(m.link, m.link.ow.Collector_ROM, 0) >= 1;
+    if (!deviceJob([&] {
+            blocks = fillMemoryDevices(m.link, rom2, gauge, 0x55);
+            onWindow([&] { m.main.resetGauge(); });
+            // The count is cleared only for a log deleted whole.
+            for (int attempt = 0; blocks == kBlocks && attempt < kAttempts && !written; ++attempt)
+                written = Write_Record_Count(m.link, m.link.ow.Collector_ROM, 0) >= 1;
+        }))
+        return;
     m.main.clearStep4();
-    if (!written) fail(RecordCountNotWritten);
+    if (blocks < kBlocks)
+        fail(LogNotDeleted);
+    else if (!written)
+        fail(RecordCountNotWritten);
 }
 
 } // namespace qv

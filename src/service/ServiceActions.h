@@ -7,11 +7,13 @@
 #include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace qv {
 
 class Clock;
+class DeviceJobs;
 class Dialogs;
 struct CollectorLink;
 
@@ -68,7 +70,10 @@ public:
 // The service window's device side: the settings writer and the service
 // commands, on the 1-Wire road or through the reader. Every handler takes
 // one step at a time as the window's buttons ask; one write runs at a time
-// and a click while it runs is ignored.
+// and a click while it (or any other device job) runs is ignored. Each 1-Wire
+// write or command runs as one job on the device thread, its messages and
+// the window's boxes reached through the window; the reader's commands stay
+// on the window thread, as every reader call does.
 class ServiceActions {
 public:
     struct Context {
@@ -81,6 +86,9 @@ public:
         const Clock& clock;
         QString programTitle;    // title of the messages
         QString titleAndVersion; // the reset note's program line
+        // The device thread: the 1-Wire steps run there as jobs. Without it
+        // they run where they are called.
+        DeviceJobs* jobs = nullptr;
     };
 
     static constexpr int kAttempts = 5;
@@ -121,6 +129,11 @@ private:
     bool collectorPolled();
     void fail(int textId);
     bool toReader(std::uint8_t cmd, std::uint8_t param, std::span<const std::uint8_t> data = {});
+    // One job on the device thread, the window's events running meanwhile;
+    // false when another job runs (the click is ignored) or it was cancelled.
+    bool deviceJob(const std::function<void()>& steps);
+    // From a job: the window's part, run on the window thread.
+    void onWindow(const std::function<void()>& fn);
 
     Context m;
     bool m_busy = false;

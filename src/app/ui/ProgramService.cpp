@@ -23,7 +23,7 @@ Service_frm* Program::serviceWindow() {
         QStringLiteral("%1 ver: %2.%3.%4").arg(kApplicationTitle).arg(v.major).arg(v.minor).arg(v.revision);
     m_service = new Service_frm({flags(), collector(), oneWire(), polling().link(), *m_serviceLinks,
                                  *m_serviceLinks, dialogs(), liveTexts(), clock(), kApplicationTitle,
-                                 titleAndVersion});
+                                 titleAndVersion, m_jobs});
     Service_frm* w = m_service;
     connect(w, &Service_frm::unloaded, this, [this, w] {
         // The next use makes a new window, with its controls as at the start.

@@ -82,7 +82,8 @@ int twipsToPixels(const QWidget* w, int twips) {
 Service_frm::Service_frm(Context context, QWidget* parent)
     : QWidget(parent, Qt::Window), m(std::move(context)),
       m_actions(std::make_unique<ServiceActions>(ServiceActions::Context{
-          m.link, m.reader, *this, m.main, m.dialogs, m.text, m.clock, m.programTitle, m.titleAndVersion})) {
+          m.link, m.reader, *this, m.main, m.dialogs, m.text, m.clock, m.programTitle, m.titleAndVersion,
+          m.jobs})) {
     setObjectName(QStringLiteral("Service_frm"));
     buildControls();
     wireControls();

@@ -21,6 +21,7 @@ class QRadioButton;
 namespace qv {
 
 class Clock;
+class DeviceJobs;
 class Dialogs;
 struct EditorQuestion;
 struct CollectorLink;
@@ -52,6 +53,7 @@ public:
         const Clock& clock;
         QString programTitle;
         QString titleAndVersion;
+        DeviceJobs* jobs = nullptr; // where the device steps of the buttons run
     };
 
     explicit Service_frm(Context context, QWidget* parent = nullptr);

@@ -11,6 +11,7 @@
 #include "emulator/Vq16kCollector.h"
 #include "onewire/CollectorLink.h"
 #include "onewire/TmexFrame.h"
+#include "platform/DeviceJobs.h"
 #include "service/SettingsPages.h"
 #include "service/ui/Service_frm.h"
 
@@ -26,6 +27,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <atomic>
+#include <thread>
 
 namespace qv::test {
 namespace {
@@ -575,6 +579,24 @@ TEST_F(ServiceRoad, RepairVoltageAndCertificationOverOneWire) {
     EXPECT_TRUE(s.cmd_TemCalibration->isEnabled());
 }
 
+TEST_F(ServiceRoad, TheWriterAndTheCommandsTalkToTheCollectorFromTheDeviceThread) {
+    const std::thread::id windowThread = std::this_thread::get_id();
+    auto c = collectorShown();
+    Service_frm& s = sw();
+    s.showModeless();
+    fillSettings(loggingBeginText(clock.now()));
+    const QString letters = c->serviceLetters();
+    s.Cmd_Set->click();
+    EXPECT_EQ(faults.writesTo(0x00D8), 1);
+    s.cmd_vout->click();
+    EXPECT_EQ(c->serviceLetters().size(), letters.size() + 1);
+    s.showModeless();
+    s.cmd_tarvos->click();
+    EXPECT_EQ(c->serviceLetters().size(), letters.size() + 2);
+    EXPECT_TRUE(dialogs.calls().empty());
+    EXPECT_FALSE(road.master().callThreads().calledFrom(windowThread));
+}
+
 TEST_F(ServiceRoad, ADataFilesRecordsSendNothing) {
     sampleDataFileGrid();
     ASSERT_TRUE(flags().Image_Loaded);
@@ -661,6 +683,38 @@ TEST_F(LogDeletion, MeasureAndLoggingModes) {
     sw().Command5->click();
     EXPECT_EQ(messagesWith(813), 1);
     EXPECT_EQ(messagesWith(814), 1);
+}
+
+TEST_F(LogDeletion, RunsOnTheDeviceThreadAndAClickDuringAnotherJobIsIgnored) {
+    const std::thread::id windowThread = std::this_thread::get_id();
+    auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
+    const int limitBefore = limit();
+    ASSERT_NE(limitBefore, 0);
+
+    // Another device job holds the thread: the buttons send nothing.
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(app->jobs().start([&] {
+        while (!release.load()) std::this_thread::yield();
+    }));
+    sw().Option4->setChecked(true);
+    sw().Command4->click();
+    dialogs.answer(QStringLiteral("Igen"));
+    sw().Command6->click();
+    release = true;
+    app->jobs().waitIdle();
+    EXPECT_EQ(inputs(), 0);
+    EXPECT_EQ(limit(), limitBefore);
+    EXPECT_TRUE(allFill(0xA5));
+
+    dialogs.clear();
+    sw().Command4->click();
+    EXPECT_EQ(limit(), 0);
+    dialogs.answer(QStringLiteral("Igen"));
+    sw().Command6->click();
+    EXPECT_TRUE(allFill(0x55));
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_EQ(messagesWith(815) + messagesWith(816) + messagesWith(813), 0);
+    EXPECT_FALSE(road.master().callThreads().calledFrom(windowThread));
 }
 
 TEST_F(LogDeletion, AnyOtherWordDeletesNothing) {
