@@ -8,6 +8,7 @@
 // devices slot by slot, the decode and the grid. Reported beside it: the
 // modelled bus time of the same read-out (slots and resets at standard speed
 // plus the waits) and the host time as a share of it.
+#include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/MainCollectorView.h"
@@ -129,16 +130,5 @@ BENCHMARK(BM_Vq21ReadOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    auto r = std::make_unique<Road>();
-    theRoad = r.get();
-    benchmark::RunSpecifiedBenchmarks();
-    theRoad = nullptr;
-    r.reset();
-    benchmark::Shutdown();
-    return 0;
+    return qv::runWindowBenchmarks(argc, argv, theRoad);
 }

@@ -9,6 +9,7 @@
 // with the demo key and a register of 250 checkpoints; the window is shown
 // (offscreen), so the gauge is really drawn. Dates are written in the British
 // forms (dd/MM/yyyy HH:mm:ss).
+#include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
 #include "../tools/DataFileWriter.h"
 #include "app/ui/DataFileLoad.h"
@@ -369,17 +370,6 @@ BENCHMARK(BM_RecordsReportPdf)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     readTimeZoneOnce(); // as the program's main() does
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    auto r = std::make_unique<Road>();
-    theRoad = r.get();
-    benchmark::RunSpecifiedBenchmarks();
-    theRoad = nullptr;
-    r.reset();
-    benchmark::Shutdown();
-    return 0;
+    return qv::runWindowBenchmarks(argc, argv, theRoad);
 }

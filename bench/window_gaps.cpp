@@ -9,6 +9,7 @@
 // (the read button, 4 record pages through the mailbox); a deletion with
 // both polling ticks falling due all the time; a file dialog opened during a
 // read-out (the dialog's own event loop running until more pages are in).
+#include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/MainCollectorView.h"
@@ -292,16 +293,5 @@ BENCHMARK(BM_FileDialogDuringReadOut)->Unit(benchmark::kMillisecond)->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    auto r = std::make_unique<Road>();
-    theRoad = r.get();
-    benchmark::RunSpecifiedBenchmarks();
-    theRoad = nullptr;
-    r.reset();
-    benchmark::Shutdown();
-    return 0;
+    return qv::runWindowBenchmarks(argc, argv, theRoad);
 }
