@@ -6,9 +6,11 @@
 // event loop; the figure is the longest time between two turns.
 //
 // Scenarios: a ThermoPoint measured by the polling tick; a normal read-out
-// (the read button, 4 record pages through the mailbox); a deletion with
-// both polling ticks falling due all the time; a file dialog opened during a
-// read-out (the dialog's own event loop running until more pages are in).
+// (the read button, 64 records: the collector's pointer and count make it
+// read its whole ring, 253 pages through the mailbox); a file dialog opened
+// during a read-out (the dialog's own event loop running until more pages
+// are in); a deletion with both polling ticks falling due all the time (last:
+// the road it leaves reads no further collector).
 #include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
 #include "app/ui/Main_frm.h"
@@ -120,6 +122,9 @@ struct Road {
             return;
         }
         form()->TMTimer->stop();
+        // The window's first paint belongs to the start, not to device work.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
         // The waits pass on the device thread in real time, and as bus time.
         app->polling().view().setWait([this](int ms) {
             oneWire.bus().idle(static_cast<std::int64_t>(ms) * 1000);
@@ -227,32 +232,6 @@ void BM_NormalReadOut(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalReadOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DeletionWithTicksDue(benchmark::State& state) {
-    Road& r = *theRoad;
-    std::shared_ptr<Vq21Collector> c;
-    measure(
-        state,
-        [&] {
-            c = r.lay(2, 60);
-            if (!r.ready()) return false;
-            r.form()->Command2->click();
-            r.quiet();
-            return r.form()->Tabla->Rows() > 2;
-        },
-        [&] {
-            for (QTimer* t : {r.form()->TMTimer, r.form()->New_TMTimer}) {
-                t->setInterval(0);
-                t->start();
-            }
-            r.form()->cmd_deletion->click();
-            for (QTimer* t : {r.form()->TMTimer, r.form()->New_TMTimer})
-                t->setInterval(50);
-            return c->serviceLetters() == QStringLiteral("D");
-        });
-}
-// One deletion a run: the collector it erased is not found again by the same road.
-BENCHMARK(BM_DeletionWithTicksDue)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 void BM_FileDialogDuringReadOut(benchmark::State& state) {
     Road& r = *theRoad;
     std::shared_ptr<Vq21Collector> c;
@@ -289,6 +268,32 @@ void BM_FileDialogDuringReadOut(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_FileDialogDuringReadOut)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeletionWithTicksDue(benchmark::State& state) {
+    Road& r = *theRoad;
+    std::shared_ptr<Vq21Collector> c;
+    measure(
+        state,
+        [&] {
+            c = r.lay(2, 60);
+            if (!r.ready()) return false;
+            r.form()->Command2->click();
+            r.quiet();
+            return r.form()->Tabla->Rows() > 2;
+        },
+        [&] {
+            for (QTimer* t : {r.form()->TMTimer, r.form()->New_TMTimer}) {
+                t->setInterval(0);
+                t->start();
+            }
+            r.form()->cmd_deletion->click();
+            for (QTimer* t : {r.form()->TMTimer, r.form()->New_TMTimer})
+                t->setInterval(50);
+            return c->serviceLetters() == QStringLiteral("D");
+        });
+}
+// One deletion a run: the collector it erased is not found again by the same road.
+BENCHMARK(BM_DeletionWithTicksDue)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

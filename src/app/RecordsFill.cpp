@@ -45,6 +45,14 @@ void linkToRegister(Events& events, int n, const RegisterState& reg) {
 }
 
 int RecordsFill::run(const Input& in, RecordsView& view) {
+    GaugeProgress progress(view);
+    RecordsTable table = evaluate(in, &progress);
+    std::optional<QString> lastCaption;
+    if (in.context.texts) lastCaption = in.context.texts(145);
+    return show(table, in.context.flags, lastCaption, view);
+}
+
+RecordsTable RecordsFill::evaluate(const Input& in, DecodeProgress* progress) {
     const Flags& flags = in.context.flags;
     const int n = recordsRowCount(flags, in.context.values);
     Events& events = in.events;
@@ -54,38 +62,38 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
         return i > 0 ? &in.reg.Entlist[static_cast<std::size_t>(i)] : nullptr;
     };
     auto record = [&](int r) -> const Event_Record& { return *events.row(r); };
-    auto step = [&](int r) { view.setGaugeValue(r - 1); };
+
+    RecordsTable table;
+    table.n = n;
+    const auto rowsOf = static_cast<std::size_t>(n);
+    auto column = [&](int col) -> std::vector<QString>& {
+        auto& texts = table.cells[static_cast<std::size_t>(col)];
+        texts.resize(rowsOf);
+        return texts;
+    };
+    auto at = [](int r) { return static_cast<std::size_t>(r - 1); };
 
     // The records decoded into events.
-    GaugeProgress progress(view);
-    const FillResult decoded = Fill_Data_Table(in.raw, in.context, events, in.shocks, &progress);
-    if (!decoded.Command9.isEmpty()) view.setStatusCaption(decoded.Command9);
-
-    // The gauge spans the rows shown.
-    view.setGaugeMaximum(flags.New_Collector ? std::max(n, 1) : 1024);
-    view.setGaugeColour(Colour::Green);
+    table.decodeCaption = Fill_Data_Table(in.raw, in.context, events, in.shocks, progress).Command9;
 
     // Each record linked to its register entry; the name column shows the
     // entry's designation, or the ID of a button the register lacks.
     linkToRegister(events, n, in.reg);
-    view.setCurrentColumn(C::Name);
+    auto& names = column(C::Name);
     for (int r = 1; r <= n; ++r) {
         const Entlist_Item* e = entry(r);
-        view.setCell(r, C::Name, e ? e->Designation : record(r).ID);
-        step(r);
+        names[at(r)] = e ? e->Designation : record(r).ID;
     }
 
-    // The date column.
-    view.setCurrentColumn(C::Date);
+    auto& dates = column(C::Date);
     for (int r = 1; r <= n; ++r)
-        view.setCell(r, C::Date, recordDateText(record(r).Date));
+        dates[at(r)] = recordDateText(record(r).Date);
 
     // The relative times and the row colours from the time limits.
-    view.setCurrentColumn(C::RelativeTime);
-    std::vector<LimitRow> rows(static_cast<std::size_t>(n));
+    std::vector<LimitRow> rows(rowsOf);
     for (int r = 1; r <= n; ++r) {
         const Event_Record& e = record(r);
-        LimitRow& row = rows[static_cast<std::size_t>(r - 1)];
+        LimitRow& row = rows[at(r)];
         row.dated = !QStringView(e.Date.Year).trimmed().isEmpty();
         row.secs = row.dated ? recordSeconds(e.Date) : 0;
         row.kind = e.Kind;
@@ -94,62 +102,90 @@ int RecordsFill::run(const Input& in, RecordsView& view) {
             row.notes = entryOf->Notes;
         }
     }
-    const auto limits = evaluateTimeLimits(rows, timeLimitsOf(in.context.values), flags.New_Collector);
+    auto limits = evaluateTimeLimits(rows, timeLimitsOf(in.context.values), flags.New_Collector);
+    auto& relative = column(C::RelativeTime);
+    table.colours.resize(rowsOf);
     for (int r = 1; r <= n; ++r) {
-        const LimitResult& res = limits[static_cast<std::size_t>(r - 1)];
-        view.setCell(r, C::RelativeTime, res.relativeTime);
-        view.paintRow(r, res.colour);
-        step(r);
+        LimitResult& res = limits[at(r)];
+        relative[at(r)] = std::move(res.relativeTime);
+        table.colours[at(r)] = res.colour;
     }
 
-    // The kind column.
-    view.setCurrentColumn(C::Kind);
-    for (int r = 1; r <= n; ++r) {
-        view.setCell(r, C::Kind, record(r).Kind);
-        step(r);
-    }
+    auto& kinds = column(C::Kind);
+    for (int r = 1; r <= n; ++r)
+        kinds[at(r)] = record(r).Kind;
 
     // The properties and their hidden sort key.
-    view.setCurrentColumn(C::Props);
+    auto& props = column(C::Props);
+    auto& keys = column(C::PropsKey);
     for (int r = 1; r <= n; ++r) {
         const QString& p = record(r).Props;
-        view.setCell(r, C::Props, propsText(p));
-        view.setCell(r, C::PropsKey, propsSortKey(p));
+        props[at(r)] = propsText(p);
+        keys[at(r)] = propsSortKey(p);
     }
 
-    // The register notes.
-    view.setCurrentColumn(C::Notes);
+    // The register notes, entry numbers and dates. Many records share an
+    // entry: each entry's date is written out once.
+    auto& notes = column(C::Notes);
+    auto& numbers = column(C::EntlistNumber);
+    auto& entryDates = column(C::EntlistDate);
+    QHash<int, QString> datesOf;
     for (int r = 1; r <= n; ++r) {
         const Entlist_Item* e = entry(r);
-        view.setCell(r, C::Notes, e ? e->Notes : QString());
-    }
-
-    // The register entry numbers.
-    view.setCurrentColumn(C::EntlistNumber);
-    for (int r = 1; r <= n; ++r) {
-        const Entlist_Item* e = entry(r);
-        view.setCell(r, C::EntlistNumber, e ? format000(e->Number) : QString());
-        step(r);
-    }
-
-    // The register entry dates. Many records share an entry: each entry's
-    // date is written out once.
-    if (in.context.texts) view.setStatusCaption(in.context.texts(145));
-    view.setCurrentColumn(C::EntlistDate);
-    QHash<int, QString> entryDates;
-    for (int r = 1; r <= n; ++r) {
+        if (!e) continue;
+        notes[at(r)] = e->Notes;
+        numbers[at(r)] = format000(e->Number);
         const int i = index[static_cast<std::size_t>(r)];
-        QString text;
-        if (i > 0) {
-            auto known = entryDates.constFind(i);
-            if (known == entryDates.cend()) known = entryDates.insert(i, dateTimeText(entry(r)->Date));
-            text = *known;
-        }
-        view.setCell(r, C::EntlistDate, text);
-        step(r);
+        auto known = datesOf.constFind(i);
+        if (known == datesOf.cend()) known = datesOf.insert(i, dateTimeText(e->Date));
+        entryDates[at(r)] = *known;
     }
 
     events.Event_Count = n + 1;
+    return table;
+}
+
+int RecordsFill::show(RecordsTable& table, const Flags& flags, const std::optional<QString>& lastCaption,
+                      RecordsView& view) {
+    const int n = table.n;
+    auto at = [](int r) { return static_cast<std::size_t>(r - 1); };
+    auto step = [&](int r) { view.setGaugeValue(r - 1); };
+    // One column's pass: its texts into the grid, the gauge moved along when asked.
+    auto pass = [&](int col, bool gauge) {
+        auto& texts = table.cells[static_cast<std::size_t>(col)];
+        view.setCurrentColumn(col);
+        for (int r = 1; r <= n; ++r) {
+            view.setCell(r, col, std::move(texts[at(r)]));
+            if (gauge) step(r);
+        }
+    };
+
+    if (!table.decodeCaption.isEmpty()) view.setStatusCaption(table.decodeCaption);
+    // The gauge spans the rows shown.
+    view.setGaugeMaximum(flags.New_Collector ? std::max(n, 1) : 1024);
+    view.setGaugeColour(Colour::Green);
+
+    pass(C::Name, true);
+    pass(C::Date, false);
+    view.setCurrentColumn(C::RelativeTime);
+    auto& relative = table.cells[static_cast<std::size_t>(C::RelativeTime)];
+    for (int r = 1; r <= n; ++r) {
+        view.setCell(r, C::RelativeTime, std::move(relative[at(r)]));
+        view.paintRow(r, table.colours[at(r)]);
+        step(r);
+    }
+    pass(C::Kind, true);
+    view.setCurrentColumn(C::Props);
+    auto& props = table.cells[static_cast<std::size_t>(C::Props)];
+    auto& keys = table.cells[static_cast<std::size_t>(C::PropsKey)];
+    for (int r = 1; r <= n; ++r) {
+        view.setCell(r, C::Props, std::move(props[at(r)]));
+        view.setCell(r, C::PropsKey, std::move(keys[at(r)]));
+    }
+    pass(C::Notes, false);
+    pass(C::EntlistNumber, true);
+    if (lastCaption) view.setStatusCaption(*lastCaption);
+    pass(C::EntlistDate, true);
     return n;
 }
 

@@ -11,7 +11,9 @@
 #include "register/RegisterState.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -60,11 +62,24 @@ int recordsRowCount(const Flags& flags, const CollectorValues& values);
 // 16-character ID equals record r's ID exactly, or 0.
 void linkToRegister(Events& events, int n, const RegisterState& reg);
 
+// The grid's rows as the evaluation made them, ready to be shown: the texts
+// of each filled column and the row colours, row r at index r - 1.
+struct RecordsTable {
+    int n = 0;                 // rows 1..n
+    QString decodeCaption;     // the status button's caption from the decoding, if any
+    std::array<std::vector<QString>, RecordsColumn::Count> cells;
+    std::vector<std::uint32_t> colours;
+};
+
 // Decodes the raw records and fills the grid's columns pass by pass, with
 // the register links and the time-limit evaluation:
 //
 //   Fill_Data_Table -> links + column 4 -> column 1 -> column 2 and colours
 //   -> column 3 -> columns 6, 11 -> column 7 -> column 10 -> column 9
+//
+// In two halves: evaluate() makes every text and colour and touches no
+// widget, so it may run away from the window thread (it owns `events` and
+// `shocks` meanwhile); show() hands the finished rows to the view.
 class RecordsFill {
 public:
     struct Input {
@@ -77,6 +92,13 @@ public:
 
     // Returns N, the rows filled (1..N). The grid must have N + 1 rows.
     static int run(const Input& in, RecordsView& view);
+
+    // The decoding's progress goes to `progress` when given.
+    static RecordsTable evaluate(const Input& in, DecodeProgress* progress = nullptr);
+    // Writes the rows into the view in the passes' order; the table's texts
+    // are moved out. `lastCaption`: the status button's caption for the last pass.
+    static int show(RecordsTable& table, const Flags& flags, const std::optional<QString>& lastCaption,
+                    RecordsView& view);
 };
 
 } // namespace qv

@@ -25,7 +25,9 @@ struct JobCancelled final : std::exception {
 // ticks, the status button, the page fetch, the collector actions, the
 // ThermoPoint routines, the service window's writes, the CSV clock read) runs
 // here as one job, still as its sequential steps; the window thread only
-// starts jobs and shows what they report.
+// starts jobs and shows what they report. The read button's decoding of the
+// records it read into the grid's texts runs here too, between its device
+// jobs: the grid then only takes finished rows.
 //
 //   window thread                         device thread
 //   -------------                         -------------

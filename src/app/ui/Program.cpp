@@ -316,6 +316,18 @@ void Program::clockAndEraseSavedCollector() {
 void Program::readOutShown() {
     if (m_parts) m_parts->actionsView.followState();
 }
+void Program::runAside(const std::function<void()>& work) {
+    // On the device thread while it is free, during a read of the read
+    // button: its ticks are held and a data file chosen meanwhile waits for
+    // the read-out's end. The job owns the records it decodes till it ends.
+    bool ran = false;
+    if (m_readOuts > 0)
+        m_jobs->runAndWait([&] {
+            work();
+            ran = true;
+        });
+    if (!ran) work();
+}
 void Program::shocksDecoded(const MechShocks& shocks) {
     // A decode without shocks touches no window; one that is up shows none.
     if (!shocks.rows.empty() || m_mechEvents) mechEventsWindow().showShocks(shocks);

@@ -170,6 +170,7 @@ private:
     void clockAndEraseSavedCollector();
     void readOutShown() override;
     void shocksDecoded(const MechShocks& shocks) override;
+    void runAside(const std::function<void()>& work) override;
 
     HidLibrary* m_hid = nullptr;
     OneWireState m_oneWire;

@@ -223,12 +223,19 @@ void RecordsReadOut::preFill(int n, bool yieldAfterRows) {
 
 void RecordsReadOut::evaluate() {
     Main_frm& f = m.form;
+    // The records' texts are made where the window keeps turning; the grid
+    // only takes the finished rows.
+    const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
+    RecordsTable table;
+    m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, m.reg, m_shocks, m.events}); });
+    if (f.isUnloaded()) return;
     int n = 0;
     {
         RedrawHold hold(*f.Tabla);
         GridRecordsView view(f);
-        const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
-        n = RecordsFill::run({m.raw, context, m.reg, m_shocks, m.events}, view);
+        std::optional<QString> lastCaption;
+        if (m.text) lastCaption = m.text(145);
+        n = RecordsFill::show(table, m.flags, lastCaption, view);
     }
     m.state.Shock_Total = m_shocks.Shock_Total;
     m.links->shocksDecoded(m_shocks);

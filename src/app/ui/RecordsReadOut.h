@@ -3,6 +3,8 @@
 #include "core/RecordDecoder.h"
 #include "core/Texts.h"
 
+#include <functional>
+
 namespace qv {
 
 class Main_frm;
@@ -48,6 +50,9 @@ public:
     virtual void readOutShown() {}
     // The shocks of the records just decoded, for the mechanical-events window.
     virtual void shocksDecoded(const MechShocks& /*shocks*/) {}
+    // Runs the read-out's window-free work (the records' decoding into texts)
+    // and returns when it has run; the window may keep turning meanwhile.
+    virtual void runAside(const std::function<void()>& work) { work(); }
 };
 
 class RecordsReadOut {

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
+#include "platform/DeviceJobs.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -363,6 +364,38 @@ TEST_F(RecordsGridFixture, NoMoreThan4096RecordsWhateverTheHeaderSays) {
     w->Command2->click();
     EXPECT_TRUE(w->Command2->isEnabled());
     EXPECT_EQ(g->Rows(), 4097);
+}
+
+TEST_F(RecordsGridFixture, TheWindowTurnsWhileTheRecordsAreDecodedAndExitShowsNothingHalfMade) {
+    load().Data_file_Proccess(
+        write("VQ21_night_round.vqf", sourceFile("resources/samples/VQ21_night_round.vqf")), 0);
+    app->collector().Valid_Records = 4096;
+    bool programEnded = false;
+    QObject::connect(w, &Main_frm::programEnds, [&] { programEnded = true; });
+    // The user closes the window while the read button's records are decoded
+    // (the only job of a data file's read-out).
+    bool closedWhileDecoding = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!closedWhileDecoding && app->jobs().busy()) {
+            closedWhileDecoding = true;
+            w->close();
+        }
+    });
+    closer.start(0);
+    w->Command2->click();
+    closer.stop();
+
+    ASSERT_TRUE(closedWhileDecoding) << "the window's events did not run during the decoding";
+    EXPECT_TRUE(programEnded);
+    EXPECT_TRUE(w->isUnloaded());
+    EXPECT_FALSE(app->jobs().busy());
+    // The numbered rows stay; no record text, no colour, no "data ready".
+    for (int r = 1; r < g->Rows(); ++r)
+        ASSERT_TRUE(cell(r, 1).isEmpty() && cell(r, 4).isEmpty()) << "row " << r;
+    EXPECT_NE(w->fr_status->title(), "Status: >> Data ready");
+    EXPECT_NE(w->Command9->text(), "Ready!");
+    EXPECT_TRUE(dialogs.calls().empty());
 }
 
 TEST_F(RecordsGridFixture, AnEmptyRegisterLinksNothing) {
