@@ -175,7 +175,9 @@ void BM_WholeRoad(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4096);
 }
-BENCHMARK(BM_WholeRoad)->Unit(benchmark::kMillisecond);
+// Wall time: the read button decodes the records on the device thread, which
+// the benchmark thread's CPU time would leave out.
+BENCHMARK(BM_WholeRoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two halves apart.
 void BM_OpenFile(benchmark::State& state) {
@@ -199,7 +201,7 @@ void BM_ReadButton(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 4096);
 }
-BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadButton)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the road, its parts measured in the same run: what no way of
 // building it can leave out. Deciphering the file, its digest, the CRC of

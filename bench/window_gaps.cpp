@@ -13,6 +13,8 @@
 // the road it leaves reads no further collector).
 #include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
+#include "../tools/DataFileWriter.h"
+#include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/MainCollectorView.h"
 #include "app/ui/OneWirePolling.h"
@@ -30,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QStyleFactory>
@@ -132,6 +135,21 @@ struct Road {
         });
     }
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
+    // A full collector's data file: 4096 records, the ring's 256 pages.
+    QString fullFile() {
+        const QString path = folder.filePath(QStringLiteral("VQ21_full.vqf"));
+        if (QFile::exists(path)) return path;
+        B b;
+        b.setNote(QStringLiteral("Night round"));
+        b.setCursor(1);
+        for (int n = 0; n < 4096; ++n)
+            b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 50)),
+                       800'000'000U + static_cast<std::uint32_t>(n) * 60);
+        b.setRecordPointer(0).setCounters(4096, 0);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(tools::plainDataFile(b.build(), 256));
+        return path;
+    }
     // The bus itself is not paced: paced slot by slot, a loaded machine's
     // sleeps would stretch it far past a wire's time. The waits are real.
     void pace(bool) {}
@@ -294,6 +312,26 @@ void BM_DeletionWithTicksDue(benchmark::State& state) {
 }
 // One deletion a run: the collector it erased is not found again by the same road.
 BENCHMARK(BM_DeletionWithTicksDue)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The window's own share of a read-out, with no device: a full collector's
+// 4096 records from a data file, the read button to the filled grid.
+void BM_FullDataFileReadOut(benchmark::State& state) {
+    Road& r = *theRoad;
+    measure(
+        state,
+        [&] {
+            Main_frm* f = r.form();
+            if (f->ExitButton->text() == r.app->text(112)) f->ExitButton_Click();
+            r.oneWire.bus().detachAll();
+            r.app->dataFileLoad().Data_file_Proccess(r.fullFile(), 0);
+            return f->Command2->isEnabled();
+        },
+        [&] {
+            r.form()->Command2->click();
+            return r.form()->Tabla->Rows() == 4097 && r.form()->Command9->text() == r.app->text(141);
+        });
+}
+BENCHMARK(BM_FullDataFileReadOut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -21,7 +21,8 @@ struct RegisterState;
 //
 //   Command2 -> request / poll by model -> pre-fill N rows -> collector and
 //   adapter checks (device) -> page fetch (device) or the loaded image
-//   -> RecordsFill (decode, columns, colours) -> heading, order, ready state
+//   -> RecordsFill: decode, texts and colours made aside (runAside), then
+//   the finished rows into the grid -> heading, order, ready state
 //   -> automatic CSV when Log_File is set
 //
 // A loaded image (Image_Loaded) needs no device: nothing is requested,
