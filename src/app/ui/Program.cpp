@@ -1,12 +1,13 @@
 #include "app/ui/Program.h"
 
 #include "app/CollectorActions.h"
+#include "app/OneWirePolling.h"
 #include "app/StartUp.h"
 #include "app/ui/ActionsWindowView.h"
 #include "app/ui/CsvExportWindowView.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/MainCollectorView.h"
 #include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
 #include "app/ui/PrintedReports.h"
 #include "app/ui/ProgramServiceLinks.h"
 #include "app/ui/ReaderView.h"
@@ -100,18 +101,21 @@ struct Program::WindowParts final : QObject {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
                       }}),
-          polling({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.oneWire(),
-                   *p.m_jobTmex, *p.m_jobDialogs, p.liveTexts(), p.clock(), *p.m_jobs,
-                   [&p]() -> Lajstrom_frm* {
-                       RegisterWindows* w = p.registerWindows();
-                       return w ? &w->lajstrom() : nullptr;
-                   },
+          collectorView(
+              f, *p.m_jobDialogs, p.liveTexts(),
+              [&p]() -> Lajstrom_frm* {
+                  RegisterWindows* w = p.registerWindows();
+                  return w ? &w->lajstrom() : nullptr;
+              },
+              [&p]() -> QWidget* {
+                  RegisterWindows* w = p.registerWindows();
+                  return w ? &w->lista() : nullptr;
+              },
+              *p.m_jobs),
+          polling({collectorView, &f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(),
+                   p.oneWire(), *p.m_jobTmex, *p.m_jobDialogs, p.liveTexts(), p.clock(), *p.m_jobs,
                    [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
-                   [&p] { return p.adapterPortName(); }, &p.serviceLink(),
-                   [&p]() -> QWidget* {
-                       RegisterWindows* w = p.registerWindows();
-                       return w ? &w->lista() : nullptr;
-                   }}),
+                   [&p] { return p.adapterPortName(); }, &p.serviceLink()}),
           actionsView(
               f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
@@ -123,6 +127,7 @@ struct Program::WindowParts final : QObject {
                startup::kProjectName, ProgramFolder::path, [&p] { p.clockAndEraseSavedCollector(); }}),
           jobs(p.m_jobs) {
         load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
+        collectorView.setServiceWindow(&p.serviceLink());
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
             readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
@@ -158,6 +163,7 @@ struct Program::WindowParts final : QObject {
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    MainCollectorView collectorView; // before the polling, which reports to it
     OneWirePolling polling;
     std::unique_ptr<ReaderView> readerView;
     std::unique_ptr<ReaderLink> reader; // after its view: it goes first
@@ -267,6 +273,9 @@ bool Program::hasWindowParts() const {
 
 OneWirePolling& Program::polling() {
     return m_parts->polling;
+}
+MainCollectorView& Program::collectorView() {
+    return m_parts->collectorView;
 }
 
 void Program::pollNewCollector() {

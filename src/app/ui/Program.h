@@ -21,6 +21,7 @@ class DataFileLoad;
 class DeviceJobs;
 class HidLibrary;
 class JobTmex;
+class MainCollectorView;
 class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
@@ -76,6 +77,8 @@ public:
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
     OneWirePolling& polling();
+    // The main window as the polling and the 1-Wire routines report to it.
+    MainCollectorView& collectorView();
     PrintedReports& printedReports();
     bool hasWindowParts() const;
     OneWireState& oneWire() { return m_oneWire; }
