@@ -11,6 +11,8 @@
 #include "platform/Dialogs.h"
 #include "register/RegisterState.h"
 
+#include <QDateTime>
+
 namespace qv {
 
 namespace {
@@ -78,11 +80,7 @@ void OneWirePolling::TMTimer_Timer() {
 }
 
 void OneWirePolling::tmTick() {
-    const QDateTime now = m.clock.now();
-    onWindow([&] {
-        m.view.keepWindowWidths();
-        pcClock(now);
-    });
+    sizesAndClock();
     // The reader can announce its collector before this tick hands the
     // reader over to the other tick; what it showed stays.
     const bool readerShown = m.flags.HidReaderPresent && m.state.Read_Offered;
@@ -283,8 +281,13 @@ void OneWirePolling::thermoPoint() {
 
 // ---- Shared by the ticks ------------------------------------------------
 
-void OneWirePolling::pcClock(const QDateTime& now) {
-    m.view.setText1Text2(vb::ShortDate(now.date()), vb::LongTime(now.time()));
+// The start of either tick: the windows kept within their widths, the PC's clock shown.
+void OneWirePolling::sizesAndClock() {
+    const QDateTime now = m.clock.now();
+    onWindow([&] {
+        m.view.keepWindowWidths();
+        m.view.setText1Text2(vb::ShortDate(now.date()), vb::LongTime(now.time()));
+    });
 }
 
 void OneWirePolling::showClock(bool lastSetting) {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "service/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
 #include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
+#include "service/ServiceWindowLink.h"
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -39,13 +38,14 @@ struct RegisterState;
 // checkAdapter() and fetchPages() are the read-out's device steps. Each tick,
 // the status button and each device step is one job on the device thread
 // (DeviceJobs). This code touches no widget, which is why it lives outside
-// ui/: what it shows and reads of the windows goes through PollingView (the
-// main window's MainCollectorView puts each call on the window thread while
-// the job waits), the service window's link and Dialogs likewise. Calls that
-// must land together are grouped in one onWindow() function. The job owns the
-// shared state (flags, MainState, OneWireState, collector values) while it
-// runs; the window touches it only inside such a call, while the job waits.
-// A tick that falls due while any job runs is skipped.
+// ui/: what it shows and reads of the main window goes through PollingView
+// (MainCollectorView puts each call on the window thread while the job
+// waits); the service window's link and the reader command are called inside
+// onWindow(); questions go through Dialogs, which the jobs put on the window.
+// Calls that must land together are grouped in one onWindow() function. The
+// job owns the shared state (flags, MainState, OneWireState, collector values)
+// while it runs; the window touches it only inside such a call, while the job
+// waits. A tick that falls due while any job runs is skipped.
 //
 //   window thread                          device thread
 //   timer --> startTimerTick --------------> job: tick body
@@ -141,6 +141,7 @@ private:
     void readerStatusRequest();
     void thermoPoint();
     bool olderCollectorSteps();
+    bool lastSettingAndNote(const QString& rom);
     void showFullRead(bool done);
     void idleDisplays();
 
@@ -154,7 +155,7 @@ private:
     void readOutSteps();
 
     // Shared by both ticks.
-    void pcClock(const QDateTime& now);
+    void sizesAndClock();
     void showClock(bool lastSetting);
     void showBusState(short reset);
     void adapterMessage(short setup);

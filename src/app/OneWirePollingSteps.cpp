@@ -19,19 +19,7 @@ bool OneWirePolling::olderCollectorSteps() {
     showClock(false);
 
     // Once per laying on the probe, each bounded by its counter.
-    if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
-        do {
-            if (Read_Collector_Clock(m_link, rom, 1) != 1) return false;
-            showClock(true);
-            ++st.Step3_Retry;
-        } while (st.Step3_Done == 0 && st.Step3_Retry < 6);
-    }
-    if (st.Step2_Retry < 4 && st.Step2_Done == 0) {
-        do {
-            st.Step2_Done = Read_Collector_Header(m_link, rom);
-            ++st.Step2_Retry;
-        } while (st.Step2_Done == 0 && st.Step2_Retry < 4);
-    }
+    if (!lastSettingAndNote(rom)) return false;
     if (st.Step1_Retry < 4 && st.Step1_Done == 0) {
         do {
             st.Step1_Done = Read_Collector_Status_A(m_link, rom);
@@ -64,6 +52,27 @@ bool OneWirePolling::olderCollectorSteps() {
         m.service->setOlderCollectorControlsEnabled(true);
     });
     if (m.reg.Entlist_Pending) v.handOverFoundButton();
+    return true;
+}
+
+// The time of the last clock setting and the note, once per laying on the
+// probe, each bounded by its counter (both ticks); false when the clock read
+// fails, which ends the tick.
+bool OneWirePolling::lastSettingAndNote(const QString& rom) {
+    MainState& st = m.state;
+    if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
+        do {
+            if (Read_Collector_Clock(m_link, rom, 1) != 1) return false;
+            showClock(true);
+            ++st.Step3_Retry;
+        } while (st.Step3_Done == 0 && st.Step3_Retry < 6);
+    }
+    if (st.Step2_Retry < 4 && st.Step2_Done == 0) {
+        do {
+            st.Step2_Done = Read_Collector_Header(m_link, rom);
+            ++st.Step2_Retry;
+        } while (st.Step2_Done == 0 && st.Step2_Retry < 4);
+    }
     return true;
 }
 

@@ -28,11 +28,7 @@ void OneWirePolling::New_TMTimer_Timer() {
 }
 
 void OneWirePolling::newTick() {
-    const QDateTime now = m.clock.now();
-    onWindow([&] {
-        m.view.keepWindowWidths();
-        pcClock(now);
-    });
+    sizesAndClock();
 
     // The other tick's detection state; the collector's stays.
     m.state.Memory_Found = 0;
@@ -179,23 +175,10 @@ void OneWirePolling::readOutSteps() {
     MainState& st = m.state;
     const QString rom = m.ow.Collector_ROM;
 
-    // The time of the last clock setting.
-    if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
-        do {
-            if (Read_Collector_Clock(m_link, rom, 1) != 1) {
-                m.view.Set_Init();
-                return;
-            }
-            showClock(true);
-            ++st.Step3_Retry;
-        } while (st.Step3_Done == 0 && st.Step3_Retry < 6);
-    }
-    // The note.
-    if (st.Step2_Retry < 4 && st.Step2_Done == 0) {
-        do {
-            st.Step2_Done = Read_Collector_Header(m_link, rom);
-            ++st.Step2_Retry;
-        } while (st.Step2_Done == 0 && st.Step2_Retry < 4);
+    // The time of the last clock setting and the note.
+    if (!lastSettingAndNote(rom)) {
+        m.view.Set_Init();
+        return;
     }
     // The full read of the settings and status.
     m.ow.Counter_A = 0;

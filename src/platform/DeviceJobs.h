@@ -49,7 +49,9 @@ struct JobCancelled final : std::exception {
 // thread while the job waits for it, so its widgets and dialogs are only ever
 // touched there, and a question's answer comes back as onWindow's result:
 //   const auto answer = jobs.onWindow([&] { return dialogs.input(prompt); });
-// Called on the window thread, onWindow() runs the function at once.
+// Called on the window thread, onWindow() runs the function at once. So the
+// procedures that run as jobs live outside the ui/ folders and include no
+// widget; the implementations of their views live in ui/.
 //
 // Who owns the shared state (flags, collector values, 1-Wire state, step
 // counters, the raw records): the running job, from start to end; the window

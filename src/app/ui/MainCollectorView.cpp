@@ -224,8 +224,8 @@ void MainCollectorView::clearCollectorDisplays(const QString& fr_deviceidCaption
         Main_frm& f = m_form;
         f.Status->setText(QString());
         f.fr_deviceid->setTitle(fr_deviceidCaption);
-        for (QLineEdit* e : {f.Text12, f.Text13, f.Text15, f.Text4, f.Text3, f.Text5, f.Text7, f.Text8, f.Text9,
-                             f.Text10, f.Text14})
+        for (QLineEdit* e : {f.Text12, f.Text13, f.Text15, f.Text4, f.Text3, f.Text5, f.Text7, f.Text8,
+                             f.Text9, f.Text10, f.Text14})
             e->setText(QString());
         for (QLineEdit* e : {f.Text4, f.Text3, f.Text8, f.Text9})
             setBackColor(e, Colour::WindowBackground);

@@ -41,7 +41,8 @@ class WindowDialogs;
 //    |    device steps, the status button and the collector actions run there
 //    |    as jobs, over JobTmex and WindowDialogs (questions put on the window)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling,
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling with
+//    |    its view MainCollectorView,
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
