@@ -9,9 +9,13 @@
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "emulator/CollectorMemoryBuilder.h"
+#include "service/SettingsPages.h"
+#include "service/ui/Service_frm.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +144,48 @@ TEST_F(ActionDeadline, StallingAdapterEndsTheReadOutWithNothingHalfRead) {
     pressRead();
     EXPECT_GT(g->Rows(), 2);
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The service window's settings writer against the stalling adapter: its
+// message, once.
+TEST_F(ActionDeadline, StallingAdapterEndsAServiceWriteWithItsMessage) {
+    laySampleCollector();
+    polling().TMTimer_Timer();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    w->menuService->trigger();
+    Service_frm& s = *app->serviceWindow();
+    s.Box_Sample_rate->setText(QStringLiteral("100"));
+    s.Box_Logg_Begin->setText(loggingBeginText(QDateTime(QDate(2026, 12, 1), QTime(6, 30))));
+    road.master().holdEachExchange(kStallMs);
+    const double spent = busSeconds([&] { s.Cmd_Set->click(); });
+    EXPECT_EQ(messagesWith(810), 1);
+    EXPECT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_LT(spent, 60.0);
+    EXPECT_FALSE(app->jobs().busy());
+}
+
+// The automatic save's clock setting and erase, the adapter stalling from
+// the collector's first clock write on: the clock button's message, and the
+// records saved in their file and still in the collector.
+TEST_F(ActionDeadline, StallingAdapterEndsTheAutomaticSavesClockAndErase) {
+    state().Log_File = QStringLiteral("night.csv");
+    auto c = laySampleCollector();
+    polling().TMTimer_Timer();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    const QString file = folder.filePath("night_" + app->oneWire().Collector_ROM.left(16) + ".csv");
+    // On the device thread, inside the write's own exchange.
+    c->setOnAction([&](const QString& a) {
+        if (a == QStringLiteral("clock")) road.master().holdEachExchange(kStallMs);
+    });
+    const double spent = busSeconds([&] { pressRead(); });
+    EXPECT_GT(g->Rows(), 2);
+    EXPECT_GT(QFileInfo(file).size(), 0);
+    EXPECT_EQ(messagesWith(790), 1);
+    EXPECT_EQ(dialogs.messages().size(), 1U);
+    EXPECT_TRUE(c->serviceLetters().isEmpty()) << "not erased";
+    EXPECT_LT(spent, 60.0);
 }
 
 // A full VQ-21 read-out (all 256 record pages) through an adapter as slow
