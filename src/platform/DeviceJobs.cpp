@@ -132,6 +132,9 @@ void DeviceJobs::stop() {
 }
 
 DeviceJobs::UserAction::UserAction(DeviceJobs* jobs) : m_jobs(jobs) {
+    // Pressed while another job runs, the action is ignored: that job's
+    // calls are not the action's.
+    if (m_jobs && m_jobs->busy()) m_jobs = nullptr;
     if (!m_jobs) return;
     ++m_jobs->m_actionSerial;
     ++m_jobs->m_actionDepth;

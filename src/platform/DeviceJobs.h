@@ -77,9 +77,11 @@ public:
     using Job = std::function<void()>;
 
     // Window thread: a user action's deadline, from here to end() or the
-    // scope's end. A null `jobs` opens nothing. One opened inside another
-    // (the automatic save within a read-out) starts a fresh budget, and the
-    // outer one goes on with a fresh budget after it.
+    // scope's end. Nothing opens with a null `jobs`, nor while a job runs
+    // (the press is ignored then, and that job's calls are not the action's).
+    // One opened inside another (the automatic save within a read-out)
+    // starts a fresh budget, and the outer one goes on with a fresh budget
+    // after it.
     class UserAction {
     public:
         explicit UserAction(DeviceJobs* jobs);

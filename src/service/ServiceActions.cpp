@@ -47,7 +47,8 @@ constexpr int kBlocks = 256;
 // its device steps under one deadline.
 class ServiceActions::Busy {
 public:
-    explicit Busy(ServiceActions& a) : m_a(a), m_entered(!a.m_busy), m_deadline(m_entered ? a.m.jobs : nullptr) {
+    explicit Busy(ServiceActions& a)
+        : m_a(a), m_entered(!a.m_busy), m_deadline(m_entered ? a.m.jobs : nullptr) {
         if (!m_entered) return;
         m_a.m_busy = true;
         m_a.m.main.holdPolling(true);

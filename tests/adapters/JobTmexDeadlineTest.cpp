@@ -19,7 +19,9 @@ struct Deadline : ::testing::Test {
     JobTmex tmex{road.tmex(), jobs, clock};
     Tmex::StateBuffer state{};
 
-    void SetUp() override { road.bus().attach(std::make_shared<OneWireDevice>(makeRomBytes(0x01, 0x42), clock)); }
+    void SetUp() override {
+        road.bus().attach(std::make_shared<OneWireDevice>(makeRomBytes(0x01, 0x42), clock));
+    }
     // Runs `steps` as a device job over one session.
     void inSession(const std::function<void(long)>& steps) {
         ASSERT_TRUE(jobs.runAndWait([&] {

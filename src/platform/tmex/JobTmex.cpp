@@ -63,8 +63,8 @@ long JobTmex::TMExtendedStartSession(short portNum, short portType, void* reserv
     // Started past the deadline too, so the procedure ends its session as
     // usual; the session's bus calls fail.
     pastDeadline();
-    const long s =
-        timed<long>(modelledUs(0), [&] { return m_inner.TMExtendedStartSession(portNum, portType, reserved); });
+    const long s = timed<long>(modelledUs(0),
+                               [&] { return m_inner.TMExtendedStartSession(portNum, portType, reserved); });
     if (s > 0) m_open.insert(s);
     return s;
 }

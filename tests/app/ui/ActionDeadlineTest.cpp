@@ -12,10 +12,10 @@
 #include "service/SettingsPages.h"
 #include "service/ui/Service_frm.h"
 
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <QAction>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,7 +68,9 @@ TEST_F(ActionDeadline, StallingAdapterEndsEachCollectorActionWithItsMessage) {
         std::function<void(ActionDeadline&, const Vq21Collector&)> left;
     };
     const std::vector<Case> cases = {
-        {"clock", [](ActionDeadline& t) { t.w->Command4->click(); }, {790},
+        {"clock",
+         [](ActionDeadline& t) { t.w->Command4->click(); },
+         {790},
          [](ActionDeadline& t, const Vq21Collector&) { EXPECT_FALSE(t.flags().Data_Read); }},
         {"note",
          [](ActionDeadline& t) {
@@ -83,7 +85,9 @@ TEST_F(ActionDeadline, StallingAdapterEndsEachCollectorActionWithItsMessage) {
          }},
         // The status button says nothing of a failed query: the window
         // starts a new round.
-        {"status", [](ActionDeadline& t) { t.w->cmd_Status->click(); }, {},
+        {"status",
+         [](ActionDeadline& t) { t.w->cmd_Status->click(); },
+         {},
          [](ActionDeadline& t, const Vq21Collector&) { EXPECT_FALSE(t.flags().Data_Read); }},
         {"deletion",
          [](ActionDeadline& t) {
