@@ -106,6 +106,9 @@ void BM_FullDownload(benchmark::State& state) {
     for (auto _ : state) {
         link.HID_Send_Command(0x0F, 1);
         hid.pump();
+        // The window's steps after the last block (the image loaded).
+        while (link.stepsPending())
+            QCoreApplication::processEvents();
         if (!flags.Image_Loaded || link.DownloadRunning()) {
             state.SkipWithError("download did not complete");
             break;

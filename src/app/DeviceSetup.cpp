@@ -49,9 +49,9 @@ DeviceSetup DeviceSetup::emulated(int portType, const Clock& host, bool realTime
     d.m_road.oneWire->master().setRealTimePace(realTimePace);
     d.m_tmex = &d.m_road.oneWire->tmex();
     if (portType == kUsbReader)
-        d.m_hid = makeEmulatedReaderLibrary(host);
+        d.m_hid = std::make_unique<HidThread>(makeEmulatedReaderLibrary(host));
     else
-        d.m_hid = std::make_unique<HidapiLibrary>();
+        d.m_hid = std::make_unique<HidThread>(std::make_unique<HidapiLibrary>());
     return d;
 }
 
@@ -59,7 +59,7 @@ DeviceSetup DeviceSetup::hardware() {
     DeviceSetup d;
     d.m_hardware = std::make_unique<HardwareOneWire>();
     d.m_tmex = &d.m_hardware->tmex();
-    d.m_hid = std::make_unique<HidapiLibrary>();
+    d.m_hid = std::make_unique<HidThread>(std::make_unique<HidapiLibrary>());
     return d;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "emulator/EmulatedOneWire.h"
-#include "platform/hid/HidLibrary.h"
+#include "platform/hid/HidThread.h"
 #include "platform/tmex/Tmex.h"
 
 #include <QStringList>
@@ -44,7 +44,9 @@ public:
 
     bool isEmulated() const { return m_emulated; }
     Tmex& tmex() { return *m_tmex; }
+    // The HID library, on its own thread; the program talks to this.
     HidLibrary* hid() const { return m_hid.get(); }
+    HidThread* hidThread() const { return m_hid.get(); }
     // The emulated 1-Wire road, when emulated.
     EmulatedCollectorRoad& road() { return m_road; }
 
@@ -52,7 +54,7 @@ private:
     DeviceSetup();
 
     bool m_emulated = false;
-    std::unique_ptr<HidLibrary> m_hid;
+    std::unique_ptr<HidThread> m_hid;
     EmulatedCollectorRoad m_road;
     std::unique_ptr<HardwareOneWire> m_hardware;
     Tmex* m_tmex = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 // The sample lives in a static library: referencing its resource keeps the
 // linker from dropping it. Q_INIT_RESOURCE must be used outside a namespace.
@@ -14,7 +16,7 @@ static void initSampleResource() {
 
 namespace qv {
 
-EmulatedHidLibrary::EmulatedHidLibrary(QObject* parent) : HidLibrary(parent) {
+EmulatedHidLibrary::EmulatedHidLibrary(QObject* parent) : HidLibrary(parent), m_timer(this) {
     m_timer.setInterval(1);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         const std::int64_t t = m_clock->tickMs();
@@ -104,6 +106,7 @@ int EmulatedHidLibrary::advance(std::int64_t ms) {
 }
 
 bool EmulatedHidLibrary::Connect() {
+    m_threads.note();
     m_connected = true;
     std::vector<HidHandle> handles;
     for (const auto& [h, s] : m_slots)
@@ -115,6 +118,7 @@ bool EmulatedHidLibrary::Connect() {
 }
 
 bool EmulatedHidLibrary::Disconnect() {
+    m_threads.note();
     m_connected = false;
     for (auto& [h, s] : m_slots) {
         s.notify = false;
@@ -171,6 +175,7 @@ int EmulatedHidLibrary::GetOutputReportLength(HidHandle handle) const {
 }
 
 void EmulatedHidLibrary::SetReadNotify(HidHandle handle, bool on) {
+    m_threads.note();
     if (Slot* s = slot(handle)) s->notify = on;
 }
 
@@ -192,6 +197,12 @@ bool EmulatedHidLibrary::WriteEx(int vendorId, int productId, std::span<const st
 
 bool EmulatedHidLibrary::Write(HidHandle handle, std::span<const std::uint8_t> report) {
     m_threads.note();
+    if (m_writesToStall.load() > 0) {
+        m_writesToStall.fetch_sub(1);
+        // A hidraw write waits for its USB transfer; the caller waits with it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_writeStallMs.load()));
+        m_stalledWrites.fetch_add(1);
+    }
     Slot* s = slot(handle);
     if (!s || !m_connected) return false;
     const auto length = static_cast<std::size_t>(s->device->identity().outputReportLength);

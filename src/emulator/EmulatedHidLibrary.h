@@ -5,6 +5,7 @@
 #include "platform/hid/HidLibrary.h"
 
 #include <QTimer>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -56,8 +57,16 @@ public:
     bool WriteEx(int vendorId, int productId, std::span<const std::uint8_t> report) override;
     bool Write(HidHandle handle, std::span<const std::uint8_t> report) override;
 
-    // The threads the program read and wrote reports from.
+    // The threads the program connected, read and wrote reports from.
     const ThreadRecord& callThreads() const { return m_threads; }
+    // The next `writes` writes each block `ms` before the device takes them,
+    // as a hidraw write does while its USB transfer can't go out.
+    void stallWrites(int ms, int writes = 1) {
+        m_writeStallMs.store(ms);
+        m_writesToStall.store(writes);
+    }
+    // Stalled writes that have ended.
+    int stalledWrites() const { return m_stalledWrites.load(); }
 
 private:
     struct Slot {
@@ -76,6 +85,9 @@ private:
     const Clock* m_clock = nullptr;
     std::int64_t m_lastTick = 0;
     ThreadRecord m_threads;
+    std::atomic<int> m_writeStallMs{0};
+    std::atomic<int> m_writesToStall{0};
+    std::atomic<int> m_stalledWrites{0};
 };
 
 // The emulated reader holding a collector with the sample night round, in

@@ -92,7 +92,10 @@ void ServiceActions::onWindow(const std::function<void()>& fn) {
 }
 
 bool ServiceActions::toReader(std::uint8_t cmd, std::uint8_t param, std::span<const std::uint8_t> data) {
-    if (m.reader.sendCommand(cmd, param, data)) return true;
+    // The reader's link is the window's: from a job the command is handed over there.
+    bool sent = false;
+    onWindow([&] { sent = m.reader.sendCommand(cmd, param, data); });
+    if (sent) return true;
     fail(ReaderRefused);
     return false;
 }
@@ -156,10 +159,13 @@ void ServiceActions::setSettings() {
 
     if (flags.HidReaderPresent) {
         const StandbyBlock block = Standby_Block(standby, *begin);
-        if (!toReader(reader::Cmd_Set_Logging, 0, block)) return;
-        m.link.view.waitMs(1000);
         const auto data = limitsCommandData(page, version);
-        toReader(reader::Cmd_Set_Limits, static_cast<std::uint8_t>(data.size()), data);
+        // The reader's second between the two commands passes on the device thread.
+        deviceJob([&] {
+            if (!toReader(reader::Cmd_Set_Logging, 0, block)) return;
+            m.link.view.waitMs(1000);
+            toReader(reader::Cmd_Set_Limits, static_cast<std::uint8_t>(data.size()), data);
+        });
         return;
     }
 
@@ -223,10 +229,16 @@ void ServiceActions::cmd_tarvos_Click() {
     const Flags& flags = m.link.flags;
     const CertificationChoice choice = certificationChoice(m.link.values.Firmware_Ver, m.link.values.Mode_Value);
     if (flags.HidReaderPresent) {
-        if (!toReader(reader::Cmd_Service, static_cast<std::uint8_t>(choice.request))) return;
-        m.form.setSampleRateText(choice.standby);
-        m.link.view.processEvents();
-        m.link.view.waitMs(1000);
+        bool sent = false;
+        if (!deviceJob([&] {
+                if (!toReader(reader::Cmd_Service, static_cast<std::uint8_t>(choice.request))) return;
+                sent = true;
+                onWindow([&] { m.form.setSampleRateText(choice.standby); });
+                m.link.view.processEvents();
+                m.link.view.waitMs(1000);
+            }) ||
+            !sent)
+            return;
     } else {
         if (flags.Image_Loaded || !collectorPolled()) return;
         // The command, the new standby shown and the collector's second to

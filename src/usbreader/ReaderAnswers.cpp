@@ -144,21 +144,30 @@ void ReaderLink::endOfDownload() {
             m.state.Read_Offered = true;
         }
     } else {
-        // The shown records no longer come from this image until it passes.
-        m.flags.Image_Loaded = false;
-        m.view.Data_file_Proccess(m.temporaryFile(), blocks);
-        m.view.setNewTMTimerEnabled(false);
-        m.view.setServiceMenuEnabled(false);
-        m.view.setRegisterMenuEnabled(false);
-        // A failed image is not shown as read, and not asked for again
-        // without end: the status says so and the user reads again.
-        if (m.flags.Image_Loaded) {
-            m.view.setStatusCaption(m.text(kReady));
-            m.view.Command2_Click();
-        } else {
-            m.view.setStatusCaption(m.text(kDamagedDataFile));
-            m.view.setReadButtonEnabled(true);
-        }
+        // The last block is in and checked: the reader hears so at once. The
+        // window's steps with the new image (loading, the read-out, any box
+        // they show) run after this report, so the reader is read and
+        // answered meanwhile, and the reader's wait for this acknowledge
+        // can't run out behind them.
+        HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
+        m.flags.Image_Loaded = false; // the shown records no longer come from this image until it passes
+        afterRead([this, blocks] {
+            m.view.Data_file_Proccess(m.temporaryFile(), blocks);
+            m.view.setNewTMTimerEnabled(false);
+            m.view.setServiceMenuEnabled(false);
+            m.view.setRegisterMenuEnabled(false);
+            // A failed image is not shown as read, and not asked for again
+            // without end: the status says so and the user reads again.
+            if (m.flags.Image_Loaded) {
+                m.view.setStatusCaption(m.text(kReady));
+                m.view.Command2_Click();
+            } else {
+                m.view.setStatusCaption(m.text(kDamagedDataFile));
+                m.view.setReadButtonEnabled(true);
+            }
+            m.state.Download_Running = false;
+        });
+        return;
     }
     HID_Send_Command(reader::Cmd_Block_Ack, numberLow);
     m.view.yield();
@@ -273,8 +282,7 @@ void ReaderLink::readerAbort() {
     m.flags.Data_Read = false;
     m.view.Frm_Init();
     m.view.yield();
-    if (wasLoading)
-        m.dialogs.message(m.text(kDownloadFailed), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+    if (wasLoading) tell(m.text(kDownloadFailed));
 }
 
 void ReaderLink::giveUp() {
@@ -290,7 +298,7 @@ void ReaderLink::giveUp() {
     // while the reader is.
     m.state.Read_Offered = m.flags.HidReaderPresent;
     m.view.setReadButtonEnabled(m.flags.HidReaderPresent);
-    m.dialogs.message(m.text(kDownloadFailed), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+    tell(m.text(kDownloadFailed));
 }
 
 void ReaderLink::buttonId(const reader::AnswerFrame& a) {

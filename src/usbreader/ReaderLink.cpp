@@ -14,7 +14,37 @@ constexpr int kInitIntervalErrorMs = 3000;
 constexpr int kUnplugErrorMs = 500;
 } // namespace
 
-ReaderLink::ReaderLink(Context context) : m(std::move(context)) {}
+ReaderLink::ReaderLink(Context context) : m(std::move(context)) {
+    m_afterTimer.setSingleShot(true);
+    m_afterTimer.setInterval(0);
+    QObject::connect(&m_afterTimer, &QTimer::timeout, [this] { runAfterRead(); });
+}
+
+void ReaderLink::afterRead(std::function<void()> step) {
+    m_after.push_back(std::move(step));
+    m_afterTimer.start();
+}
+
+void ReaderLink::runAfterRead() {
+    // Inside OnRead (its steps let events run) or inside a step's box: later.
+    if (m_inAfter || m_after.empty()) return;
+    if (m_reading) {
+        m_afterTimer.start();
+        return;
+    }
+    m_inAfter = true;
+    const std::function<void()> step = std::move(m_after.front());
+    m_after.pop_front();
+    step();
+    m_inAfter = false;
+    if (!m_after.empty()) m_afterTimer.start();
+}
+
+void ReaderLink::tell(const QString& text) {
+    afterRead([this, text] {
+        m.dialogs.message(text, MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+    });
+}
 
 ReaderLink::~ReaderLink() {
     disconnectNotifications();
@@ -48,6 +78,8 @@ void ReaderLink::HID_Init_Timer_Timer() {
             QObject::connect(&m.hid, &HidLibrary::changed, [this] { OnChanged(); }),
             QObject::connect(&m.hid, &HidLibrary::inputReport, [this](HidHandle h) { OnRead(h); }),
             QObject::connect(&m.hid, &HidLibrary::openFailed, [this](HidHandle h) { OnOpenFailed(h); }),
+            QObject::connect(&m.hid, &HidLibrary::writeFailed,
+                             [this](HidHandle h, const QByteArray& report) { OnWriteFailed(h, report); }),
         };
         m.flags.HID_Connected = m.hid.Connect();
         if (!m.flags.HID_Connected) disconnectNotifications();
@@ -111,6 +143,21 @@ void ReaderLink::OnUnplugged(HidHandle pHandle) {
 void ReaderLink::OnOpenFailed(HidHandle pHandle) {
     if (pHandle == 0 || pHandle != m_handle) return;
     m.dialogs.message(m.text(kCanNotOpen), MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+}
+
+void ReaderLink::OnWriteFailed(HidHandle pHandle, const QByteArray& report) {
+    if (pHandle == 0 || pHandle != m_handle) return;
+    // A download can't go on without its acknowledges.
+    if (m_blockTotal > 0) {
+        giveUp();
+        return;
+    }
+    // A read request that never reached the reader brings no download: the
+    // read button the read-out disabled comes back.
+    if (report.size() > 3 && static_cast<std::uint8_t>(report[3]) == reader::Cmd_Read_Memory)
+        m.view.setReadButtonEnabled(true);
+    // Otherwise the reader is not working, which the cable message says.
+    tell(m.view.adapterName() + m.text(kCableMissing));
 }
 
 void ReaderLink::OnChanged() {

@@ -6,8 +6,10 @@
 #include "usbreader/ReaderState.h"
 
 #include <QString>
+#include <QTimer>
 #include <bitset>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <vector>
@@ -82,6 +84,8 @@ public:
     void OnRead(HidHandle pHandle);
     // The identified reader can't be opened (on Linux: no permission).
     void OnOpenFailed(HidHandle pHandle);
+    // A command the library took could not be written to the reader.
+    void OnWriteFailed(HidHandle pHandle, const QByteArray& report);
 
     // The re-programming menu entry.
     void mnuFirmWare_Click();
@@ -101,6 +105,8 @@ public:
 
     // State the rest of the program reads.
     bool DownloadRunning() const { return m.state.Download_Running; }
+    // Window steps left for after reading that have not run yet.
+    bool stepsPending() const { return !m_after.empty() || m_inAfter; }
     bool AckPending() const { return m.state.Ack_Pending; }
     HidHandle HID_Handle() const { return m_handle; }
     int BufferInSize() const { return m_bufferInSize; }
@@ -139,6 +145,13 @@ private:
     void giveUp();
     void resetDownload();
     void touch();
+    // Window steps that must not run inside OnRead (they may open a box or
+    // run a long read-out): they run, in order, once the reports waiting
+    // now are handled, while later reports go on being read.
+    void afterRead(std::function<void()> step);
+    void runAfterRead();
+    // A message for the user, shown as a step after reading.
+    void tell(const QString& text);
     void disconnectNotifications();
 
     Context m;
@@ -170,6 +183,9 @@ private:
     bool m_cableMessage = false;                        // the cable message is open
     bool m_cableMessageDue = false;                     // the reader went missing since the last one
     bool m_quietStart = false;
+    std::deque<std::function<void()>> m_after; // steps for after reading
+    bool m_inAfter = false;                     // one of them runs (it may open a box)
+    QTimer m_afterTimer;
 };
 
 } // namespace qv

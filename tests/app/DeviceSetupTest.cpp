@@ -62,8 +62,9 @@ TEST(DeviceSetup, EmulatedDevicesOnlyWhenAskedForAndTheReaderOnlyWhenItIsTheAdap
         EXPECT_EQ(setup.isEmulated(), c.emulated) << c.name;
         EXPECT_EQ(args, c.left) << c.name;
         ASSERT_NE(setup.hid(), nullptr) << c.name;
-        EXPECT_EQ(dynamic_cast<EmulatedHidLibrary*>(setup.hid()) != nullptr, c.emulatedReader) << c.name;
-        EXPECT_EQ(dynamic_cast<HidapiLibrary*>(setup.hid()) != nullptr, !c.emulatedReader) << c.name;
+        HidLibrary* library = &setup.hidThread()->library();
+        EXPECT_EQ(dynamic_cast<EmulatedHidLibrary*>(library) != nullptr, c.emulatedReader) << c.name;
+        EXPECT_EQ(dynamic_cast<HidapiLibrary*>(library) != nullptr, !c.emulatedReader) << c.name;
         // The emulated bus answers on a 1-Wire adapter type and finds its collector;
         // without emulation the machine has no adapter at port 1 here.
         const long h = setup.tmex().TMExtendedStartSession(1, 5, nullptr);

@@ -63,7 +63,7 @@ TEST_F(HandMadeBlocks, BlocksOutOfOrderLandAtTheirOwnPages) {
     sendBlock(0, blockData(0), 3);
     sendBlock(2, blockData(2));
     sendBlock(1, blockData(1));
-    hid.pump();
+    pump();
     EXPECT_EQ(view.loadedBlocks, 3);
     for (int p = 0; p < 3; ++p)
         EXPECT_TRUE(std::ranges::equal(image.page(static_cast<std::size_t>(p)), blockData(p)))
@@ -76,7 +76,7 @@ TEST_F(HandMadeBlocks, ABlockTwiceIsStoredOnceAndAcknowledgedTwice) {
     sendBlock(1, blockData(1));
     auto again = blockData(1);
     sendBlock(1, again);
-    hid.pump();
+    pump();
     EXPECT_EQ(view.loads, 0) << "block 2 is still missing";
     EXPECT_TRUE(link.DownloadRunning());
     int acksOf1 = 0;
@@ -84,7 +84,7 @@ TEST_F(HandMadeBlocks, ABlockTwiceIsStoredOnceAndAcknowledgedTwice) {
         acksOf1 += c.subCmd == 1;
     EXPECT_EQ(acksOf1, 2);
     sendBlock(2, blockData(2));
-    hid.pump();
+    pump();
     EXPECT_EQ(view.loads, 1);
     EXPECT_TRUE(std::ranges::equal(image.page(2), blockData(2)));
 }
@@ -113,9 +113,9 @@ TEST_F(HandMadeBlocks, AWronglyNumberedBlockFailsTheDownloadAndStoresNothing) {
         sendBlock(0, blockData(0), 3);
         for (const auto& [number, data] : c.blocks)
             sendBlock(number, blockData(data));
-        hid.pump();
+        pump();
         clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
-        link.Ack_Timer_Timer();
+        ackTimer();
         EXPECT_FALSE(link.DownloadRunning());
         EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
         EXPECT_EQ(view.loads, 0);
@@ -127,7 +127,7 @@ TEST_F(HandMadeBlocks, AWholeImageThatFailsItsChecksIsNotCalledReady) {
     // Every page came, but page 0 is no collector header.
     sendBlock(0, blockData(0), 2);
     sendBlock(1, blockData(1));
-    hid.pump();
+    pump();
     EXPECT_EQ(view.loads, 1);
     EXPECT_FALSE(flags.Image_Loaded);
     EXPECT_EQ(view.status, QStringLiteral("#114")) << "the status says the data are damaged";
@@ -137,7 +137,7 @@ TEST_F(HandMadeBlocks, AWholeImageThatFailsItsChecksIsNotCalledReady) {
 
 TEST_F(HandMadeBlocks, ABlockHeaderOutsideADownloadIsIgnored) {
     sendBlock(1, blockData(1));
-    hid.pump();
+    pump();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(image, Memory_Image{});
@@ -148,13 +148,13 @@ TEST_F(HandMadeBlocks, AHeaderPageMarkedByTheCollectorGetsNoFinalAcknowledge) {
     page[6] = 0;
     page[7] = 0x12;
     sendBlock(0, page, 1);
-    hid.pump();
+    pump();
     EXPECT_EQ(commandsOf(reader::Cmd_Block_Ack).size(), 1U);
     EXPECT_EQ(view.headersShown, 0);
     EXPECT_TRUE(link.DownloadRunning());
     // The time-out lets the status polls go again; no download was lost.
     clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
-    link.Ack_Timer_Timer();
+    ackTimer();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_EQ(messagesWith(kDownloadFailed), 0U);
 }
@@ -170,14 +170,14 @@ TEST_F(HandMadeBlocks, AReportCutShortInsideABlockDoesNotStoreAHalfBlock) {
     // The reader's next frame is no data of the block.
     reader->sendRaw(frame(reader::Ans_Block_Header, 32,
                           {0, 0, static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8)}));
-    hid.pump();
+    pump();
     EXPECT_TRUE(link.DownloadRunning());
     EXPECT_EQ(image, Memory_Image{});
     ASSERT_EQ(commandsOf(reader::Cmd_Block_Resend).size(), 1U) << "a short report is a bad block";
     EXPECT_EQ(commandsOf(reader::Cmd_Block_Resend)[0].subCmd, 0);
     EXPECT_TRUE(commandsOf(reader::Cmd_Block_Ack).empty());
     clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
-    link.Ack_Timer_Timer();
+    ackTimer();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
 }
@@ -286,7 +286,7 @@ TEST_F(ReaderLinkFixture, DisconnectStopsTheNotifications) {
     EXPECT_FALSE(flags.HID_Connected);
     EXPECT_FALSE(flags.HidReaderPresent);
     reader->touchButton(CollectorMemoryBuilder::makeRom(0x01, 5));
-    hid.pump();
+    pump();
     EXPECT_TRUE(view.entlisted.empty());
     EXPECT_EQ(link.HID_Send_Command(reader::Cmd_Status_Poll_A, 0), ReaderLink::SendResult::NoReader);
 }

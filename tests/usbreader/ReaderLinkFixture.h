@@ -14,6 +14,7 @@
 #include "usbreader/ReaderLinkView.h"
 #include "usbreader/RecordingView.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -62,16 +63,37 @@ protected:
         link.HID_Init_Timer_Timer();
     }
 
+    // Delivers the reports due now, and runs the window steps the link left
+    // for after reading (they may write, and so make more reports due).
+    int pump() {
+        int delivered = 0;
+        for (int round = 0; round < 100; ++round) {
+            const int n = hid.pump();
+            QCoreApplication::processEvents();
+            delivered += n;
+            if (n == 0 && !link.stepsPending()) break;
+        }
+        return delivered;
+    }
+
     // Delivers everything the reader sends, stepping time for its time-outs
     // and for the acknowledge timer, until nothing moves.
     void runUntilQuiet(int maxSeconds = 10) {
-        hid.pump();
+        pump();
         for (int s = 0; s < maxSeconds * 10; ++s) {
             clock.advanceMs(100);
-            const int moved = hid.advance(100);
+            hid.advance(100);
+            const int moved = hid.pump() + pump();
             if (s % 10 == 9) link.Ack_Timer_Timer();
             if (moved == 0 && !link.DownloadRunning() && !(reader && reader->downloading())) break;
         }
+        pump();
+    }
+
+    // The acknowledge timer's tick, and what it leaves for after it.
+    void ackTimer() {
+        link.Ack_Timer_Timer();
+        pump();
     }
 
     void read() {

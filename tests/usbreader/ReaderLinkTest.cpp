@@ -112,7 +112,7 @@ TEST_F(ReaderAnswers, StatusShowsTheClocksAndLeavesAnAcknowledgePending) {
     start();
     values.Firmware_Ver = 80;
     link.HID_Send_Command(reader::Cmd_Status_Poll_B, 0);
-    hid.pump();
+    pump();
     EXPECT_EQ(view.clockStatus, QStringLiteral("1B2A"));
     EXPECT_EQ(view.clocks[1], QStringLiteral("13:00:00"));
     EXPECT_EQ(view.limitText, QStringLiteral("3600"));
@@ -120,11 +120,11 @@ TEST_F(ReaderAnswers, StatusShowsTheClocksAndLeavesAnAcknowledgePending) {
     EXPECT_EQ(view.repair, QStringLiteral("Test"));
     EXPECT_TRUE(link.AckPending());
 
-    link.Ack_Timer_Timer();
+    ackTimer();
     ASSERT_EQ(commandsOf(reader::Cmd_Block_Ack).size(), 1U);
     EXPECT_EQ(commandsOf(reader::Cmd_Block_Ack)[0].subCmd, 0);
     EXPECT_FALSE(link.AckPending());
-    link.Ack_Timer_Timer();
+    ackTimer();
     EXPECT_EQ(commandsOf(reader::Cmd_Block_Ack).size(), 1U) << "one acknowledge per pending";
 }
 
@@ -138,11 +138,11 @@ TEST_F(ReaderAnswers, AnOverLimitCounterShowsOnTheSixthAnswerInARow) {
     view.limitText = QStringLiteral("1234");
     for (int i = 1; i <= 5; ++i) {
         link.HID_Send_Command(reader::Cmd_Status_Poll_A, 0);
-        hid.pump();
+        pump();
         EXPECT_EQ(view.limitText, QStringLiteral("1234")) << "answer " << i;
     }
     link.HID_Send_Command(reader::Cmd_Status_Poll_A, 0);
-    hid.pump();
+    pump();
     EXPECT_EQ(view.limitText, QStringLiteral("60000"));
     EXPECT_EQ(view.limitColour, Colour::Red);
     EXPECT_EQ(view.repair, QStringLiteral("#648"));
@@ -156,7 +156,7 @@ TEST_F(ReaderAnswers, AStatusClockPastTheRangeShowsTheLastSecond) {
     plugReader(r);
     start();
     link.HID_Send_Command(reader::Cmd_Status_Poll_A, 0);
-    hid.pump();
+    pump();
     EXPECT_EQ(view.clocks[1], QStringLiteral("03:14:07"));
 }
 
@@ -165,24 +165,24 @@ TEST_F(ReaderAnswers, ButtonsAndThermoPointsAreOfferedForEntlisting) {
     start();
     const Rom button{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     reader->touchButton(button);
-    hid.pump();
+    pump();
     ASSERT_EQ(view.entlisted.size(), 1U);
     EXPECT_EQ(view.entlisted[0], QStringLiteral("0807060504030201"));
     EXPECT_FALSE(link.DownloadRunning());
 
     reader->touchThermo(CollectorMemoryBuilder::makeRom(0x28, 0x42), 400);
-    hid.pump();
+    pump();
     EXPECT_EQ(view.entlisted.size(), 2U);
     EXPECT_FLOAT_EQ(view.thermo, 25.0F);
     EXPECT_TRUE(link.DownloadRunning()) << "no polls while the ThermoPoint waits";
     // ... but not for good.
     clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
-    link.Ack_Timer_Timer();
+    ackTimer();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_EQ(messagesWith(kDownloadFailed), 0U);
 
     reader->alert();
-    hid.pump();
+    pump();
     EXPECT_EQ(view.gaugeBack, Colour::Red);
 }
 
@@ -195,11 +195,26 @@ TEST_F(ReaderAnswers, ReportsOfAnotherDeviceAreNotTaken) {
     start();
     hid.SetReadNotify(s, true);
     stick->touchButton(CollectorMemoryBuilder::makeRom(0x01, 7));
-    hid.pump();
+    pump();
     EXPECT_TRUE(view.entlisted.empty());
 }
 
 using ReaderDownload = ReaderLinkFixture;
+
+// The reader waits for the last block's acknowledge: it goes out as the block
+// is taken, not after the window's loading and read-out (which may open a box).
+TEST_F(ReaderDownload, TheLastAcknowledgeGoesOutBeforeTheWindowLoadsTheImage) {
+    int pages = 0;
+    const Memory_Image sample = sampleNightRound(&pages);
+    plugReader(readerWith(sample, pages));
+    start();
+    std::size_t acksAtLoad = 0;
+    view.whenLoading = [&] { acksAtLoad = commandsOf(reader::Cmd_Block_Ack).size(); };
+    read();
+    ASSERT_EQ(view.loads, 1);
+    EXPECT_EQ(acksAtLoad, commandsOf(reader::Cmd_Block_Ack).size());
+    EXPECT_FALSE(reader->downloading()) << "the reader's download ended with it";
+}
 
 TEST_F(ReaderDownload, TheSampleRoundArrivesAsTheDataFileHoldsIt) {
     int pages = 0;
@@ -361,10 +376,10 @@ TEST_F(ReaderDownload, TheReadersAbortReturnsTheWindowToIdle) {
     start();
     reader->faults.stallAfterBlocks = 3;
     link.HID_Send_Command(reader::Cmd_Read_Memory, 0);
-    hid.pump();
+    pump();
     ASSERT_TRUE(link.DownloadRunning());
     reader->abortDownload();
-    hid.pump();
+    pump();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_FALSE(flags.Data_Read);
     EXPECT_TRUE(view.newTMTimer);
@@ -395,7 +410,7 @@ TEST_F(ReaderDownload, DownloadsOutsideTheImageAreRefused) {
         reader->sendRaw(downloadStart(c.blocks, c.length));
         // Raw bytes after it would be taken as frames: nothing is stored.
         reader->sendRaw(std::vector<std::uint8_t>(65, 0xFF));
-        hid.pump();
+        pump();
         EXPECT_FALSE(link.DownloadRunning()) << c.blocks << " x " << c.length;
         EXPECT_EQ(messagesWith(kDownloadFailed), ++messages) << c.blocks << " x " << c.length;
         EXPECT_EQ(view.loads, 0);
@@ -409,7 +424,7 @@ TEST_F(ReaderDownload, AFrameWithLengthZeroIsIgnoredEvenWhenTheRestIsGood) {
     auto report = downloadStart(2, 256);
     report[1] = 0;
     reader->sendRaw(report);
-    hid.pump();
+    pump();
     EXPECT_FALSE(link.DownloadRunning());
     EXPECT_TRUE(dialogs.calls().empty());
 }
@@ -425,6 +440,7 @@ namespace {
 TEST(EmulatedReaderLibrary, HoldsTheSampleRoundAndPacesTheDownload) {
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(22, 0)));
     const auto hid = makeEmulatedReaderLibrary(clock);
+    hid->stopTimer(); // the test moves the reader's time itself
     Flags flags;
     ReaderState readerState;
     CollectorValues values;
@@ -455,6 +471,7 @@ TEST(EmulatedReaderLibrary, HoldsTheSampleRoundAndPacesTheDownload) {
     while (view.loads == 0 && ms < 10'000) {
         clock.advanceMs(1);
         hid->advance(1);
+        QCoreApplication::processEvents(); // the window's steps after the last block
         ++ms;
     }
     ASSERT_EQ(view.loads, 1);

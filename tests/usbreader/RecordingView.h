@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/Flags.h"
 #include "core/HeaderDecoder.h"
 #include "core/MemoryImage.h"
@@ -36,6 +38,7 @@ public:
     QString loadedFile;
     long loadedBlocks = 0;
     int loads = 0, reads = 0, inits = 0;
+    std::function<void()> whenLoading; // runs as the loader starts
     std::vector<QString> entlisted;
     float thermo = -999;
     QString clocks[4];
@@ -75,6 +78,7 @@ public:
     void setCollectorRom(const QString& id) override { Collector_ROM = id; }
     bool recordsGreyed() const override { return greyed; }
     void Data_file_Proccess(const QString& file, long blocks) override {
+        if (whenLoading) whenLoading();
         ++loads;
         loadedFile = file;
         loadedBlocks = blocks;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -60,6 +61,9 @@ signals:
     void inputReport(qv::HidHandle handle);
     // A device asked to notify could not be opened, even after retrying.
     void openFailed(qv::HidHandle handle);
+    // A write that was taken for later (a library on a thread of its own)
+    // and then failed: the report as it was given (report ID first).
+    void writeFailed(qv::HidHandle handle, QByteArray report);
 };
 
 } // namespace qv

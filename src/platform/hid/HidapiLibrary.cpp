@@ -63,7 +63,7 @@ ReportLengths hidrawReportLengths(const std::string& devicePath) {
     return reportLengths(d);
 }
 
-HidapiLibrary::HidapiLibrary(QObject* parent) : HidLibrary(parent) {
+HidapiLibrary::HidapiLibrary(QObject* parent) : HidLibrary(parent), m_enumTimer(this), m_readTimer(this) {
     m_enumTimer.setInterval(kEnumerateMs);
     connect(&m_enumTimer, &QTimer::timeout, this, &HidapiLibrary::enumerate);
     m_readTimer.setTimerType(Qt::PreciseTimer);

@@ -82,7 +82,7 @@ private:
     HidHandle m_next = 1;
     bool m_connected = false;
     bool m_reading = false;
-    QTimer m_enumTimer, m_readTimer;
+    QTimer m_enumTimer, m_readTimer; // children: they go with the library to its thread
     qint64 m_fastUntil = 0;
 };
 

@@ -77,7 +77,7 @@ protected:
         // The one difference from a user's run: the emulated bus keeps to the
         // modelled clock, not to the wall clock.
         if (devices->isEmulated()) devices->road().oneWire->master().setRealTimePace(false);
-        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) lib->stopTimer();
+        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) devices->hidThread()->call([lib] { lib->stopTimer(); });
         app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
         QObject::connect(app.get(), &Program::mainWindowChanged, app.get(),
                          [this](QWidget* window) { takeOver(qobject_cast<Main_frm*>(window)); });
@@ -95,7 +95,8 @@ protected:
         });
     }
     EmulatedHidLibrary* emulatedReaderLibrary() const {
-        return devices ? dynamic_cast<EmulatedHidLibrary*>(devices->hid()) : nullptr;
+        // It lives on the HID thread: the test touches it only through call().
+        return devices ? dynamic_cast<EmulatedHidLibrary*>(&devices->hidThread()->library()) : nullptr;
     }
     static std::vector<QTimer*> timersOf(Main_frm* f) {
         return {f->HID_Init_Timer, f->HID_Error_Timer, f->Ack_Timer, f->TMTimer, f->New_TMTimer};
@@ -108,7 +109,7 @@ protected:
     // whose interval has run out ticks, queued events run.
     void step() {
         clock.advanceMs(1);
-        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) lib->advance(1);
+        if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) devices->hidThread()->call([lib] { lib->advance(1); });
         const std::int64_t now = clock.tickMs();
         std::vector<QPointer<QTimer>> timers;
         if (Main_frm* f = w())

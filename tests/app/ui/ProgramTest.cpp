@@ -4,6 +4,7 @@
 #include "RecordsGridFixture.h"
 
 #include "emulator/EmulatedHidLibrary.h"
+#include "HidOnItsThread.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 // With a HID library, as main() runs it: the reader's controls are wired.
 struct ProgramTest : RecordsGridFixture {
-    EmulatedHidLibrary hid;
-    HidLibrary* hidLibrary() override { return &hid; }
+    HidOnItsThread hid;
+    HidLibrary* hidLibrary() override { return hid.library(); }
     void SetUp() override {
         RecordsGridFixture::SetUp();
         // No polling tick at a time of its own: on a busy machine one would run

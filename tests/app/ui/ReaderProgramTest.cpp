@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/TimeConv.h"
 #include "emulator/EmulatedHidLibrary.h"
+#include "HidOnItsThread.h"
 #include "emulator/EmulatedReader.h"
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
@@ -30,6 +31,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <thread>
+
 namespace qv::test {
 namespace {
 
@@ -41,7 +44,8 @@ struct GridCell {
 };
 
 struct ReaderProgramTest : RecordsGridFixture {
-    EmulatedHidLibrary hid;
+    // Settled (mutable) before the test looks at what the reader received.
+    mutable HidOnItsThread hid;
     std::shared_ptr<EmulatedReader> reader = std::make_shared<EmulatedReader>();
     int samplePages = 0;
 
@@ -50,12 +54,18 @@ struct ReaderProgramTest : RecordsGridFixture {
         const Memory_Image sample = sampleNightRound(&samplePages);
         reader->setCollector(sample, samplePages);
         hid.plug(reader);
-        return &hid;
+        return hid.library();
     }
 
     void SetUp() override {
         RecordsGridFixture::SetUp();
         quietPolling();
+    }
+    void TearDown() override {
+        RecordsGridFixture::TearDown();
+        hid.settle();
+        EXPECT_FALSE(hid.emulated().callThreads().calledFrom(std::this_thread::get_id()))
+            << "a HID call came from the window's thread";
     }
     // The polling ticks come only from the test: on a busy machine their 50 ms
     // would otherwise run out inside the event loop runs of a step, at no
@@ -75,6 +85,7 @@ struct ReaderProgramTest : RecordsGridFixture {
     // The connect timer's tick: the library is connected and the reader identified.
     void connectReader() {
         tick(w->HID_Init_Timer);
+        hid.settle();
         ASSERT_TRUE(app->flags().HID_Connected);
         ASSERT_TRUE(app->flags().HidReaderPresent);
     }
@@ -88,7 +99,7 @@ struct ReaderProgramTest : RecordsGridFixture {
             if (ms % 1000 == 0 && w->Ack_Timer->isActive()) tick(w->Ack_Timer);
             if (moved == 0 && !app->state().Download_Running && !anyDownloading()) break;
         }
-        QCoreApplication::processEvents();
+        hid.settle();
     }
     bool anyDownloading() const {
         for (HidHandle h = 1; h < 10; ++h)
@@ -107,6 +118,7 @@ struct ReaderProgramTest : RecordsGridFixture {
     }
 
     std::vector<std::uint8_t> commands(const EmulatedReader& r) const {
+        hid.settle();
         std::vector<std::uint8_t> out;
         for (const auto& c : r.received())
             out.push_back(c.cmd);
@@ -220,6 +232,62 @@ TEST_F(ReaderProgramTest, TheFullSampleDownloadShowsTheGridTheDataFileShows) {
             << viaFile[i].text.toStdString();
 }
 
+// The USB stack holds the read request's write (a hidraw write waits for its
+// transfer): the window goes on answering, and the download follows once the
+// write is out.
+TEST_F(ReaderProgramTest, AWriteThatBlocksHoldsNeitherTheWindowNorTheDownload) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    hid.emulated().stallWrites(3000);
+    w->Command2->click();
+    bool windowRan = false;
+    QTimer::singleShot(0, w, [&] { windowRan = true; });
+    w->resize(w->width() + 40, w->height() + 30);
+    for (int i = 0; i < 50 && !windowRan; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(windowRan);
+    EXPECT_EQ(hid.emulated().stalledWrites(), 0) << "the window ran while the write was still held";
+    runUntilQuiet();
+    EXPECT_EQ(hid.emulated().stalledWrites(), 1);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(w->Command9->text(), "Ready!");
+}
+
+// While the failed download's message is open, the reader is swapped and the
+// new one announces its collector: it is read and shown behind the box.
+TEST_F(ReaderProgramTest, TheReaderIsReadWhileAMessageBoxIsOpen) {
+    connectReader();
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    auto next = std::make_shared<EmulatedReader>();
+    next->setCollector(sampleNightRound(), samplePages);
+    bool shownWhileOpen = false;
+    dialogs.autoOk(false);
+    dialogs.answer(MsgResult::Ok);
+    dialogs.whileNextOpen([&] {
+        hid.unplug(1);
+        hid.plug(next);
+        next->sendHeaderOnly();
+        for (int ms = 0; ms < 2000 && !app->state().Read_Offered; ms += 10) {
+            clock.advanceMs(10);
+            hid.advance(10);
+        }
+        shownWhileOpen = app->flags().HidReaderPresent && app->state().Read_Offered && w->Command2->isEnabled();
+    });
+    headerThenRead(*reader);
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_TRUE(shownWhileOpen) << "the new reader's header waited for the box";
+    EXPECT_TRUE(dialogs.scriptDone());
+    // And the new reader reads.
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+}
+
 TEST_F(ReaderProgramTest, ASmallImageAndAHeaderPageAloneMatchTheDataFileRoad) {
     // A collector with one record page: a download of two blocks.
     const CollectorMemoryBuilder b = collectorWithRecords(9, QStringLiteral("Gate round"));
@@ -307,8 +375,9 @@ TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsab
     reader->sendHeaderOnly();
     runUntilQuiet();
     ASSERT_TRUE(w->Command2->isEnabled());
-    hid.Disconnect(); // the library fails every write from now on
+    hid.disconnectLibrary(); // the library fails every write from now on
     w->Command2->click();
+    hid.settle();
     EXPECT_TRUE(w->Command2->isEnabled());
     EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), 0U);
 }
@@ -571,6 +640,7 @@ namespace {
 struct ReaderAutomaticCsv : ReaderProgramTest {
     // What reached the reader after the first `from` commands.
     std::vector<std::pair<int, int>> sentSince(std::size_t from) const {
+        hid.settle();
         std::vector<std::pair<int, int>> out;
         for (std::size_t i = from; i < reader->received().size(); ++i)
             out.emplace_back(reader->received()[i].cmd, reader->received()[i].subCmd);
