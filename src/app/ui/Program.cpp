@@ -229,7 +229,7 @@ private:
 
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
     : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid), m_jobs(new DeviceJobs(this)),
-      m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs)),
+      m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs, clock)),
       m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
       m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
@@ -319,6 +319,7 @@ void Program::clockAndEraseSavedCollector() {
     // Over the 1-Wire link: a device job, the window's events running meanwhile.
     CollectorActions* actions = parts.actions.get();
     m_jobs->waitIdle();
+    DeviceJobs::UserAction action(m_jobs);
     m_jobs->runAndWait([actions] { actions->clockAndErase([] {}); });
 }
 
@@ -440,7 +441,9 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         if (!polling->busy() && !state().Download_Running) {
             polling->holdTimerTicks(true);
             ++m_readOuts;
+            DeviceJobs::UserAction action(m_jobs);
             readOut->Command2_Click();
+            action.end();
             --m_readOuts;
             polling->holdTimerTicks(false);
         }
@@ -448,8 +451,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         // A data file chosen during the read-out is loaded now, over it.
         runAfterReadOut();
     });
-    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling, actionsView] {
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [this, polling, actionsView] {
+        DeviceJobs::UserAction action(m_jobs);
         polling->cmd_Status_Click();
+        action.end();
         actionsView->followState();
     });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
@@ -461,7 +466,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     DeviceJobs* jobs = m_jobs;
     const auto action = [jobs, polling, actionsView](void (CollectorActions::*click)(), CollectorActions* a) {
         if (polling->tickRunning()) jobs->waitIdle();
-        if (jobs->runAndWait([a, click] { (a->*click)(); })) actionsView->followState();
+        DeviceJobs::UserAction deadline(jobs);
+        const bool ended = jobs->runAndWait([a, click] { (a->*click)(); });
+        deadline.end();
+        if (ended) actionsView->followState();
     };
     connect(f.cmd_deletion, &QPushButton::clicked, &f,
             [action, actions] { action(&CollectorActions::cmd_deletion_Click, actions); });
