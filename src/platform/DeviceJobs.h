@@ -26,11 +26,15 @@ struct JobCancelled final : std::exception {
 // ticks, the status button, the page fetch, the collector actions, the
 // ThermoPoint routines, the service window's writes, the CSV clock read) runs
 // here as one job, still as its sequential steps; the window thread only
-// starts jobs and shows what they report.
+// starts jobs and shows what they report. The USB reader speaks when it
+// pleases, so its HID library runs apart, on a thread with an event loop of
+// its own (HidThread): the reader link's commands are handed there and its
+// reports come back as queued notifications; a job that sends a reader
+// command hands it to the link through onWindow().
 //
 //   window thread                         device thread
 //   -------------                         -------------
-//   start(job, ctx, done) ------------->  job() ... Tmex, masters, HID calls
+//   start(job, ctx, done) ------------->  job() ... Tmex, masters
 //        (returns at once)                  |  onWindow(show)   (waits)
 //   show() runs  <--------------------------'
 //        ...                                |  onWindow(ask a question)
