@@ -10,10 +10,10 @@
 // plus the waits) and the host time as a share of it.
 #include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
+#include "app/OneWirePolling.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/MainCollectorView.h"
 #include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
 #include "app/ui/Program.h"
 #include "core/Settings.h"
 #include "emulator/BusClock.h"
@@ -72,7 +72,7 @@ struct Road {
             return;
         }
         form()->TMTimer->stop();
-        app->polling().view().setWait([this](int ms) {
+        app->collectorView().setWait([this](int ms) {
             oneWire.bus().idle(static_cast<std::int64_t>(ms) * 1000);
             QCoreApplication::processEvents();
         });

@@ -14,10 +14,10 @@
 #include "WindowBenchMain.h"
 #include "../tests/support/TempProgramFolder.h"
 #include "../tools/DataFileWriter.h"
+#include "app/OneWirePolling.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/MainCollectorView.h"
-#include "app/ui/OneWirePolling.h"
 #include "app/ui/Program.h"
 #include "core/Settings.h"
 #include "core/TimeConv.h"
@@ -129,7 +129,7 @@ struct Road {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
         // The waits pass on the device thread in real time, and as bus time.
-        app->polling().view().setWait([this](int ms) {
+        app->collectorView().setWait([this](int ms) {
             oneWire.bus().idle(static_cast<std::int64_t>(ms) * 1000);
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         });

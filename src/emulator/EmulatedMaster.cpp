@@ -16,44 +16,46 @@ void EmulatedMaster::pace() {
     std::this_thread::sleep_until(due);
 }
 
-ResetAnswer EmulatedMaster::reset() {
-    m_threads.note();
-    const ResetAnswer r = m_bus.reset();
+void EmulatedMaster::exchangeEnded(bool held) {
+    if (held && m_holdUs > 0) m_bus.idle(m_holdUs);
     pace();
-    return r;
+}
+
+ResetAnswer EmulatedMaster::reset() {
+    Exchange e(*this);
+    m_threads.note();
+    return m_bus.reset();
 }
 
 bool EmulatedMaster::touchBit(bool bit) {
+    Exchange e(*this, false);
     m_threads.note();
-    const bool r = m_bus.touchBit(bit);
-    pace();
-    return r;
+    return m_bus.touchBit(bit);
+}
+
+std::uint8_t EmulatedMaster::touchByte(std::uint8_t out) {
+    Exchange e(*this);
+    return OneWireMaster::touchByte(out);
 }
 
 std::size_t EmulatedMaster::block(std::span<std::uint8_t> bytes) {
+    Exchange e(*this);
     m_threads.note();
     std::size_t n = bytes.size();
     if (m_cutAfter >= 0) {
         n = std::min(n, static_cast<std::size_t>(m_cutAfter));
         m_cutAfter = -1;
     }
-    // Slot by slot on the bus, paced once for the whole block.
-    const bool paced = m_paced;
-    m_paced = false;
+    // Slot by slot on the bus, as one exchange.
     for (std::size_t k = 0; k < n; ++k)
         bytes[k] = touchByte(bytes[k]);
-    m_paced = paced;
-    pace();
     return n;
 }
 
 void EmulatedMaster::writeAhead(std::span<const std::uint8_t> bytes) {
-    const bool paced = m_paced;
-    m_paced = false;
+    Exchange e(*this);
     for (std::uint8_t b : bytes)
         touchByte(b);
-    m_paced = paced;
-    pace();
 }
 
 } // namespace qv

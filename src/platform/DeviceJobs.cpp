@@ -131,6 +131,22 @@ void DeviceJobs::stop() {
     m_wake.wait(lock, [this] { return !m_running && !m_job; });
 }
 
+DeviceJobs::UserAction::UserAction(DeviceJobs* jobs) : m_jobs(jobs) {
+    // Pressed while another job runs, the action is ignored: that job's
+    // calls are not the action's.
+    if (m_jobs && m_jobs->busy()) m_jobs = nullptr;
+    if (!m_jobs) return;
+    ++m_jobs->m_actionSerial;
+    ++m_jobs->m_actionDepth;
+}
+
+void DeviceJobs::UserAction::end() {
+    if (!m_jobs) return;
+    --m_jobs->m_actionDepth;
+    ++m_jobs->m_actionSerial;
+    m_jobs = nullptr;
+}
+
 void DeviceJobs::checkpoint() const {
     if (m_cancel.load() && std::uncaught_exceptions() == 0) throw JobCancelled();
 }

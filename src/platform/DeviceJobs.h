@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -27,11 +28,15 @@ struct JobCancelled final : std::exception {
 // here as one job, still as its sequential steps; the window thread only
 // starts jobs and shows what they report. The read button's decoding of the
 // records it read into the grid's texts runs here too, between its device
-// jobs: the grid then only takes finished rows.
+// jobs: the grid then only takes finished rows. The USB reader speaks when it
+// pleases, so its HID library runs apart, on a thread with an event loop of
+// its own (HidThread): the reader link's commands are handed there and its
+// reports come back as queued notifications; a job that sends a reader
+// command hands it to the link through onWindow().
 //
 //   window thread                         device thread
 //   -------------                         -------------
-//   start(job, ctx, done) ------------->  job() ... Tmex, masters, HID calls
+//   start(job, ctx, done) ------------->  job() ... Tmex, masters
 //        (returns at once)                  |  onWindow(show)   (waits)
 //   show() runs  <--------------------------'
 //        ...                                |  onWindow(ask a question)
@@ -51,7 +56,9 @@ struct JobCancelled final : std::exception {
 // thread while the job waits for it, so its widgets and dialogs are only ever
 // touched there, and a question's answer comes back as onWindow's result:
 //   const auto answer = jobs.onWindow([&] { return dialogs.input(prompt); });
-// Called on the window thread, onWindow() runs the function at once.
+// Called on the window thread, onWindow() runs the function at once. So the
+// procedures that run as jobs live outside the ui/ folders and include no
+// widget; the implementations of their views live in ui/.
 //
 // Who owns the shared state (flags, collector values, 1-Wire state, step
 // counters, the raw records): the running job, from start to end; the window
@@ -62,10 +69,41 @@ struct JobCancelled final : std::exception {
 // Waits in a job use waitMs(): it sleeps on the device thread, never on the
 // window's. Cancelling (cancel(), stop()) makes the job's next device call,
 // wait or window call throw JobCancelled.
+//
+// A user action (the read button's read-out, the status button, a collector
+// action, a service-window write, the automatic save's clock-and-erase) has
+// an overall deadline over all of its jobs: a UserAction opened on the window
+// thread when it starts and closed at its end. JobTmex keeps the time: once
+// the adapter has spent 10 s more than the action's modelled bus time, the
+// action's further TMEX calls fail as a dead adapter's would, and the
+// procedure ends on its own failure path with its own message. Polling ticks
+// open none: each tick is bounded by itself.
+//   { DeviceJobs::UserAction action(&jobs); jobs.runAndWait(...); ... }
 class DeviceJobs final : public QObject {
     Q_OBJECT
 public:
     using Job = std::function<void()>;
+
+    // Window thread: a user action's deadline, from here to end() or the
+    // scope's end. Nothing opens with a null `jobs`, nor while a job runs
+    // (the press is ignored then, and that job's calls are not the action's).
+    // One opened inside another (the automatic save within a read-out)
+    // starts a fresh budget, and the outer one goes on with a fresh budget
+    // after it.
+    class UserAction {
+    public:
+        explicit UserAction(DeviceJobs* jobs);
+        ~UserAction() { end(); }
+        UserAction(const UserAction&) = delete;
+        UserAction& operator=(const UserAction&) = delete;
+        void end();
+
+    private:
+        DeviceJobs* m_jobs;
+    };
+    // The open user action, or 0 when none: a new number whenever one opens
+    // or closes, so the budget kept by the device calls starts afresh.
+    std::uint64_t userAction() const { return m_actionDepth.load() > 0 ? m_actionSerial.load() : 0; }
 
     // Made on the window thread; that thread is the window thread from then on.
     explicit DeviceJobs(QObject* parent = nullptr);
@@ -139,6 +177,8 @@ private:
     bool m_lastCompleted = false;
     std::function<void()> m_onEnd; // queued to the window at the job's end
     int m_inWindowCall = 0;        // window thread: onWindow() functions running
+    std::atomic<int> m_actionDepth{0};
+    std::atomic<std::uint64_t> m_actionSerial{0};
 };
 
 } // namespace qv

@@ -43,10 +43,12 @@ constexpr int kBlocks = 256;
 
 } // namespace
 
-// One write at a time: polling held while it runs, clicks meanwhile ignored.
+// One write at a time: polling held while it runs, clicks meanwhile ignored;
+// its device steps under one deadline.
 class ServiceActions::Busy {
 public:
-    explicit Busy(ServiceActions& a) : m_a(a), m_entered(!a.m_busy) {
+    explicit Busy(ServiceActions& a)
+        : m_a(a), m_entered(!a.m_busy), m_deadline(m_entered ? a.m.jobs : nullptr) {
         if (!m_entered) return;
         m_a.m_busy = true;
         m_a.m.main.holdPolling(true);
@@ -59,6 +61,7 @@ public:
     void release() {
         if (!m_entered) return;
         m_entered = false;
+        m_deadline.end();
         m_a.m.main.holdPolling(false);
         m_a.m_busy = false;
     }
@@ -66,6 +69,7 @@ public:
 private:
     ServiceActions& m_a;
     bool m_entered;
+    DeviceJobs::UserAction m_deadline;
 };
 
 void ServiceActions::fail(int textId) {

@@ -9,24 +9,33 @@
 #include "onewire/StatusBlockDecoder.h"
 #include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
+#include "platform/ui/FlexGrid.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "service/ServiceWindowLink.h"
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace qv {
 
+namespace {
+constexpr int kMaxMainWidth = 12100; // twips
+constexpr int kMaxListWidth = 11000; // twips
+} // namespace
+
 MainCollectorView::MainCollectorView(Main_frm& form, Dialogs& dialogs, std::function<QString(int)> text,
-                                     std::function<Lajstrom_frm*()> lajstrom, DeviceJobs& jobs)
+                                     std::function<Lajstrom_frm*()> lajstrom,
+                                     std::function<QWidget*()> listWindow, DeviceJobs& jobs)
     : m_form(form), m_dialogs(dialogs), m_text(std::move(text)), m_lajstrom(std::move(lajstrom)),
-      m_jobs(jobs) {}
+      m_listWindow(std::move(listWindow)), m_jobs(jobs) {}
 
 void MainCollectorView::setNewTMTimerEnabled(bool on) {
     // Called from a routine's clean-up (a destructor): a cancelled job skips it.
@@ -142,6 +151,163 @@ void MainCollectorView::holdMs(int ms) {
         m_jobs.waitMs(ms);
     else
         CollectorView::holdMs(ms);
+}
+
+bool MainCollectorView::isUnloaded() const {
+    return m_jobs.onWindow([&] { return m_form.isUnloaded(); });
+}
+
+void MainCollectorView::keepWindowWidths() {
+    m_jobs.onWindow([&] {
+        Main_frm& f = m_form;
+        // A maximised window comes back to its widest normal size, the
+        // screen's height; a normal one never grows wider than its limit.
+        const auto keep = [&f](QWidget* w, int maxTwips) {
+            const int frameW = w->frameGeometry().width() - w->width();
+            if (w->isMaximized()) {
+                w->showNormal();
+                const QScreen* s = w->screen();
+                const int h = s ? s->availableGeometry().height() - f.px(100) : w->height();
+                w->resize(f.px(maxTwips) - frameW, h);
+            }
+            if (!w->isMinimized() && w->frameGeometry().width() > f.px(maxTwips))
+                w->resize(f.px(maxTwips) - frameW, w->height());
+        };
+        keep(&f, kMaxMainWidth);
+        if (QWidget* list = m_listWindow ? m_listWindow() : nullptr; list && list->isVisible())
+            keep(list, kMaxListWidth);
+    });
+}
+
+void MainCollectorView::setText1Text2(const QString& date, const QString& time) {
+    m_jobs.onWindow([&] {
+        m_form.Text1->setText(date);
+        m_form.Text2->setText(time);
+    });
+}
+void MainCollectorView::setText4Text3(const QString& date, const QString& time) {
+    m_jobs.onWindow([&] {
+        m_form.Text4->setText(date);
+        m_form.Text3->setText(time);
+    });
+}
+void MainCollectorView::setText8Text9(const QString& date, const QString& time) {
+    m_jobs.onWindow([&] {
+        m_form.Text8->setText(date);
+        m_form.Text9->setText(time);
+    });
+}
+void MainCollectorView::setText5(const QString& text) {
+    m_jobs.onWindow([&] { m_form.Text5->setText(text); });
+}
+void MainCollectorView::setText7(const QString& text) {
+    m_jobs.onWindow([&] { m_form.Text7->setText(text); });
+}
+void MainCollectorView::setText10(const QString& text) {
+    m_jobs.onWindow([&] { m_form.Text10->setText(text); });
+}
+void MainCollectorView::setText14(const QString& text) {
+    m_jobs.onWindow([&] { m_form.Text14->setText(text); });
+}
+void MainCollectorView::setText10ForeColour(std::uint32_t colour) {
+    m_jobs.onWindow([&] { setForeColor(m_form.Text10, colour); });
+}
+void MainCollectorView::setText13Text15ForeColour(std::uint32_t colour) {
+    m_jobs.onWindow([&] {
+        setForeColor(m_form.Text13, colour);
+        setForeColor(m_form.Text15, colour);
+    });
+}
+
+void MainCollectorView::clearCollectorDisplays(const QString& fr_deviceidCaption) {
+    m_jobs.onWindow([&] {
+        Main_frm& f = m_form;
+        f.Status->setText(QString());
+        f.fr_deviceid->setTitle(fr_deviceidCaption);
+        for (QLineEdit* e : {f.Text12, f.Text13, f.Text15, f.Text4, f.Text3, f.Text5, f.Text7, f.Text8,
+                             f.Text9, f.Text10, f.Text14})
+            e->setText(QString());
+        for (QLineEdit* e : {f.Text4, f.Text3, f.Text8, f.Text9})
+            setBackColor(e, Colour::WindowBackground);
+        // Cleared only when it holds something: the box's change handler runs on every clear.
+        if (!f.Text6->toPlainText().isEmpty()) f.Text6->clear();
+    });
+}
+
+void MainCollectorView::setGauge1BackColour(std::uint32_t colour) {
+    m_jobs.onWindow([&] { setBackColor(m_form.Gauge1, colour); });
+}
+void MainCollectorView::setGauge1Maximum(int maximum) {
+    m_jobs.onWindow([&] { m_form.Gauge1->setMaximum(maximum); });
+}
+void MainCollectorView::setGauge1Value(int value) {
+    m_jobs.onWindow([&] {
+        m_form.Gauge1->setValue(value);
+        m_form.Gauge1->repaint();
+    });
+}
+void MainCollectorView::setTablaRows(int rows) {
+    m_jobs.onWindow([&] { m_form.Tabla->setRows(rows); });
+}
+
+void MainCollectorView::setFr_lastsetCaption(const QString& caption) {
+    m_jobs.onWindow([&] { m_form.fr_lastset->setTitle(caption); });
+}
+void MainCollectorView::setCmd_deletionCaption(const QString& caption) {
+    m_jobs.onWindow([&] { m_form.cmd_deletion->setText(caption); });
+}
+QString MainCollectorView::exitButtonCaption() const {
+    return m_jobs.onWindow([&] { return m_form.ExitButton->text(); });
+}
+void MainCollectorView::setExitButtonCaption(const QString& caption) {
+    m_jobs.onWindow([&] { m_form.ExitButton->setText(caption); });
+}
+
+bool MainCollectorView::command2Enabled() const {
+    return m_jobs.onWindow([&] { return m_form.Command2->isEnabled(); });
+}
+void MainCollectorView::setCommand1Enabled(bool on) {
+    m_jobs.onWindow([&] { m_form.Command1->setEnabled(on); });
+}
+void MainCollectorView::setCommand2Enabled(bool on) {
+    m_jobs.onWindow([&] { m_form.Command2->setEnabled(on); });
+}
+void MainCollectorView::setMenuLajstromEnabled(bool on) {
+    m_jobs.onWindow([&] { m_form.menuLajstrom->setEnabled(on); });
+}
+void MainCollectorView::setMenuServiceEnabled(bool on) {
+    m_jobs.onWindow([&] { m_form.menuService->setEnabled(on); });
+}
+void MainCollectorView::setMnuFirmWareVisible(bool on) {
+    m_jobs.onWindow([&] { m_form.mnuFirmWare->setVisible(on); });
+}
+
+void MainCollectorView::handOverToNewTimer() {
+    m_jobs.onWindow([&] {
+        Main_frm& f = m_form;
+        f.TMTimer->stop();
+        f.New_TMTimer->start();
+        f.Command10->setEnabled(false);
+        f.fr_mode->setVisible(false);
+        f.fr_sample->setVisible(false);
+        f.fr_total->setVisible(true);
+    });
+}
+
+void MainCollectorView::Set_Init() {
+    m_jobs.onWindow([&] { m_form.Set_Init(); });
+}
+void MainCollectorView::Frm_Init() {
+    m_jobs.onWindow([&] { m_form.Frm_Init(); });
+}
+void MainCollectorView::ExitButton_Click() {
+    m_jobs.onWindow([&] { m_form.ExitButton_Click(); });
+}
+
+void MainCollectorView::handOverFoundButton() {
+    m_jobs.onWindow([&] {
+        if (Lajstrom_frm* l = m_lajstrom ? m_lajstrom() : nullptr) l->handOverFoundButton();
+    });
 }
 
 } // namespace qv

@@ -1,12 +1,13 @@
 #include "app/ui/Program.h"
 
 #include "app/CollectorActions.h"
+#include "app/OneWirePolling.h"
 #include "app/StartUp.h"
 #include "app/ui/ActionsWindowView.h"
 #include "app/ui/CsvExportWindowView.h"
 #include "app/ui/DataFileLoad.h"
+#include "app/ui/MainCollectorView.h"
 #include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
 #include "app/ui/PrintedReports.h"
 #include "app/ui/ProgramServiceLinks.h"
 #include "app/ui/ReaderView.h"
@@ -100,18 +101,21 @@ struct Program::WindowParts final : QObject {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
                       }}),
-          polling({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.oneWire(),
-                   *p.m_jobTmex, *p.m_jobDialogs, p.liveTexts(), p.clock(), *p.m_jobs,
-                   [&p]() -> Lajstrom_frm* {
-                       RegisterWindows* w = p.registerWindows();
-                       return w ? &w->lajstrom() : nullptr;
-                   },
+          collectorView(
+              f, *p.m_jobDialogs, p.liveTexts(),
+              [&p]() -> Lajstrom_frm* {
+                  RegisterWindows* w = p.registerWindows();
+                  return w ? &w->lajstrom() : nullptr;
+              },
+              [&p]() -> QWidget* {
+                  RegisterWindows* w = p.registerWindows();
+                  return w ? &w->lista() : nullptr;
+              },
+              *p.m_jobs),
+          polling({collectorView, &f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(),
+                   p.oneWire(), *p.m_jobTmex, *p.m_jobDialogs, p.liveTexts(), p.clock(), *p.m_jobs,
                    [&p](int cmd, int subCmd) { p.sendReaderCommand(cmd, subCmd); },
-                   [&p] { return p.adapterPortName(); }, &p.serviceLink(),
-                   [&p]() -> QWidget* {
-                       RegisterWindows* w = p.registerWindows();
-                       return w ? &w->lista() : nullptr;
-                   }}),
+                   [&p] { return p.adapterPortName(); }, &p.serviceLink()}),
           actionsView(
               f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
@@ -123,6 +127,7 @@ struct Program::WindowParts final : QObject {
                startup::kProjectName, ProgramFolder::path, [&p] { p.clockAndEraseSavedCollector(); }}),
           jobs(p.m_jobs) {
         load.headerView.serviceWindow = [&p](const HeaderDecode& d) { p.serviceLink().showHeader(d); };
+        collectorView.setServiceWindow(&p.serviceLink());
         if (p.m_hid) makeReaderLink(p, f, *p.m_hid);
         if (reader)
             readerCommands = std::make_unique<ReaderLinkCommands>(*reader);
@@ -158,6 +163,7 @@ struct Program::WindowParts final : QObject {
     DataFileLoad load;
     RecordsReadOut readOut;
     RecordsGridEvents gridEvents;
+    MainCollectorView collectorView; // before the polling, which reports to it
     OneWirePolling polling;
     std::unique_ptr<ReaderView> readerView;
     std::unique_ptr<ReaderLink> reader; // after its view: it goes first
@@ -223,7 +229,7 @@ private:
 
 Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList arguments, HidLibrary* hid)
     : Application(dialogs, tmex, clock, std::move(arguments)), m_hid(hid), m_jobs(new DeviceJobs(this)),
-      m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs)),
+      m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs, clock)),
       m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
       m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
@@ -268,6 +274,9 @@ bool Program::hasWindowParts() const {
 OneWirePolling& Program::polling() {
     return m_parts->polling;
 }
+MainCollectorView& Program::collectorView() {
+    return m_parts->collectorView;
+}
 
 void Program::pollNewCollector() {
     m_parts->polling.New_TMTimer_Timer();
@@ -310,6 +319,7 @@ void Program::clockAndEraseSavedCollector() {
     // Over the 1-Wire link: a device job, the window's events running meanwhile.
     CollectorActions* actions = parts.actions.get();
     m_jobs->waitIdle();
+    DeviceJobs::UserAction action(m_jobs);
     m_jobs->runAndWait([actions] { actions->clockAndErase([] {}); });
 }
 
@@ -443,7 +453,9 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         if (!polling->busy() && !state().Download_Running) {
             polling->holdTimerTicks(true);
             ++m_readOuts;
+            DeviceJobs::UserAction action(m_jobs);
             readOut->Command2_Click();
+            action.end();
             --m_readOuts;
             polling->holdTimerTicks(false);
         }
@@ -451,8 +463,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         // A data file chosen during the read-out is loaded now, over it.
         runAfterReadOut();
     });
-    connect(f.cmd_Status, &QPushButton::clicked, &f, [polling, actionsView] {
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [this, polling, actionsView] {
+        DeviceJobs::UserAction action(m_jobs);
         polling->cmd_Status_Click();
+        action.end();
         actionsView->followState();
     });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
@@ -464,7 +478,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     DeviceJobs* jobs = m_jobs;
     const auto action = [jobs, polling, actionsView](void (CollectorActions::*click)(), CollectorActions* a) {
         if (polling->tickRunning()) jobs->waitIdle();
-        if (jobs->runAndWait([a, click] { (a->*click)(); })) actionsView->followState();
+        DeviceJobs::UserAction deadline(jobs);
+        const bool ended = jobs->runAndWait([a, click] { (a->*click)(); });
+        deadline.end();
+        if (ended) actionsView->followState();
     };
     connect(f.cmd_deletion, &QPushButton::clicked, &f,
             [action, actions] { action(&CollectorActions::cmd_deletion_Click, actions); });

@@ -21,6 +21,7 @@ class DataFileLoad;
 class DeviceJobs;
 class HidLibrary;
 class JobTmex;
+class MainCollectorView;
 class MechSchock_frm;
 class ReaderLink;
 class OneWirePolling;
@@ -40,7 +41,8 @@ class WindowDialogs;
 //    |    device steps, the status button and the collector actions run there
 //    |    as jobs, over JobTmex and WindowDialogs (questions put on the window)
 //    |- WindowParts, made with each main window and deleted with it:
-//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling,
+//    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling with
+//    |    its view MainCollectorView,
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made at each start before the
 //    |    adapter test, unloaded at a restart
@@ -76,6 +78,8 @@ public:
     // The USB reader link; null without a HID library or a main window.
     ReaderLink* readerLink();
     OneWirePolling& polling();
+    // The main window as the polling and the 1-Wire routines report to it.
+    MainCollectorView& collectorView();
     PrintedReports& printedReports();
     bool hasWindowParts() const;
     OneWireState& oneWire() { return m_oneWire; }

@@ -3,8 +3,8 @@
 // The program's stand-in for the service window (see ProgramService.cpp);
 // private to Program.cpp and ProgramService.cpp.
 #include "app/MainState.h"
+#include "app/OneWirePolling.h"
 #include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
 #include "app/ui/Program.h"
 #include "app/ui/WinColors.h"
 #include "usbreader/ReaderLink.h"

@@ -89,7 +89,7 @@ protected:
         for (QTimer* t : timersOf(f))
             t->installEventFilter(&gate);
         // The routines' waits pass on the modelled clock.
-        app->polling().view().setWait([this](int ms) {
+        app->collectorView().setWait([this](int ms) {
             clock.advanceMs(ms);
             QCoreApplication::processEvents();
         });

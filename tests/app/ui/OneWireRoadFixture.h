@@ -6,8 +6,8 @@
 
 #include "RecordsGridFixture.h"
 #include "app/MainState.h"
+#include "app/OneWirePolling.h"
 #include "app/ui/MainCollectorView.h"
-#include "app/ui/OneWirePolling.h"
 #include "core/RomId.h"
 #include "core/Settings.h"
 #include "emulator/BusClock.h"
@@ -84,7 +84,7 @@ struct OneWireRoadFixture : ::testing::Test {
         g = w->Tabla;
         // The test gives the ticks.
         w->TMTimer->stop();
-        app->polling().view().setWait([this](int ms) {
+        app->collectorView().setWait([this](int ms) {
             road.bus().idle(static_cast<std::int64_t>(ms) * 1000);
             QCoreApplication::processEvents();
         });

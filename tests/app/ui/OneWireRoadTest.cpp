@@ -286,9 +286,9 @@ TEST_F(OneWireRoad, StatusButtonSendsTheStatusCommandAndStartsANewRound) {
 TEST_F(OneWireRoad, WithAReaderPresentTheTicksAskItForStatus) {
     // The ticks' own part, its reader commands recorded.
     std::vector<std::pair<int, int>> sent;
-    OneWirePolling p({*w, flags(), state(), app->collector(), app->registerState(), app->rawRecords(),
-                      app->oneWire(), road.tmex(), dialogs, app->texts(), clock, app->jobs(), nullptr,
-                      [&sent](int c, int s) { sent.emplace_back(c, s); }, nullptr, nullptr, nullptr});
+    OneWirePolling p({app->collectorView(), w, flags(), state(), app->collector(), app->registerState(),
+                      app->rawRecords(), app->oneWire(), road.tmex(), dialogs, app->texts(), clock,
+                      app->jobs(), [&sent](int c, int s) { sent.emplace_back(c, s); }, nullptr, nullptr});
     flags().PortType = 7;
     flags().HidReaderPresent = true;
     for (const bool download : {false, true}) {

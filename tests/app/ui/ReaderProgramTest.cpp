@@ -3,7 +3,6 @@
 // buttons are clicked; the reader answers as the device does.
 #include "RecordsGridFixture.h"
 #include "app/ui/MainCollectorView.h"
-#include "app/ui/OneWirePolling.h"
 
 #include "core/Format.h"
 #include "core/TimeConv.h"
@@ -543,7 +542,7 @@ TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
     };
     // The wait between the two settings commands passes on the test's clock.
     std::vector<std::pair<std::size_t, std::size_t>> atWait;
-    app->polling().view().setWait([&](int ms) {
+    app->collectorView().setWait([&](int ms) {
         atWait.emplace_back(sent(reader::Cmd_Set_Logging).size(), sent(reader::Cmd_Set_Limits).size());
         clock.advanceMs(ms);
     });

@@ -1,17 +1,11 @@
 // The read-out's device steps: the adapter check and the record page fetch.
 #include "app/MainState.h"
+#include "app/OneWirePolling.h"
 #include "app/PageFetchPlan.h"
-#include "app/ui/MainCollectorView.h"
-#include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
-#include "app/ui/WinColors.h"
+#include "app/PollingView.h"
 #include "core/Colours.h"
 #include "onewire/OneWireState.h"
 #include "platform/Dialogs.h"
-#include "platform/ui/FlexGrid.h"
-
-#include <QProgressBar>
-#include <QPushButton>
 
 namespace qv {
 
@@ -22,7 +16,7 @@ constexpr int kPageTries = 5;
 } // namespace
 
 void OneWirePolling::checkAdapter() {
-    if (m.form.isUnloaded()) return;
+    if (m.view.isUnloaded()) return;
     Flag running(m_inTick);
     m.jobs.runAndWait([this] {
         m.ow.TMEX_Session = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
@@ -37,39 +31,35 @@ void OneWirePolling::checkAdapter() {
         const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
         m.tmex.TMEndSession(m.ow.TMEX_Session);
         if (reset == Tmex::ResetNoDevice || reset == Tmex::ResetPresence) {
-            ui([&] { setBackColor(m.form.Gauge1, kLightGrey); });
+            m.view.setGauge1BackColour(kLightGrey);
         } else if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
-            ui([&] { setBackColor(m.form.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange); });
+            m.view.setGauge1BackColour(reset == Tmex::ResetShort ? Colour::Red : kLightOrange);
             Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
         }
     });
 }
 
 bool OneWirePolling::fetchPages() {
-    if (m.form.isUnloaded()) return false;
+    if (m.view.isUnloaded()) return false;
     Flag running(m_inTick);
     bool fetched = false;
     // A cancelled fetch (the window unloads) shows nothing: the read-out ends.
     if (!m.jobs.runAndWait([&] { fetched = m.flags.New_Collector ? fetchVq21() : fetchVq16k(); }))
         return false;
-    return fetched && !m.form.isUnloaded();
+    return fetched && !m.view.isUnloaded();
 }
 
 bool OneWirePolling::fetchVq21() {
-    Main_frm& f = m.form;
     for (const PageRun& run : vq21PageRuns(m.values.Record_Pointer, m.values.Record_Count)) {
-        ui([&] {
-            f.Gauge1->setMaximum(run.gaugeMaximum);
-            setBackColor(f.Gauge1, kLightGrey);
+        onWindow([&] {
+            m.view.setGauge1Maximum(run.gaugeMaximum);
+            m.view.setGauge1BackColour(kLightGrey);
         });
         for (int n = run.first; n <= run.last; ++n) {
             std::int16_t result = 0;
             int tries = 0;
             do {
-                ui([&] {
-                    f.Gauge1->setValue(n - run.gaugeBase);
-                    f.Gauge1->repaint();
-                });
+                m.view.setGauge1Value(n - run.gaugeBase);
                 result = Read_Collector_Page_Cmd(m_link, static_cast<std::int16_t>(n));
                 ++tries;
                 m.jobs.checkpoint();
@@ -92,7 +82,6 @@ bool OneWirePolling::fetchVq16k() {
 }
 
 std::int16_t OneWirePolling::directPage(int n) {
-    Main_frm& f = m.form;
     std::int16_t result = 0;
     int tries = 0;
     do {
@@ -107,11 +96,11 @@ std::int16_t OneWirePolling::directPage(int n) {
         m.tmex.TMEndSession(m.ow.TMEX_Session);
         if (reset == Tmex::ResetNoDevice || reset == Tmex::ResetPresence) {
             // One direct read a page: its result decides.
-            ui([&] { setBackColor(f.Gauge1, kLightGrey); });
+            m.view.setGauge1BackColour(kLightGrey);
             result = Read_Collector_Pages_Direct(m_link, static_cast<std::int16_t>(n));
             tries += kPageTries;
         } else if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
-            ui([&] { setBackColor(f.Gauge1, reset == Tmex::ResetShort ? Colour::Red : kLightOrange); });
+            m.view.setGauge1BackColour(reset == Tmex::ResetShort ? Colour::Red : kLightOrange);
             Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
             ++tries;
         } else {
@@ -123,17 +112,16 @@ std::int16_t OneWirePolling::directPage(int n) {
 
 bool OneWirePolling::fetchFailed() {
     m.state.Memory_Found = 0;
-    ui([&] {
-        Main_frm& f = m.form;
-        f.Gauge1->setValue(0);
-        f.Gauge1->repaint();
+    onWindow([&] {
+        PollingView& v = m.view;
+        v.setGauge1Value(0);
         // Nothing half-read is shown: the rows of an earlier read-out go, and the
         // pages read so far are never decoded.
-        f.Tabla->setRows(1);
-        f.Command2->setEnabled(true);
+        v.setTablaRows(1);
+        v.setCommand2Enabled(true);
         message(m.text(770), MsgIcon::Exclamation);
         // Back to the idle state: the ticks look for the collector again.
-        if (!f.isUnloaded()) f.Set_Init();
+        if (!v.isUnloaded()) v.Set_Init();
     });
     return false;
 }

@@ -1,9 +1,7 @@
-#include "app/ui/OneWirePolling.h"
+#include "app/OneWirePolling.h"
 
 #include "app/MainState.h"
-#include "app/ui/MainCollectorView.h"
-#include "app/ui/Main_frm.h"
-#include "app/ui/WinColors.h"
+#include "app/PollingView.h"
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "core/Settings.h"
@@ -12,17 +10,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "register/RegisterState.h"
-#include "register/ui/Lajstrom_frm.h"
 
-#include <QAction>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QTimer>
+#include <QDateTime>
 
 namespace qv {
 
@@ -30,32 +19,19 @@ namespace {
 
 constexpr std::uint32_t kLightGrey = 0xE0E0E0;
 constexpr std::uint32_t kLightOrange = 0x80C0FF;
-constexpr int kMaxMainWidth = 12100; // twips
-constexpr int kMaxListWidth = 11000; // twips
 
 } // namespace
 
 OneWirePolling::OneWirePolling(Context context)
-    : m(std::move(context)),
-      m_view(std::make_unique<MainCollectorView>(m.form, m.dialogs, m.text, m.lajstrom, m.jobs)),
-      m_link{m.tmex, m.ow, m.flags, m.values, m.raw, *m_view, m.text, m.clock} {
-    setServiceWindow(m.service);
-}
-
-void OneWirePolling::setServiceWindow(ServiceWindowLink* service) {
+    : m(std::move(context)), m_link{m.tmex, m.ow, m.flags, m.values, m.raw, m.view, m.text, m.clock} {
     static ServiceWindowLink none;
-    m.service = service ? service : &none;
-    m_view->setServiceWindow(m.service);
+    if (!m.service) m.service = &none;
 }
 
 OneWirePolling::~OneWirePolling() = default;
 
-MainCollectorView& OneWirePolling::view() {
-    return *m_view;
-}
-
 bool OneWirePolling::enterTick() {
-    return !m_inTick && !m_inMessage && !m_held && !m.form.isUnloaded() && !m.jobs.busy();
+    return !m_inTick && !m_inMessage && !m_held && !m.view.isUnloaded() && !m.jobs.busy();
 }
 
 bool OneWirePolling::busy() const {
@@ -63,7 +39,7 @@ bool OneWirePolling::busy() const {
 }
 
 void OneWirePolling::message(const QString& text, MsgIcon icon) {
-    ui([&] {
+    onWindow([&] {
         Flag f(m_inMessage);
         m.dialogs.message(text, icon, MsgButtons::Ok, kApplicationTitle);
     });
@@ -90,7 +66,7 @@ void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> don
     }
     m_inTick = true;
     auto body = [this, newCollector] { newCollector ? newTick() : tmTick(); };
-    if (!m.jobs.start(body, &m.form, [this, done = std::move(done)] {
+    if (!m.jobs.start(body, m.window, [this, done = std::move(done)] {
             m_inTick = false;
             if (done) done();
         }))
@@ -104,11 +80,7 @@ void OneWirePolling::TMTimer_Timer() {
 }
 
 void OneWirePolling::tmTick() {
-    const QDateTime now = m.clock.now();
-    ui([&] {
-        windowSizes();
-        pcClock(now);
-    });
+    sizesAndClock();
     // The reader can announce its collector before this tick hands the
     // reader over to the other tick; what it showed stays.
     const bool readerShown = m.flags.HidReaderPresent && m.state.Read_Offered;
@@ -135,23 +107,23 @@ void OneWirePolling::tmTick() {
     // a present reader is served by the other tick too.
     if ((m.flags.Collector_Found == 1 && m.state.Memory_Found == 0) || m.flags.HidReaderPresent) {
         m.flags.Collector_Found = 0;
-        ui([&] { handOverToNewTimer(); });
+        handOverToNewTimer();
     }
     if (readerShown) {
         // As if the header had come after the hand-over: its end stopped the other tick.
-        ui([&] { m.form.New_TMTimer->stop(); });
+        m.view.setNewTMTimerEnabled(false);
         m.flags.Data_Read = dataRead;
         return;
     }
-    ui([&] { m.form.Text5->setText(m.ow.Collector_ROM); });
+    m.view.setText5(m.ow.Collector_ROM);
     thermoPoint();
     if (m.flags.Collector_Found != 0) {
         if (!olderCollectorSteps()) return;
     } else {
-        ui([&] { idleDisplays(); });
+        idleDisplays();
     }
     if (m.state.Memory_Found != 1) {
-        ui([&] {
+        onWindow([&] {
             m.service->setMemoryRom(1, QString());
             m.service->setMemoryRom(2, QString());
         });
@@ -160,18 +132,18 @@ void OneWirePolling::tmTick() {
 
 void OneWirePolling::usbBranch() {
     m.ow.TMEX_Session = 0;
-    ui([&] {
-        Main_frm& f = m.form;
+    onWindow([&] {
+        PollingView& v = m.view;
         if (m.flags.HidReaderPresent) {
-            f.mnuFirmWare->setVisible(m.flags.Owner_Mode);
-            f.Command9->setText(QStringLiteral("USB_HID"));
-            f.fr_lastset->setTitle(m.text(128));
-            f.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+            v.setMnuFirmWareVisible(m.flags.Owner_Mode);
+            v.setCommand9Caption(QStringLiteral("USB_HID"));
+            v.setFr_lastsetCaption(m.text(128));
+            v.setCmd_deletionCaption(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
         } else {
-            f.Command9->setText(m.flags.Image_Loaded ? m.text(140) : QStringLiteral("<>"));
-            f.mnuFirmWare->setVisible(false);
+            v.setCommand9Caption(m.flags.Image_Loaded ? m.text(140) : QStringLiteral("<>"));
+            v.setMnuFirmWareVisible(false);
         }
-        setBackColor(f.Gauge1, kLightGrey);
+        v.setGauge1BackColour(kLightGrey);
         // The reader link lives on the window thread.
         readerStatusRequest();
     });
@@ -195,7 +167,7 @@ void OneWirePolling::busWork() {
     }
     m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
     const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
-    ui([&] { showBusState(reset); });
+    showBusState(reset);
     if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
         m.tmex.TMEndSession(m.ow.TMEX_Session);
         Read_Collector_Page2(m_link, m.state.Collector_ROM2, 0);
@@ -216,20 +188,20 @@ void OneWirePolling::classify(const Tmex::Rom& rom) {
         m.ow.Collector_ROM = id;
         m.state.Collector_ROM2 = id;
         m.flags.New_Collector = false;
-        ui([&] { m.service->setCollectorId(id); });
+        onWindow([&] { m.service->setCollectorId(id); });
         m.flags.Collector_Found = 1;
         break;
     case 0x0C:
         // The older collector's two memory devices; a third is none of its.
         if (m_memoryCount <= 2) {
             m.ow.Memory_ROMs[static_cast<std::size_t>(m_memoryCount - 1)] = id;
-            ui([&] { m.service->setMemoryRom(m_memoryCount, id); });
+            onWindow([&] { m.service->setMemoryRom(m_memoryCount, id); });
             m.state.Memory_Found = 1;
             ++m_memoryCount;
         }
         break;
     case 0x84:
-        ui([&] { handOverToNewTimer(); });
+        handOverToNewTimer();
         break;
     case 0x02:
     case 0x09:
@@ -256,35 +228,30 @@ void OneWirePolling::classify(const Tmex::Rom& rom) {
 }
 
 void OneWirePolling::handOverToNewTimer() {
-    Main_frm& f = m.form;
-    f.TMTimer->stop();
-    f.New_TMTimer->start();
-    f.Command10->setEnabled(false);
+    m.view.handOverToNewTimer();
     m.flags.New_Collector = true;
     m.state.Collector_ROM2.clear();
-    f.fr_mode->setVisible(false);
-    f.fr_sample->setVisible(false);
-    f.fr_total->setVisible(true);
 }
 
 void OneWirePolling::showBusState(short reset) {
-    Main_frm& f = m.form;
+    const auto show = [this](int textId, std::uint32_t colour) {
+        onWindow([&] {
+            m.view.setCommand9Caption(m.text(textId));
+            m.view.setGauge1BackColour(colour);
+        });
+    };
     switch (reset) {
     case Tmex::ResetNoDevice:
-        f.Command9->setText(m.text(140));
-        setBackColor(f.Gauge1, kLightGrey);
+        show(140, kLightGrey);
         break;
     case Tmex::ResetPresence:
-        f.Command9->setText(m.text(141));
-        setBackColor(f.Gauge1, kLightGrey);
+        show(141, kLightGrey);
         break;
     case Tmex::ResetAlarmingPresence:
-        f.Command9->setText(m.text(142));
-        setBackColor(f.Gauge1, kLightOrange);
+        show(142, kLightOrange);
         break;
     case Tmex::ResetShort:
-        f.Command9->setText(m.text(143));
-        setBackColor(f.Gauge1, Colour::Red);
+        show(143, Colour::Red);
         break;
     default:
         break;
@@ -299,8 +266,8 @@ void OneWirePolling::adapterMessage(short setup) {
 
 void OneWirePolling::thermoPoint() {
     if (!m.ow.Thermo_Found) {
-        m_view->setText11(QString(), kLightGrey);
-        m_view->setLajstromText1(QString(), kLightGrey);
+        m.view.setText11(QString(), kLightGrey);
+        m.view.setLajstromText1(QString(), kLightGrey);
         return;
     }
     const QString rom = m.ow.Thermo_ROM;
@@ -314,44 +281,23 @@ void OneWirePolling::thermoPoint() {
 
 // ---- Shared by the ticks ------------------------------------------------
 
-void OneWirePolling::windowSizes() {
-    Main_frm& f = m.form;
-    // A maximised window comes back to its widest normal size, the screen's
-    // height; a normal one never grows wider than its limit.
-    const auto keep = [&f](QWidget* w, int maxTwips) {
-        const int frameW = w->frameGeometry().width() - w->width();
-        if (w->isMaximized()) {
-            w->showNormal();
-            const QScreen* s = w->screen();
-            const int h = s ? s->availableGeometry().height() - f.px(100) : w->height();
-            w->resize(f.px(maxTwips) - frameW, h);
-        }
-        if (!w->isMinimized() && w->frameGeometry().width() > f.px(maxTwips))
-            w->resize(f.px(maxTwips) - frameW, w->height());
-    };
-    keep(&f, kMaxMainWidth);
-    if (QWidget* list = m.listWindow ? m.listWindow() : nullptr; list && list->isVisible())
-        keep(list, kMaxListWidth);
-}
-
-void OneWirePolling::pcClock(const QDateTime& now) {
-    m.form.Text1->setText(vb::ShortDate(now.date()));
-    m.form.Text2->setText(vb::LongTime(now.time()));
+// The start of either tick: the windows kept within their widths, the PC's clock shown.
+void OneWirePolling::sizesAndClock() {
+    const QDateTime now = m.clock.now();
+    onWindow([&] {
+        m.view.keepWindowWidths();
+        m.view.setText1Text2(vb::ShortDate(now.date()), vb::LongTime(now.time()));
+    });
 }
 
 void OneWirePolling::showClock(bool lastSetting) {
-    ui([&] {
-        Main_frm& f = m.form;
-        const Date_Text& d = m.ow.Conv_Date;
-        (lastSetting ? f.Text8 : f.Text4)->setText(vb::ShortDate(d.date()));
-        (lastSetting ? f.Text9 : f.Text3)->setText(vb::LongTime(d.time()));
-    });
-}
-
-void OneWirePolling::handOverFoundButton() {
-    ui([&] {
-        if (Lajstrom_frm* l = m.lajstrom ? m.lajstrom() : nullptr) l->handOverFoundButton();
-    });
+    const Date_Text& d = m.ow.Conv_Date;
+    const QString date = vb::ShortDate(d.date());
+    const QString time = vb::LongTime(d.time());
+    if (lastSetting)
+        m.view.setText8Text9(date, time);
+    else
+        m.view.setText4Text3(date, time);
 }
 
 } // namespace qv

@@ -1,23 +1,14 @@
 // The VQ-21 tick and the status button.
 #include "app/MainState.h"
-#include "app/ui/MainCollectorView.h"
-#include "app/ui/Main_frm.h"
-#include "app/ui/OneWirePolling.h"
-#include "app/ui/WinColors.h"
+#include "app/OneWirePolling.h"
+#include "app/PollingView.h"
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "onewire/OneWireState.h"
 #include "onewire/TmexFrame.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "register/RegisterState.h"
-#include "register/ui/Lajstrom_frm.h"
-
-#include <QAction>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
 
 namespace qv {
 
@@ -37,11 +28,7 @@ void OneWirePolling::New_TMTimer_Timer() {
 }
 
 void OneWirePolling::newTick() {
-    const QDateTime now = m.clock.now();
-    ui([&] {
-        windowSizes();
-        pcClock(now);
-    });
+    sizesAndClock();
 
     // The other tick's detection state; the collector's stays.
     m.state.Memory_Found = 0;
@@ -57,30 +44,30 @@ void OneWirePolling::newTick() {
     }
     if (!m.flags.Data_Read && !newBusPass()) return;
     if (m.flags.Collector_Found == 0) {
-        ui([&] { m.form.Set_Init(); });
+        m.view.Set_Init();
         return;
     }
-    ui([&] { m.form.Text5->setText(m.ow.Collector_ROM); });
-    m_view->setText11(QString(), kLightGrey);
-    m_view->setLajstromText1(QString(), kLightGrey);
+    m.view.setText5(m.ow.Collector_ROM);
+    m.view.setText11(QString(), kLightGrey);
+    m.view.setLajstromText1(QString(), kLightGrey);
 
     if (Read_Collector_Clock(m_link, m.ow.Collector_ROM, 0) != 1) {
         // After a read-out the pass searches no more: a collector that stopped
         // answering is looked for, and when it is gone the displays go idle.
-        if (m.flags.Data_Read && !collectorStillThere()) ui([&] { m.form.Set_Init(); });
+        if (m.flags.Data_Read && !collectorStillThere()) m.view.Set_Init();
         return;
     }
-    if (Read_Collector_Status_A(m_link, m.ow.Collector_ROM) == 1) ui([&] { counterDisplay(); });
+    if (Read_Collector_Status_A(m_link, m.ow.Collector_ROM) == 1) counterDisplay();
     showClock(false);
-    ui([&] {
-        m.form.fr_lastset->setTitle(m.text(128));
-        m.form.cmd_deletion->setText(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
+    onWindow([&] {
+        m.view.setFr_lastsetCaption(m.text(128));
+        m.view.setCmd_deletionCaption(QStringLiteral(">> ") + m.text(135) + QStringLiteral("  <<"));
     });
 
     if (!m.flags.Data_Read)
         readOutSteps();
     else if (m.reg.Entlist_Pending)
-        handOverFoundButton();
+        m.view.handOverFoundButton();
 }
 
 bool OneWirePolling::newBusPass() {
@@ -98,7 +85,7 @@ bool OneWirePolling::newBusPass() {
         }
         m.tmex.TMLine(h, m.state.TMLine_Buf);
         const short reset = m.tmex.TMTouchReset(h);
-        ui([&] { showBusState(reset); });
+        showBusState(reset);
         if (reset == Tmex::ResetAlarmingPresence || reset == Tmex::ResetShort) {
             // Shown; the next pass tries again.
             goOn = false;
@@ -110,7 +97,7 @@ bool OneWirePolling::newBusPass() {
                 const QString id = romText(rom);
                 m.ow.Collector_ROM = id;
                 m.state.Collector_ROM2 = id;
-                ui([&] { m.service->setCollectorId(id); });
+                onWindow([&] { m.service->setCollectorId(id); });
                 m.flags.Collector_Found = 1;
                 m.flags.New_Collector = true;
             } while (m.tmex.TMNext(h, m.ow.TMEX_State) == Tmex::DeviceFound);
@@ -139,7 +126,7 @@ void OneWirePolling::usbBranchNew() {
     usbBranch();
     // A button offered from the records of a data file or a download is
     // handed to the register window here too, or that window stays empty.
-    if (m.reg.Entlist_Pending) handOverFoundButton();
+    if (m.reg.Entlist_Pending) m.view.handOverFoundButton();
 }
 
 void OneWirePolling::counterDisplay() {
@@ -178,39 +165,27 @@ void OneWirePolling::counterDisplay() {
         d.countColour = Colour::WindowText;
     }
     d.alarm = alarm;
-    m.service->showCounters(d);
-    if (alarm && !m.service->isVisible() && m.form.Command2->isEnabled()) m.service->showModeless();
+    onWindow([&] {
+        m.service->showCounters(d);
+        if (alarm && !m.service->isVisible() && m.view.command2Enabled()) m.service->showModeless();
+    });
 }
 
 void OneWirePolling::readOutSteps() {
-    Main_frm& f = m.form;
     MainState& st = m.state;
     const QString rom = m.ow.Collector_ROM;
 
-    // The time of the last clock setting.
-    if (st.Step3_Retry < 4 && st.Step3_Done == 0) {
-        do {
-            if (Read_Collector_Clock(m_link, rom, 1) != 1) {
-                ui([&] { f.Set_Init(); });
-                return;
-            }
-            showClock(true);
-            ++st.Step3_Retry;
-        } while (st.Step3_Done == 0 && st.Step3_Retry < 6);
-    }
-    // The note.
-    if (st.Step2_Retry < 4 && st.Step2_Done == 0) {
-        do {
-            st.Step2_Done = Read_Collector_Header(m_link, rom);
-            ++st.Step2_Retry;
-        } while (st.Step2_Done == 0 && st.Step2_Retry < 4);
+    // The time of the last clock setting and the note.
+    if (!lastSettingAndNote(rom)) {
+        m.view.Set_Init();
+        return;
     }
     // The full read of the settings and status.
     m.ow.Counter_A = 0;
-    ui([&] { f.Command1->setEnabled(false); });
+    m.view.setCommand1Enabled(false);
     if (st.Step4_Retry < 4 && st.Step4_Done == 0) {
         do {
-            const LimitBoxes boxes = ui([&] { return m.service->limitBoxes(); });
+            const LimitBoxes boxes = onWindow([&] { return m.service->limitBoxes(); });
             st.Step4_Done = Read_Collector_Data(m_link, rom, boxes);
             showFullRead(st.Step4_Done == 1);
             ++st.Step4_Retry;
@@ -222,26 +197,24 @@ void OneWirePolling::readOutSteps() {
     // failed is not shown as read, and its records are not offered.
     if (st.Step4_Done != 1) return;
     m.flags.Data_Read = true;
-    ui([&] {
-        f.menuLajstrom->setEnabled(false);
-        f.ExitButton->setText(m.text(112));
+    onWindow([&] {
+        m.view.setMenuLajstromEnabled(false);
+        m.view.setExitButtonCaption(m.text(112));
     });
 }
 
 void OneWirePolling::cmd_Status_Click() {
-    Main_frm& f = m.form;
     // The shared state is the job's while one runs: the press is ignored.
     if (m.jobs.busy()) return;
     if (m.flags.HidReaderPresent) {
         if (m.readerCommand) m.readerCommand(5, 0);
-        f.Frm_Init();
+        m.view.Frm_Init();
         return;
     }
     if (m.flags.Image_Loaded || !m.flags.Data_Read || busy()) return;
     m.values.Mode_High = false;
     // Stale until the next full read writes them again.
-    setForeColor(f.Text13, kSilver);
-    setForeColor(f.Text15, kSilver);
+    m.view.setText13Text15ForeColour(kSilver);
     Flag running(m_inTick);
     m.jobs.runAndWait([this] { statusJob(); });
 }
@@ -249,18 +222,18 @@ void OneWirePolling::cmd_Status_Click() {
 // The status button's device steps: a VQ-21 pass, then the status query to
 // a collector it found, with the polling timer held meanwhile.
 void OneWirePolling::statusJob() {
-    Main_frm& f = m.form;
+    PollingView& v = m.view;
     newTick();
-    ui([&] { f.New_TMTimer->stop(); });
+    v.setNewTMTimerEnabled(false);
     if (m.flags.Collector_Found != 0) Send_Service_Command(m_link, 0);
-    ui([&] {
-        if (f.isUnloaded()) return;
-        f.New_TMTimer->start();
+    onWindow([&] {
+        if (v.isUnloaded()) return;
+        v.setNewTMTimerEnabled(true);
         // A new round; never the end of the program.
-        if (f.ExitButton->text() == m.text(112))
-            f.ExitButton_Click();
+        if (v.exitButtonCaption() == m.text(112))
+            v.ExitButton_Click();
         else
-            f.Frm_Init();
+            v.Frm_Init();
     });
 }
 

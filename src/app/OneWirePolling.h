@@ -1,25 +1,21 @@
 #pragma once
 
-#include "service/ServiceWindowLink.h"
 #include "core/Texts.h"
 #include "onewire/CollectorLink.h"
 #include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
+#include "service/ServiceWindowLink.h"
 
-#include <QDateTime>
 #include <QString>
 #include <functional>
-#include <memory>
 
-class QWidget;
+class QObject;
 
 namespace qv {
 
 class Clock;
 class DeviceJobs;
-class Lajstrom_frm;
-class Main_frm;
-class MainCollectorView;
+class PollingView;
 class Raw_Records;
 class Tmex;
 struct CollectorValues;
@@ -41,19 +37,30 @@ struct RegisterState;
 //
 // checkAdapter() and fetchPages() are the read-out's device steps. Each tick,
 // the status button and each device step is one job on the device thread
-// (DeviceJobs); what it shows goes to the window through ui() (the job waits
-// while the window runs it), so widgets, timers and dialogs are touched on the
-// window thread only. The job owns the shared state (flags, MainState,
-// OneWireState, collector values) while it runs; ui() functions touch it
-// while the job waits. A tick that falls due while any job runs is skipped.
+// (DeviceJobs). This code touches no widget, which is why it lives outside
+// ui/: what it shows and reads of the main window goes through PollingView
+// (MainCollectorView puts each call on the window thread while the job
+// waits); the service window's link and the reader command are called inside
+// onWindow(); questions go through Dialogs, which the jobs put on the window.
+// Calls that must land together are grouped in one onWindow() function. The
+// job owns the shared state (flags, MainState, OneWireState, collector values)
+// while it runs; the window touches it only inside such a call, while the job
+// waits. A tick that falls due while any job runs is skipped.
 //
-//   timer --> startTimerTick --> job: tick body ..ui(show).. --> done: followState
+//   window thread                          device thread
+//   timer --> startTimerTick --------------> job: tick body
+//                                               | view.setText5(id) ...
+//   MainCollectorView: widgets <-------------'  (the job waits)
+//   done: followState <--------------------- job ends
 //   read-out --> New_TMTimer_Timer / checkAdapter / fetchPages
 //                  = the same bodies, waited for while window events run
 class OneWirePolling {
 public:
     struct Context {
-        Main_frm& form;
+        // The main window as the procedures see it; its routines' view too.
+        PollingView& view;
+        // The main window: a tick's end is not handed to a window that is gone.
+        QObject* window;
         Flags& flags;
         MainState& state;
         CollectorValues& values;
@@ -65,15 +72,12 @@ public:
         TextLookup text;
         const Clock& clock;
         DeviceJobs& jobs;
-        // The register window, null before the start has made it.
-        std::function<Lajstrom_frm*()> lajstrom;
         // A command for the USB reader (its link forwards it when it lands).
         std::function<void(int cmd, int subCmd)> readerCommand;
         // The adapter's name for the cable messages ("COM" + port, "USB" ...).
         std::function<QString()> adapterName;
+        // The service window the ticks show the collector in (none: nothing shown).
         ServiceWindowLink* service = nullptr;
-        // The register list window, kept within its width like the main window.
-        std::function<QWidget*()> listWindow;
     };
 
     explicit OneWirePolling(Context context);
@@ -91,9 +95,6 @@ public:
     void checkAdapter();
     bool fetchPages();
 
-    // The service window the ticks show the collector in (none: nothing shown).
-    void setServiceWindow(ServiceWindowLink* service);
-
     // A tick, a device job or a tick's message is under way, or the ticks are
     // held: a read request waits for it. Window thread.
     bool busy() const;
@@ -108,10 +109,9 @@ public:
     // A read found no collector (and the exit button reads "Exit").
     void noCollectorMessage();
 
-    // The view the collector routines report to (the main window).
-    MainCollectorView& view();
     CollectorLink& link() { return m_link; }
     // The service window's limit boxes, as the status read gets them.
+    // Window thread.
     LimitBoxes limitBoxes() const { return m.service->limitBoxes(); }
 
 private:
@@ -129,7 +129,7 @@ private:
     };
 
     // Runs `fn` on the window thread while the job waits (at once there).
-    template <class F> auto ui(F&& fn);
+    template <class F> auto onWindow(F&& fn);
     bool runTick(const std::function<void()>& body);
 
     // TMTimer_Timer's parts.
@@ -141,9 +141,9 @@ private:
     void readerStatusRequest();
     void thermoPoint();
     bool olderCollectorSteps();
+    bool lastSettingAndNote(const QString& rom);
     void showFullRead(bool done);
     void idleDisplays();
-    void handOverFoundButton();
 
     // New_TMTimer_Timer's parts.
     void newTick();
@@ -155,8 +155,7 @@ private:
     void readOutSteps();
 
     // Shared by both ticks.
-    void windowSizes();
-    void pcClock(const QDateTime& now);
+    void sizesAndClock();
     void showClock(bool lastSetting);
     void showBusState(short reset);
     void adapterMessage(short setup);
@@ -169,7 +168,6 @@ private:
     bool fetchFailed();
 
     Context m;
-    std::unique_ptr<MainCollectorView> m_view;
     CollectorLink m_link;
     int m_memoryCount = 1;     // the older collector's next memory device, 1 to 3
     CounterDisplay m_counters; // as the service window shows them
@@ -179,7 +177,7 @@ private:
     bool m_held = false;
 };
 
-template <class F> auto OneWirePolling::ui(F&& fn) {
+template <class F> auto OneWirePolling::onWindow(F&& fn) {
     return m.jobs.onWindow(std::forward<F>(fn));
 }
 
