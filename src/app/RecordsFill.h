@@ -65,8 +65,8 @@ void linkToRegister(Events& events, int n, const RegisterState& reg);
 // The grid's rows as the evaluation made them, ready to be shown: the texts
 // of each filled column and the row colours, row r at index r - 1.
 struct RecordsTable {
-    int n = 0;                 // rows 1..n
-    QString decodeCaption;     // the status button's caption from the decoding, if any
+    int n = 0;             // rows 1..n
+    QString decodeCaption; // the status button's caption from the decoding, if any
     std::array<std::vector<QString>, RecordsColumn::Count> cells;
     std::vector<std::uint32_t> colours;
 };
