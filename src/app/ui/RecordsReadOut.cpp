@@ -226,8 +226,11 @@ void RecordsReadOut::evaluate() {
     // The records' texts are made where the window keeps turning; the grid
     // only takes the finished rows.
     const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
+    // The register as it stands now: the list window stays open to the user
+    // while the records are decoded aside.
+    const RegisterState reg = m.reg;
     RecordsTable table;
-    m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, m.reg, m_shocks, m.events}); });
+    m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, reg, m_shocks, m.events}); });
     if (f.isUnloaded()) return;
     int n = 0;
     {
