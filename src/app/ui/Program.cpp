@@ -447,22 +447,30 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // runs, it is ignored.
     // The read-out's window steps run between its device jobs: no timer's
     // tick starts in between.
-    connect(f.Command2, &QPushButton::clicked, &f, [this, readOut, polling, actionsView] {
+    // The read-out as the read button runs it; a reader's download ends in
+    // the same (its records are decoded aside too).
+    auto readOutRun = [this, readOut, polling] {
+        polling->holdTimerTicks(true);
+        ++m_readOuts;
+        DeviceJobs::UserAction action(m_jobs);
+        readOut->Command2_Click();
+        action.end();
+        --m_readOuts;
+        polling->holdTimerTicks(false);
+    };
+    connect(f.Command2, &QPushButton::clicked, &f, [this, readOutRun, polling, actionsView] {
         // A polling tick under way ends first; another job ignores the press.
         if (polling->tickRunning()) m_jobs->waitIdle();
-        if (!polling->busy() && !state().Download_Running) {
-            polling->holdTimerTicks(true);
-            ++m_readOuts;
-            DeviceJobs::UserAction action(m_jobs);
-            readOut->Command2_Click();
-            action.end();
-            --m_readOuts;
-            polling->holdTimerTicks(false);
-        }
+        if (!polling->busy() && !state().Download_Running) readOutRun();
         actionsView->followState();
         // A data file chosen during the read-out is loaded now, over it.
         runAfterReadOut();
     });
+    if (parts.readerView)
+        parts.readerView->readOutRun = [this, readOutRun] {
+            readOutRun();
+            runAfterReadOut();
+        };
     connect(f.cmd_Status, &QPushButton::clicked, &f, [this, polling, actionsView] {
         DeviceJobs::UserAction action(m_jobs);
         polling->cmd_Status_Click();

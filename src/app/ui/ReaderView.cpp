@@ -131,7 +131,10 @@ void ReaderView::Data_file_Proccess(const QString& fileName, long pagenum) {
 }
 
 void ReaderView::Command2_Click() {
-    m.readOut.Command2_Click();
+    if (readOutRun)
+        readOutRun();
+    else
+        m.readOut.Command2_Click();
 }
 
 void ReaderView::Frm_Init() {

@@ -43,6 +43,9 @@ public:
     const QString& readerVersion() const { return m_version; }
     // Where the version goes besides mnuFirmWare: the options window's Text3.
     std::function<void(const QString&)> versionShown;
+    // How the read-out after a download runs (as the read button runs it);
+    // unset: the read-out's procedure itself.
+    std::function<void()> readOutRun;
 
     void startHidErrorTimer(int intervalMs) override;
     void stopHidErrorTimer() override;
