@@ -172,8 +172,13 @@ protected:
 
     std::string messages() const {
         std::string all;
-        for (const auto& c : dialogs.calls())
-            all += "[" + c.text.toStdString() + "] ";
+        // Appended piece by piece: GCC 12 at -O3 takes "[" + string for an
+        // overlapping copy (a false -Wrestrict).
+        for (const auto& c : dialogs.calls()) {
+            all += '[';
+            all += c.text.toStdString();
+            all += "] ";
+        }
         return all;
     }
 };
