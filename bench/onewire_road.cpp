@@ -35,22 +35,6 @@
 namespace {
 
 using namespace qv;
-using B = CollectorMemoryBuilder;
-
-Memory_Image fullCollector() {
-    B b;
-    b.setFirmware(90);
-    b.setRom(B::makeRom(0x84, 0x0000'0021'5A17));
-    b.setCursor(1);
-    std::uint32_t t = 880'000'000;
-    for (int n = 0; n < 4096; ++n) {
-        t += 60 + static_cast<std::uint32_t>((n * 37) % 400);
-        b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 250)), t, 0x10,
-                   static_cast<std::uint8_t>(0x70 + n % 20), 94);
-    }
-    b.setRecordPointer(0).setRecordCount(0).setCounters(20'000, 10'000);
-    return b.build();
-}
 
 struct Road {
     test::TempProgramFolder folder;
@@ -64,7 +48,7 @@ struct Road {
         auto reg = userSettings();
         reg->setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 5"));
         reg->sync();
-        collector = Vq21Collector::fromImage(fullCollector(), clock);
+        collector = Vq21Collector::fromImage(fullRingCollector(), clock);
         oneWire.bus().attach(collector);
         app = std::make_unique<Program>(dialogs, oneWire.tmex(), clock, QStringList{"quorivantel"});
         if (app->Main() != Application::StartResult::Running) {
@@ -80,20 +64,7 @@ struct Road {
     Main_frm* form() { return app ? app->mainForm() : nullptr; }
 
     // Found and read by the ticks, as when the collector is laid on the probe.
-    bool ready() {
-        Main_frm* f = form();
-        if (f->ExitButton->text() == app->text(112)) f->ExitButton_Click();
-        f->Set_Init();
-        f->TMTimer->stop();
-        for (int i = 0; i < 10 && !app->flags().Data_Read; ++i) {
-            if (f->New_TMTimer->isActive())
-                app->polling().New_TMTimer_Timer();
-            else
-                app->polling().TMTimer_Timer();
-        }
-        f->New_TMTimer->stop();
-        return app->flags().Data_Read;
-    }
+    bool ready() { return readByTheTicks(*app); }
     bool read() {
         form()->Command2->click();
         form()->New_TMTimer->stop();

@@ -163,20 +163,7 @@ struct Road {
         return c;
     }
     // Found and read by the ticks, unpaced and unmeasured.
-    bool ready() {
-        Main_frm* f = form();
-        if (f->ExitButton->text() == app->text(112)) f->ExitButton_Click();
-        f->Set_Init();
-        f->TMTimer->stop();
-        for (int i = 0; i < 10 && !app->flags().Data_Read; ++i) {
-            if (f->New_TMTimer->isActive())
-                app->polling().New_TMTimer_Timer();
-            else
-                app->polling().TMTimer_Timer();
-        }
-        f->New_TMTimer->stop();
-        return app->flags().Data_Read;
-    }
+    bool ready() { return readByTheTicks(*app); }
     // The read-out filled the grid and ended ready.
     bool readDone() { return form()->Tabla->Rows() > 2 && form()->Command9->text() == app->text(141); }
     void quiet() {

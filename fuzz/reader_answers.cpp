@@ -9,6 +9,9 @@
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 #include "usbreader/ReaderLinkView.h"
+#include "../tests/support/SilentDialogs.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdint>
@@ -127,15 +130,6 @@ public:
     QString limit, count;
 };
 
-class NullDialogs final : public Dialogs {
-public:
-    MsgResult message(const QString&, MsgIcon, MsgButtons, const QString&) override { return MsgResult::Ok; }
-    std::optional<QString> input(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> openFile(const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    bool choosePrinter() override { return false; }
-};
-
 void reportDownloads() {
     std::fprintf(stderr, "reader_answers: %ld full downloads (257 blocks) reached their end\n", fullDownloads);
 }
@@ -213,6 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     static const bool registered = std::atexit(reportDownloads) == 0;
     (void)registered;
+    // The link leaves the window's steps after a download (loading the
+    // image, its messages) to the event loop.
+    static int argc = 1;
+    static char name[] = "fuzz_reader_answers";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
     // Report lengths from 2 to 257 bytes: raw reports that don't divide a
     // block, and frames longer than a report.
     static const int kLengths[] = {65, 33, 9, 2, 129, 257, 64, 17};
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     values.Firmware_Ver = static_cast<std::int16_t>(data[0] & 8 ? 95 : 80);
     Memory_Image image;
     NullView view;
-    NullDialogs dialogs;
+    test::SilentDialogs dialogs;
     FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
     ReaderLink link({hid, view, flags, state, values, image, dialogs, [](int id) { return QString::number(id); },
                      clock, QStringLiteral("t"), [] { return QStringLiteral("temp.vqf"); }});
@@ -239,6 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     link.HID_Init_Timer_Timer();
     if (!flags.HidReaderPresent) std::abort();
     link.OnRead(1);
+    while (link.stepsPending())
+        QCoreApplication::processEvents();
     clock.advanceMs(ReaderLink::kDownloadTimeoutMs);
     link.Ack_Timer_Timer();
     if (link.DownloadRunning()) std::abort(); // never held for good

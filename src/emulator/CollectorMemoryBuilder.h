@@ -106,4 +106,9 @@ private:
     std::uint8_t m_firmware = 90;
 };
 
+// A VQ-21 (version 90) whose ring is full: 4096 touches of 250 checkpoints a
+// minute or a few apart, pointer and count 0, so a read-out fetches every
+// record page.
+Memory_Image fullRingCollector();
+
 } // namespace qv

@@ -141,43 +141,35 @@ HidHandle HidThread::GetHandle(int vendorId, int productId) const {
 }
 
 int HidThread::GetVendorID(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.vendorId : 0;
+    return fact(handle, &Facts::vendorId);
 }
 
 int HidThread::GetProductID(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.productId : 0;
+    return fact(handle, &Facts::productId);
 }
 
 QString HidThread::GetVendorName(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.vendorName : QString();
+    return fact(handle, &Facts::vendorName);
 }
 
 QString HidThread::GetProductName(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.productName : QString();
+    return fact(handle, &Facts::productName);
 }
 
 QString HidThread::GetSerialNumber(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.serialNumber : QString();
+    return fact(handle, &Facts::serialNumber);
 }
 
 int HidThread::GetVersion(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.version : 0;
+    return fact(handle, &Facts::version);
 }
 
 int HidThread::GetInputReportLength(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.inputLength : 0;
+    return fact(handle, &Facts::inputLength);
 }
 
 int HidThread::GetOutputReportLength(HidHandle handle) const {
-    const Device* d = find(handle);
-    return d ? d->facts.outputLength : 0;
+    return fact(handle, &Facts::outputLength);
 }
 
 void HidThread::SetReadNotify(HidHandle handle, bool on) {

@@ -91,6 +91,11 @@ private:
     void toWindow(std::function<void()> fn);
     void wireLibrary();
     const Device* find(HidHandle handle) const;
+    // One of the device's facts; a value-initialised one for a device not known.
+    template <class T> T fact(HidHandle handle, T Facts::*field) const {
+        const Device* d = find(handle);
+        return d ? d->facts.*field : T{};
+    }
 
     std::unique_ptr<HidLibrary> m_library;
     QThread m_thread;

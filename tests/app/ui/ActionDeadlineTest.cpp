@@ -196,19 +196,7 @@ TEST_F(ActionDeadline, StallingAdapterEndsTheAutomaticSavesClockAndErase) {
 // as a real one gets (a USB-serial converter's 16 ms at every exchange:
 // minutes for the read) is not cut: the grid is the one a quick adapter gives.
 TEST_F(ActionDeadline, FullReadOutThroughASlowAdapterIsNotCut) {
-    using B = CollectorMemoryBuilder;
-    B b;
-    b.setFirmware(90);
-    b.setRom(B::makeRom(0x84, 0x0000'0021'5A17));
-    b.setCursor(1);
-    std::uint32_t t = 880'000'000;
-    for (int n = 0; n < 4096; ++n) {
-        t += 60 + static_cast<std::uint32_t>((n * 37) % 400);
-        b.addTouch(B::makeRom(0x01, 0x1A2B'0000ULL + static_cast<std::uint64_t>(n % 250)), t, 0x10,
-                   static_cast<std::uint8_t>(0x70 + n % 20), 94);
-    }
-    b.setRecordPointer(0).setRecordCount(0).setCounters(20'000, 10'000);
-    auto c = Vq21Collector::fromImage(b.build(), clock);
+    auto c = Vq21Collector::fromImage(fullRingCollector(), clock);
     c->setClock(static_cast<std::uint32_t>(nowSeconds(clock)));
     road.bus().attach(c);
 
