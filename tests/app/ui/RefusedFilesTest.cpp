@@ -1,7 +1,8 @@
 // Files the program must refuse at once, with their message, without
 // blocking on them or reading them whole, and without changing any file:
 // FIFOs in place of a data file, the register or a settings file, a file too
-// long to be a register, settings files far larger than any real one.
+// long to be a register, settings files far larger than any real one; a
+// FIFO in place of a sort arrow's bitmap leaves the built-in arrow.
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/Program.h"
@@ -9,6 +10,7 @@
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
 #include "register/RegisterCheck.h"
 #include "register/RegisterFile.h"
 #include "support/ScriptedDialogs.h"
@@ -170,6 +172,26 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          [](Program& p) {
              EXPECT_FALSE(p.flags().Image_Loaded);
              EXPECT_EQ(p.mainForm()->ExitButton->text(), QStringLiteral("Exit"));
+         }},
+        {"a FIFO as sort arrow",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("VQ21_night_round.vqf"),
+                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             return QStringList{fifo(f, QStringLiteral("felnyil.bmp"))};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             p.dataFileLoad().Data_file_Proccess(f.filePath(QStringLiteral("VQ21_night_round.vqf")), 0);
+             p.mainForm()->Command2->click();
+         },
+         [](TempProgramFolder&) { return std::vector<QString>{}; },
+         [](Program& p) {
+             // The built-in arrow marks the sorted column.
+             FlexGrid& g = *p.mainForm()->Tabla;
+             g.setRow(0);
+             g.setCol(0);
+             EXPECT_FALSE(g.CellPicture().isNull());
          }},
         {"a FIFO as register",
          [](TempProgramFolder& f) {
