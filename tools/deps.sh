@@ -18,13 +18,25 @@ if ((${#missing[@]})); then
 fi
 
 # The access rule for the USB reader and the DS2490 USB 1-Wire adapter, on
-# machines that run udev: installed when missing, replaced when it differs
-# from the shipped one. Never fails the run: without root (or sudo without a
-# password) it only says how to install the rule.
+# machines that run udev: installed only when no rule of that name is
+# installed. An installed rule that differs from the shipped one (edited by
+# an administrator, or masked by a link to /dev/null to withdraw the access)
+# is left as it is; we say so and give the command that would replace it.
+# Never fails the run: without root (or sudo without a password) it only says
+# how to install the rule.
 rule=70-quorivantel.rules
 here="$(cd "$(dirname "$0")/.." && pwd)"
 shipped="$here/resources/udev/$rule"
-if [[ -d /etc/udev/rules.d && ! -e /lib/udev/rules.d/$rule ]] && ! cmp -s "$shipped" "/etc/udev/rules.d/$rule"; then
+installed=""
+for f in "/etc/udev/rules.d/$rule" "/lib/udev/rules.d/$rule"; do
+    if [[ -e $f || -L $f ]]; then installed="$f"; break; fi
+done
+if [[ -n $installed ]]; then
+    if ! cmp -s "$shipped" "$installed"; then
+        echo "Note: the installed udev rule $installed differs from the shipped one and is left as it is."
+        echo "      To replace it: sudo install -m 0644 '$shipped' /etc/udev/rules.d/ && sudo udevadm control --reload"
+    fi
+elif [[ -d /etc/udev/rules.d ]]; then
     sudo=""
     [[ $(id -u) -ne 0 ]] && sudo="sudo -n"
     if $sudo install -m 0644 "$shipped" /etc/udev/rules.d/ 2>/dev/null; then
@@ -42,6 +54,6 @@ if [[ -d /etc/udev/rules.d && ! -e /lib/udev/rules.d/$rule ]] && ! cmp -s "$ship
             done
         fi
     else
-        echo "Note: the udev rule for the USB reader and adapter is not installed or not up to date; see README.md (Hardware)."
+        echo "Note: the udev rule for the USB reader and adapter is not installed; see README.md (Hardware)."
     fi
 fi

@@ -2,6 +2,7 @@
 
 #include "app/StartUp.h"
 #include "core/LanguageTable.h"
+#include "core/Settings.h"
 #include "emulator/EmulatedHidLibrary.h"
 #include "emulator/Vq21Collector.h"
 #include "platform/hid/HidapiLibrary.h"
@@ -34,6 +35,10 @@ int storedPortType(QSettings& settings) {
         .PortType;
 }
 
+QString storedAdapterDevice(QSettings& settings, short portNum) {
+    return settings.value(QStringLiteral("AdapterPort/Device%1").arg(portNum), QString()).toString();
+}
+
 DeviceSetup DeviceSetup::fromArguments(QStringList& arguments, QSettings& settings, const Clock& host) {
     const bool wanted = emulationWanted(arguments, settings);
     for (int i = arguments.size() - 1; i >= 1; --i)
@@ -57,7 +62,8 @@ DeviceSetup DeviceSetup::emulated(int portType, const Clock& host, bool realTime
 
 DeviceSetup DeviceSetup::hardware() {
     DeviceSetup d;
-    d.m_hardware = std::make_unique<HardwareOneWire>();
+    d.m_hardware = std::make_unique<HardwareOneWire>(
+        [](short portNum) { return storedAdapterDevice(*userSettings(), portNum); });
     d.m_tmex = &d.m_hardware->tmex();
     d.m_hid = std::make_unique<HidThread>(std::make_unique<HidapiLibrary>());
     return d;

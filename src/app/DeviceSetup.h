@@ -24,7 +24,8 @@ class HardwareOneWire;
 //                                   probe for the adapter types 1 to 6, and a
 //                                   USB reader when the reader (type 7) is chosen
 //   otherwise                    -> the machine's 1-Wire adapters (serial and
-//                                   USB) and its hidraw devices
+//                                   USB; a serial port's device from the
+//                                   per-user settings) and its hidraw devices
 //
 // The adapter type and port still come from the settings as always.
 class DeviceSetup {
@@ -65,5 +66,12 @@ bool emulationWanted(const QStringList& arguments, QSettings& settings);
 
 // The adapter type as the start procedure will read it from the settings.
 int storedPortType(QSettings& settings);
+
+// The device the per-user setting "AdapterPort"/"Device<N>" names for serial
+// port number N (a /dev/serial/by-id/ name keeps an adapter whatever order
+// it was plugged in); "" when unset. The hardware adapters ask it of the
+// program's per-user settings at each session start, so a changed setting
+// applies at the next one.
+QString storedAdapterDevice(QSettings& settings, short portNum);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 #include "app/ui/Program.h"
 #include "core/Settings.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtDialogs.h"
 
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
     app.installEventFilter(&keepOnScreen);
     qv::QtDialogs dialogs;
     qv::SystemClock clock;
-    QStringList arguments = QCoreApplication::arguments();
+    // File names on the command line are the file system's bytes, kept as
+    // such (Qt's own list has replaced what is not UTF-8). Qt's options are
+    // already taken out of argv.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << qv::fileNameFromNative(argv[i]);
     qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, *qv::userSettings(), clock);
     qv::Program program(dialogs, devices.tmex(), clock, arguments, devices.hid());
     dialogs.setPrinter(&program.reportPrinter());

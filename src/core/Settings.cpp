@@ -1,9 +1,12 @@
 #include "core/Settings.h"
 
 #include "platform/AnsiCodec.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSettings>
 #include <QStringView>
 
@@ -46,42 +49,108 @@ QString unknownSetting() {
     return QStringLiteral("unknown");
 }
 
-QString profileString(QByteArrayView fileBytes, const QString& section, const QString& key) {
+ProfileIndex::ProfileIndex(QByteArrayView fileBytes) {
     const QString text = decode(fileBytes);
-    const QStringView wantSection = trimmed(section);
-    const QStringView wantKey = trimmed(key);
-    bool inSection = false;
-    bool sectionSeen = false;
+    // The keys of the section being read; null outside a section and in a
+    // repeated one (only the first section of a name counts).
+    QHash<QString, QString>* keys = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         line = trimmed(line);
         if (line.isEmpty() || line.front() == u';') continue;
         if (line.front() == u'[') {
             const qsizetype close = line.lastIndexOf(u']');
             if (close < 0) continue;
-            // Only the first section of a name counts.
-            if (sectionSeen) return {};
-            inSection = line.mid(1, close - 1).compare(wantSection, Qt::CaseInsensitive) == 0;
-            sectionSeen = inSection;
+            const QString name = line.mid(1, close - 1).toString().toCaseFolded();
+            keys = m_sections.contains(name) ? nullptr : &m_sections[name];
             continue;
         }
-        if (!inSection) continue;
+        if (!keys) continue;
         const qsizetype eq = line.indexOf(u'=');
-        const QStringView name = trimmed(eq < 0 ? line : line.left(eq));
-        if (name.compare(wantKey, Qt::CaseInsensitive) != 0) continue;
-        if (eq < 0) return {};
-        QString value = unquoted(trimmed(line.mid(eq + 1)));
-        const qsizetype nul = value.indexOf(QChar(u'\0'));
-        if (nul >= 0) value.truncate(nul);
-        value.truncate(kMaxValue);
-        return value;
+        const QString name = trimmed(eq < 0 ? line : line.left(eq)).toString().toCaseFolded();
+        // The first line of a key decides; one without '=' gives an empty value.
+        if (keys->contains(name)) continue;
+        QString value;
+        if (eq >= 0) {
+            value = unquoted(trimmed(line.mid(eq + 1)));
+            const qsizetype nul = value.indexOf(QChar(u'\0'));
+            if (nul >= 0) value.truncate(nul);
+            value.truncate(kMaxValue);
+        }
+        keys->insert(name, value);
     }
-    return {};
+}
+
+QString ProfileIndex::value(const QString& section, const QString& key) const {
+    const auto s = m_sections.constFind(trimmed(section).toString().toCaseFolded());
+    if (s == m_sections.cend()) return {};
+    return s->value(trimmed(key).toString().toCaseFolded());
+}
+
+QString profileString(QByteArrayView fileBytes, const QString& section, const QString& key) {
+    return ProfileIndex(fileBytes).value(section, key);
+}
+
+namespace {
+
+struct LoadedSettingsFile {
+    FileStamp stamp;
+    SettingsFileState state = SettingsFileState::Missing;
+    ProfileIndex index;
+};
+
+LoadedSettingsFile loadSettingsFile(const FileStamp& stamp, const QString& path) {
+    LoadedSettingsFile loaded;
+    loaded.stamp = stamp;
+    QFile f;
+    const RegularFileOpen opened = openRegularFile(f, path);
+    if (opened.outcome == RegularFileOpen::Outcome::NotRegular) {
+        loaded.state = SettingsFileState::Refused;
+        return loaded;
+    }
+    // A file that cannot be read counts as missing, as it always has.
+    if (!opened.ok()) return loaded;
+    // Bounded whatever size the file claims or grows to meanwhile.
+    if (opened.size > kMaxSettingsFileSize) {
+        loaded.state = SettingsFileState::Refused;
+        return loaded;
+    }
+    const QByteArray bytes = f.read(kMaxSettingsFileSize + 1);
+    if (bytes.size() > kMaxSettingsFileSize) {
+        loaded.state = SettingsFileState::Refused;
+        return loaded;
+    }
+    loaded.state = SettingsFileState::Read;
+    loaded.index = ProfileIndex(bytes);
+    return loaded;
+}
+
+// Each settings file is read once and read again only when it changed on
+// disk (another inode, size or time stamp): a look-up costs a stat, not a
+// read of the whole file. A cache, not state: it always answers what a
+// fresh read of the file would.
+template <typename Use> auto withSettingsFile(const QString& path, Use use) {
+    static QMutex mutex;
+    static QHash<QString, LoadedSettingsFile> files;
+    const QMutexLocker lock(&mutex);
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    if (!stamp) {
+        files.remove(path);
+        return use(LoadedSettingsFile{});
+    }
+    auto it = files.find(path);
+    if (it == files.end() || !(it->stamp == *stamp)) it = files.insert(path, loadSettingsFile(*stamp, path));
+    return use(*it);
+}
+
+} // namespace
+
+SettingsFileState settingsFileState(const QString& path) {
+    return withSettingsFile(path, [](const LoadedSettingsFile& f) { return f.state; });
 }
 
 QString readProfileSetting(const QString& path, const QString& section, const QString& key) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return unknownSetting();
-    const QString value = profileString(f.readAll(), section, key);
+    const QString value =
+        withSettingsFile(path, [&](const LoadedSettingsFile& f) { return f.index.value(section, key); });
     return value.isEmpty() ? unknownSetting() : value;
 }
 

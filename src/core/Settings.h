@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -24,12 +25,37 @@ namespace qv {
 // The text a missing or empty key reads as.
 QString unknownSetting();
 
-// Pure lookup over the file's bytes: the value, or an empty text when the
-// section or key is missing or its value is empty.
+// A settings file's keys, read from its bytes once, by the rules above.
+class ProfileIndex {
+public:
+    ProfileIndex() = default;
+    explicit ProfileIndex(QByteArrayView fileBytes);
+    // The value, or an empty text when the section or key is missing or its
+    // value is empty.
+    QString value(const QString& section, const QString& key) const;
+
+private:
+    // Case-folded section name -> case-folded key -> value.
+    QHash<QString, QHash<QString, QString>> m_sections;
+};
+
+// Pure lookup over the file's bytes (see ProfileIndex).
 QString profileString(QByteArrayView fileBytes, const QString& section, const QString& key);
 
-// One key of the given file; "unknown" for a missing file, section or key and
-// for an empty value.
+// A settings file of more than this is no settings file (they hold a few
+// dozen lines) and is not read.
+constexpr qint64 kMaxSettingsFileSize = 256 * 1024;
+
+// How a settings file was found: read; missing (or unreadable), so every key
+// reads as "unknown"; or refused, as it is not a regular file (a FIFO would
+// block the reader) or larger than kMaxSettingsFileSize, and every key reads
+// as "unknown" too.
+enum class SettingsFileState { Read, Missing, Refused };
+SettingsFileState settingsFileState(const QString& path);
+
+// One key of the given file; "unknown" for a missing or refused file, a
+// missing section or key and an empty value. The file is read once and again
+// only after it changed, never each time a key is looked up.
 QString readProfileSetting(const QString& path, const QString& section, const QString& key);
 
 QString Read_Def_Setting(const QString& Section, const QString& Key);

@@ -115,9 +115,11 @@ RegisterCheckResult checkRegisterAtStart(RegisterState& reg, Dialogs& dialogs, c
                                       std::size_t(Entlist_Item::kRecordSize));
         if (item.Crc == recordCrc(record)) continue;
         if (verifyEntry(item, i, dialogs, text, clock.now()) == EntryRepair::None) continue;
-        if (!backedUp && !backUpRegister(reg.Entlist_File, &error)) {
+        QString failedFile;
+        if (!backedUp &&
+            !backUpRegister(reg.Entlist_File, text(kNotARegisterFileText), &error, &failedFile)) {
             result.ok = false;
-            result.failureText = failure(registerBackupPath(reg.Entlist_File), error);
+            result.failureText = failure(failedFile, error);
             return result;
         }
         backedUp = true;

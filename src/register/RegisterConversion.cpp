@@ -4,6 +4,7 @@
 #include "core/RomId.h"
 #include "core/Settings.h"
 #include "platform/AnsiCodec.h"
+#include "platform/LocalFiles.h"
 #include "register/RegisterCheck.h"
 #include "register/RegisterFile.h"
 
@@ -172,14 +173,18 @@ Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now) {
     return item;
 }
 
-ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now) {
+ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now,
+                                 const QString& notARegisterText) {
     ConversionResult result;
-    QFile in(conversionFile);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.outcome =
-            in.exists() ? ConversionResult::Outcome::ReadFailed : ConversionResult::Outcome::NoFile;
+    QFile in;
+    // Only a regular file: a FIFO would hold the window in its open.
+    const RegularFileOpen opened = openRegularFile(in, conversionFile);
+    if (!opened.ok()) {
+        result.outcome = opened.outcome == RegularFileOpen::Outcome::Missing
+                             ? ConversionResult::Outcome::NoFile
+                             : ConversionResult::Outcome::ReadFailed;
         result.failedFile = conversionFile;
-        result.error = in.errorString();
+        result.error = opened.error;
         return result;
     }
     const ConversionFile file = readConversionFile(in);
@@ -194,9 +199,8 @@ ConversionResult convertRegister(RegisterState& reg, const QString& conversionFi
     result.moreLines = file.moreLines;
     if (file.entries.empty()) return result;
 
-    if (!backUpRegister(reg.Entlist_File, &result.error)) {
+    if (!backUpRegister(reg.Entlist_File, notARegisterText, &result.error, &result.failedFile)) {
         result.outcome = ConversionResult::Outcome::BackupFailed;
-        result.failedFile = registerBackupPath(reg.Entlist_File);
         return result;
     }
 

@@ -88,8 +88,10 @@ struct ConversionResult {
 // register, writes each entry in place as one 80-byte record (records between
 // the register's end and an entry past it become deleted entries, so the
 // file never holds records without a checksum), and reloads the table from
-// the file. Nothing is written unless the copy was kept.
-ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now);
+// the file. Nothing is written unless the copy was kept; a register file too
+// long to be one is refused with `notARegisterText`.
+ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now,
+                                 const QString& notARegisterText);
 
 // The closing message: entries written, the lines skipped (as ranges), and
 // that lines after the last one read were left.

@@ -1,9 +1,15 @@
 // Which devices a run gets: emulated only when asked for (option or setting),
 // the emulated reader only when the USB reader is the chosen adapter.
 #include "app/DeviceSetup.h"
+#include "core/Settings.h"
+#include "emulator/Ds2480bEmulator.h"
 #include "emulator/EmulatedHidLibrary.h"
+#include "emulator/EmulatedMaster.h"
+#include "emulator/OneWireBus.h"
+#include "emulator/ThermoPoint.h"
 #include "platform/Clock.h"
 #include "platform/hid/HidapiLibrary.h"
+#include "support/TempProgramFolder.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -75,6 +81,48 @@ TEST(DeviceSetup, EmulatedDevicesOnlyWhenAskedForAndTheReaderOnlyWhenItIsTheAdap
             setup.tmex().TMEndSession(h);
         }
     }
+}
+
+// The serial adapter's device as the user names it in the program's per-user
+// settings ("AdapterPort"/"Device<N>", as the README says): the session on
+// port N of the machine's adapters runs on that device, here a DS2480B
+// adapter on a pseudo-terminal with a ThermoPoint on its wire.
+TEST(DeviceSetup, TheSerialAdaptersDeviceComesFromThePerUserSettings) {
+    TempProgramFolder folder; // the per-user settings of this test only
+    FixedClock clock(QDateTime(QDate(2026, 12, 1), QTime(22, 0)));
+    OneWireBus bus;
+    EmulatedMaster wire(bus);
+    Ds2480bEmulator adapter(wire);
+    ASSERT_FALSE(adapter.devicePath().isEmpty());
+    bus.attach(std::make_shared<ThermoPoint>(makeRomBytes(0x28, 0x3456), clock));
+    {
+        auto user = userSettings();
+        user->setValue("AdapterPort/AdapterType", " 5");
+        user->setValue("AdapterPort/PortNum", " 3");
+        user->setValue("AdapterPort/Device3", adapter.devicePath());
+        user->sync();
+    }
+
+    // As main() starts: the devices from the command line and the per-user settings.
+    QStringList args{"quorivantel"};
+    DeviceSetup setup = DeviceSetup::fromArguments(args, *userSettings(), clock);
+    ASSERT_FALSE(setup.isEmulated());
+    const long h = setup.tmex().TMExtendedStartSession(3, 5, nullptr);
+    ASSERT_GT(h, 0) << "port 3 was not opened on " << adapter.devicePath().toStdString();
+    Tmex::StateBuffer state{};
+    ASSERT_EQ(setup.tmex().TMFirst(h, state), Tmex::DeviceFound);
+    Tmex::Rom rom{};
+    setup.tmex().TMRom(h, state, rom);
+    EXPECT_EQ(rom[0], 0x28);
+    setup.tmex().TMEndSession(h);
+
+    // Without the setting the port is the numbered one, which this machine lacks.
+    {
+        auto user = userSettings();
+        user->remove("AdapterPort/Device3");
+        user->sync();
+    }
+    EXPECT_LE(setup.tmex().TMExtendedStartSession(3, 5, nullptr), 0);
 }
 
 } // namespace

@@ -138,5 +138,35 @@ TEST(SettingsPath, UnreadableFileIsUnknown) {
     EXPECT_EQ(readProfileSetting("/", "S", "K"), "unknown"); // a folder, not a file
 }
 
+// A settings file is read as it is now (an edit applies, a removed file
+// reads as missing); one past the bound is not read at all, whatever it holds.
+TEST(SettingsPath, EditedFilesApplyAndOversizedOnesAreRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("quorivantel.def");
+    const auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto padded = [](qint64 size) {
+        QByteArray b = "[S]\r\nK=big\r\n;";
+        b += QByteArray(size - b.size(), ' ');
+        return b;
+    };
+    write("[S]\r\nK=one\r\n");
+    EXPECT_EQ(readProfileSetting(path, "S", "K"), "one");
+    EXPECT_EQ(settingsFileState(path), SettingsFileState::Read);
+    write("[S]\r\nK=second\r\n");
+    EXPECT_EQ(readProfileSetting(path, "s", "k"), "second");
+    write(padded(kMaxSettingsFileSize));
+    EXPECT_EQ(readProfileSetting(path, "S", "K"), "big");
+    write(padded(kMaxSettingsFileSize + 1));
+    EXPECT_EQ(readProfileSetting(path, "S", "K"), "unknown");
+    EXPECT_EQ(settingsFileState(path), SettingsFileState::Refused);
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(settingsFileState(path), SettingsFileState::Missing);
+    EXPECT_EQ(settingsFileState(dir.path()), SettingsFileState::Refused); // a folder
+}
+
 } // namespace
 } // namespace qv

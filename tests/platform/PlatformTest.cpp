@@ -1,6 +1,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "support/TempProgramFolder.h"
 
@@ -28,6 +29,33 @@ TEST(AnsiCodec, EveryByteRoundTrips) {
     for (int b = 0; b < 256; ++b)
         all.append(static_cast<char>(b));
     EXPECT_EQ(ansi::fromUnicode(ansi::toUnicode(all)), all);
+}
+
+// File names are bytes: every name comes back as it was, and a valid UTF-8
+// name reads as its text.
+TEST(LocalFiles, FileNamesKeepTheirBytes) {
+    const struct {
+        QByteArray bytes;
+        QString text; // null: not UTF-8, compared by the bytes only
+    } cases[] = {
+        {"VQ21_night.vqf", QStringLiteral("VQ21_night.vqf")},
+        {"/t\xc3\xa9li/\xe2\x82\xac \xf0\x9f\x98\x80.vqf", QString::fromUtf8("/téli/€ 😀.vqf")},
+        {"night_\xe9j_\xff.vqf", {}},   // Windows-1250 bytes
+        {"\xc0\xaf overlong", {}},      // an overlong '/' is no slash
+        {"\xed\xa0\x80 surrogate", {}}, // UTF-8 of a surrogate is not UTF-8
+        {"cut \xe2\x82", {}},           // a sequence cut short at the end
+        {"\xf4\x90\x80\x80 past Unicode", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const QString name = fileNameFromNative(c.bytes);
+        EXPECT_EQ(nativeFileName(name), c.bytes);
+        if (!c.text.isNull())
+            EXPECT_EQ(name, c.text);
+        else
+            EXPECT_NE(name.toUtf8(), c.bytes);
+    }
+    EXPECT_EQ(fileNameFromNative("\xc0\xaf").size(), 2); // two bytes kept one by one
 }
 
 TEST(ByteReader, NeverReadsPastTheEnd) {

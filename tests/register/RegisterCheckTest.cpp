@@ -7,6 +7,7 @@
 #include <QFile>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 
 namespace qv::test {
 namespace {
@@ -266,6 +267,68 @@ TEST_F(RegisterCheck, ACopyThatCannotBeKeptStopsTheRepairs) {
         r.failureText.startsWith(dir.filePath(QStringLiteral("lajstrom.bak")) + QStringLiteral(" !\n>>> ")))
         << r.failureText.toStdString();
     EXPECT_EQ(readAll(reg.Entlist_File), file);
+}
+
+// The copy is no more readable than the register, whatever mode the umask
+// would give a new file, and an older copy takes the register's mode too.
+TEST_F(RegisterCheck, TheCopyKeepsTheRegistersPermissions) {
+    const mode_t oldMask = ::umask(022);
+    const QByteArray file = withRecord(sampleRecords(3), 2, withBadCrc(entry(2, kBadId)));
+    const QString backup = dir.filePath(QStringLiteral("lajstrom.bak"));
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0660), mode_t(0644)}) {
+        SCOPED_TRACE(mode);
+        writeAll(reg.Entlist_File, file);
+        ASSERT_EQ(::chmod(QFile::encodeName(reg.Entlist_File).constData(), mode), 0);
+        writeAll(backup, "an earlier copy");
+        ASSERT_EQ(::chmod(QFile::encodeName(backup).constData(), 0666), 0);
+        ScriptedDialogs dialogs;
+        dialogs.answer(MsgResult::Yes);
+        RegisterState fresh;
+        fresh.Entlist_File = reg.Entlist_File;
+        ASSERT_EQ(checkRegisterAtStart(fresh, dialogs, english(), clock).repaired, 1);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(readAll(backup), file);
+    }
+    ::umask(oldMask);
+}
+
+// The copy is bounded as the register's read is: a file longer than a full
+// register and a partial record is no register; it is said so, and neither
+// copied nor repaired. A full register with its partial record is copied.
+TEST_F(RegisterCheck, AFileLongerThanAFullRegisterIsNotCopied) {
+    const QByteArray full =
+        withRecord(sampleRecords(RegisterState::kMaxEntries), 2, withBadCrc(entry(2, kBadId)));
+    const QString backup = dir.filePath(QStringLiteral("lajstrom.bak"));
+    const struct {
+        QByteArray file;
+        bool copied;
+    } cases[] = {
+        {full + QByteArray(Entlist_Item::kRecordSize - 1, 'x'), true},
+        {full + QByteArray(Entlist_Item::kRecordSize, 'x'), false},
+        {full + sampleRecords(50), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        writeAll(reg.Entlist_File, c.file);
+        QFile::remove(backup);
+        ScriptedDialogs dialogs;
+        dialogs.autoOk(true);
+        dialogs.answer(MsgResult::Yes);
+        RegisterState fresh;
+        fresh.Entlist_File = reg.Entlist_File;
+        const RegisterCheckResult r = checkRegisterAtStart(fresh, dialogs, english(), clock);
+        EXPECT_EQ(r.ok, c.copied) << r.failureText.toStdString();
+        EXPECT_EQ(QFile::exists(backup), c.copied);
+        if (c.copied) {
+            EXPECT_EQ(r.repaired, 1);
+            continue;
+        }
+        EXPECT_EQ(r.failureText,
+                  reg.Entlist_File + QStringLiteral(" !\n>>> ") + english()(kNotARegisterFileText));
+        EXPECT_EQ(readAll(reg.Entlist_File), c.file);
+    }
 }
 
 TEST_F(RegisterCheck, PromptAsksOnlyOnceAndFixesEveryDamagedRecordInTurn) {

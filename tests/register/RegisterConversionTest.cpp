@@ -172,7 +172,7 @@ TEST_F(RegisterConversionTest, FilesGiveTheirEntriesByteForByteAndTheirReport) {
         reg.Entlist_File = dir.filePath("lajstrom.dat");
         decodeRegister(reg, before, before.size());
 
-        const ConversionResult r = convertRegister(reg, cor, kNow);
+        const ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
         EXPECT_EQ(r.outcome, ConversionResult::Outcome::Done);
         EXPECT_EQ(conversionReport(r, LanguageTable::builtIn().lookup(0)), c.report);
 
@@ -203,7 +203,7 @@ TEST_F(RegisterConversionTest, ReportListsSkippedLinesAsRangesUpToTwenty) {
     for (int k = 1; k <= 60; ++k)
         file += (k % 2 ? QByteArray("0=x=y") : QByteArray()) + "\n"; // odd lines bad
     writeAll(cor, file);
-    const ConversionResult r = convertRegister(reg, cor, kNow);
+    const ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
     const QString report = conversionReport(r, LanguageTable::builtIn().lookup(0));
     EXPECT_EQ(r.skipped.size(), 30u);
     EXPECT_TRUE(
@@ -221,13 +221,13 @@ TEST_F(RegisterConversionTest, ReportListsSkippedLinesAsRangesUpToTwenty) {
 
 TEST_F(RegisterConversionTest, MissingOrUnreadableFileWritesNothing) {
     writeAll(reg.Entlist_File, sampleRecords(2));
-    ConversionResult r = convertRegister(reg, cor, kNow);
+    ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::NoFile);
     EXPECT_EQ(r.failedFile, cor);
     EXPECT_FALSE(r.error.isEmpty());
 
     QDir().mkdir(cor); // a folder where the file should be cannot be read as one
-    r = convertRegister(reg, cor, kNow);
+    r = convertRegister(reg, cor, kNow, "not a register");
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::ReadFailed);
     EXPECT_EQ(readAll(reg.Entlist_File), sampleRecords(2));
     EXPECT_FALSE(QFile::exists(dir.filePath("lajstrom.bak")));
@@ -237,7 +237,7 @@ TEST_F(RegisterConversionTest, NothingIsWrittenWhenTheCopyCannotBeKept) {
     writeAll(reg.Entlist_File, sampleRecords(2));
     writeAll(cor, "1=" + id(9) + "=New\n");
     ASSERT_TRUE(QDir().mkdir(dir.filePath("lajstrom.bak"))); // in the copy's way
-    const ConversionResult r = convertRegister(reg, cor, kNow);
+    const ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::BackupFailed);
     EXPECT_EQ(r.written, 0);
     EXPECT_EQ(r.failedFile, dir.filePath("lajstrom.bak"));
@@ -247,7 +247,7 @@ TEST_F(RegisterConversionTest, NothingIsWrittenWhenTheCopyCannotBeKept) {
 TEST_F(RegisterConversionTest, AFailedWriteIsReportedWithTheEntriesBeforeIt) {
     reg.Entlist_File = dir.filePath("gone/lajstrom.dat"); // its folder is missing
     writeAll(cor, "1=" + id(1) + "=First\n2=" + id(2) + "=Second\n");
-    const ConversionResult r = convertRegister(reg, cor, kNow);
+    const ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::WriteFailed);
     EXPECT_EQ(r.written, 0);
     EXPECT_EQ(r.failedFile, reg.Entlist_File);
@@ -257,7 +257,7 @@ TEST_F(RegisterConversionTest, AFailedWriteIsReportedWithTheEntriesBeforeIt) {
 
 TEST_F(RegisterConversionTest, NewRegisterNeedsNoCopy) {
     writeAll(cor, "1=" + id(1) + "=First\n");
-    const ConversionResult r = convertRegister(reg, cor, kNow);
+    const ConversionResult r = convertRegister(reg, cor, kNow, "not a register");
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::Done);
     EXPECT_EQ(readAll(reg.Entlist_File), expectedRecord(1, id(1), "First", ""));
     EXPECT_FALSE(QFile::exists(dir.filePath("lajstrom.bak")));

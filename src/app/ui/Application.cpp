@@ -47,6 +47,8 @@ QString lockFilePath() {
     return dir + QStringLiteral("/quorivantel-") + key + QStringLiteral(".lock");
 }
 
+constexpr int kSettingsFileRefused = 821; // "The settings file was not read: ..."
+
 QString registryText(QSettings& s, const QString& key) {
     return s.value(key, QString()).toString();
 }
@@ -186,6 +188,13 @@ Application::StartResult Application::runMain() {
     m_flags.Lang_Base = LanguageTable::kBaseStep * values.Lang_Index;
     m_flags.PortNum = values.PortNum;
     m_flags.PortType = values.PortType;
+
+    // A settings file that is no regular file or far too large was not read
+    // (its keys gave the defaults): said here, in the user's language.
+    for (const QString& file : {ProgramFolder::defFile(), ProgramFolder::secFile()})
+        if (settingsFileState(file) == SettingsFileState::Refused)
+            m_dialogs.message(file + QChar(13) + text(kSettingsFileRefused), MsgIcon::Exclamation,
+                              MsgButtons::Ok, kApplicationTitle);
 
     // A data file named on the command line (only at the first start).
     m_state.Start_File = startup::startFileFromArguments(m_arguments);

@@ -11,13 +11,13 @@
 #include "core/Settings.h"
 #include "core/TextRoutines.h"
 #include "platform/Dialogs.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/TextBoxAdapter.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,9 +95,12 @@ void DataFileLoad::refusedMessage(DataFileOutcome outcome, const QString& file_n
 }
 
 bool DataFileLoad::readFile(const QString& file_name, QByteArray& bytes) {
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const bool missing = !QFileInfo::exists(file_name);
+    QFile file;
+    // Only a regular file is read: a FIFO or a device would hold the window
+    // in its open or read for good.
+    const RegularFileOpen opened = openRegularFile(file, file_name);
+    if (!opened.ok()) {
+        const bool missing = opened.outcome == RegularFileOpen::Outcome::Missing;
         trapMessage(
             missing ? kFileNotFound : kPathFileAccess,
             (missing ? QStringLiteral("File not found: ") : QStringLiteral("Path/File access error: ")) +
@@ -105,7 +108,7 @@ bool DataFileLoad::readFile(const QString& file_name, QByteArray& bytes) {
         return false;
     }
     // Refused by its length before a byte is read.
-    const qint64 size = file.size();
+    const qint64 size = opened.size;
     if (const DataFileOutcome o = lengthOutcome(size); o != DataFileOutcome::Ok) {
         refusedMessage(o, file_name);
         return false;

@@ -1,6 +1,7 @@
 #include "app/ui/SortArrows.h"
 
 #include "core/Colours.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -16,7 +17,10 @@ QPixmap sortArrow(bool up) {
     const QString name = up ? QStringLiteral("felnyil.bmp") : QStringLiteral("lenyil.bmp");
     const QString own = ProgramFolder::file(name);
     QPixmap picture;
-    if (QFile::exists(own) && picture.load(own) && !picture.isNull()) return picture;
+    // Only a regular file: a FIFO in its place would hold the window.
+    QFile file;
+    if (openRegularFile(file, own).ok() && picture.loadFromData(file.readAll()) && !picture.isNull())
+        return picture;
     initArrowResources();
     picture.load(QStringLiteral(":/bitmaps/") + name);
     return picture;

@@ -12,10 +12,10 @@ namespace qv {
 //   port type 5  DS9097U  DS2480B serial adapter   SerialPorts (Ds2480b)
 //   port type 6  USB2490  DS2490 USB adapter       UsbPorts over libusb
 // Types 2 to 4 have no adapter here: their session start reports the
-// driver missing. The program runs on tmex() as it would on the emulated road.
+// driver missing. `setting` names the device of a serial port number. The program runs on tmex() as it would on the emulated road.
 class HardwareOneWire {
 public:
-    explicit HardwareOneWire(SerialPorts::DeviceSetting setting = adapterDeviceSetting)
+    explicit HardwareOneWire(const SerialPorts::DeviceSetting& setting)
         : m_passive(SerialPorts::Kind::Passive, setting), m_ds2480b(SerialPorts::Kind::Ds2480b, setting),
           m_libusb(0x04FA, 0x2490), m_usb(m_libusb) {
         m_tmex.serve(1, m_passive);

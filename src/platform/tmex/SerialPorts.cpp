@@ -3,7 +3,6 @@
 #include "platform/tmex/Tmex.h"
 
 #include <QDir>
-#include <QSettings>
 
 namespace qv {
 
@@ -13,11 +12,6 @@ QString validAdapterDevice(const QString& setting) {
     const QString clean = QDir::cleanPath(s);
     if (!clean.startsWith(QStringLiteral("/dev/")) || clean.size() <= 5) return {};
     return clean;
-}
-
-QString adapterDeviceSetting(short portNum) {
-    QSettings settings;
-    return validAdapterDevice(settings.value(QStringLiteral("AdapterPort/Device%1").arg(portNum)).toString());
 }
 
 SerialPorts::SerialPorts(Kind kind, DeviceSetting setting, MsClock clock)

@@ -15,12 +15,9 @@ namespace qv {
 // plugged in); anything else is refused and gives "".
 QString validAdapterDevice(const QString& setting);
 
-// The per-user setting "AdapterPort"/"Device<N>" for port number N, checked
-// as above; "" when unset or refused.
-QString adapterDeviceSetting(short portNum);
-
 // The serial 1-Wire adapters of one kind, by port number: port N is the
-// device the setting names for it, else /dev/ttyUSB(N-1). Each port's
+// device the setting names for it (asked at each session start, checked as
+// above), else /dev/ttyUSB(N-1). Each port's
 // adapter stays open between sessions, so the chip is detected once; a port
 // that failed is opened again by the next session. Why the last session
 // start failed (device, error) stays for the start procedure's message.
@@ -29,7 +26,7 @@ public:
     enum class Kind { Passive, Ds2480b }; // DS9097E (port type 1), DS9097U (port type 5)
     using DeviceSetting = std::function<QString(short portNum)>;
 
-    explicit SerialPorts(Kind kind, DeviceSetting setting = adapterDeviceSetting, MsClock clock = steadyMs);
+    explicit SerialPorts(Kind kind, DeviceSetting setting = {}, MsClock clock = steadyMs);
 
     OneWireMaster* master(short portNum, short portType, long& failure) override;
     QString typeVersion(short portType) const override;

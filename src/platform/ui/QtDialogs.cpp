@@ -1,5 +1,8 @@
 #include "platform/ui/QtDialogs.h"
 
+#include "platform/LocalFiles.h"
+
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QUrl>
 
 namespace qv {
 namespace {
@@ -101,9 +105,11 @@ std::optional<QString> QtDialogs::secretInput(const QString& prompt, const QStri
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter, const QString& startName) {
-    QString f = QFileDialog::getOpenFileName(m_parent, title, startName, filter);
-    if (f.isEmpty()) return std::nullopt;
-    return f;
+    // Through the URL: a native dialog hands the name's bytes over
+    // percent-encoded, so a name that is not UTF-8 reaches the open intact.
+    const QUrl url = QFileDialog::getOpenFileUrl(m_parent, title, QUrl::fromLocalFile(startName), filter);
+    if (url.isEmpty() || !url.isLocalFile()) return std::nullopt;
+    return fileNameFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& filter, const QString& startName) {

@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/RegisterConversion.h"
+#include "register/RegisterFile.h"
 #include "service/AboutActions.h"
 #include "service/AboutOptions.h"
 #include "service/DriverVersions.h"
@@ -408,7 +409,7 @@ void About_frm::Timer1_Timer() {
 
 void About_frm::Command6_Click() {
     const QString file = ProgramFolder::file(QStringLiteral("lajstrom.cor"));
-    const ConversionResult r = convertRegister(m_ctx.reg, file, m_ctx.clock.now());
+    const ConversionResult r = convertRegister(m_ctx.reg, file, m_ctx.clock.now(), text(kNotARegisterFileText));
     const QString report = conversionReport(r, [this](int id) { return text(id); });
     switch (r.outcome) {
     case ConversionResult::Outcome::Done:

@@ -4,6 +4,7 @@
 #include "core/RomId.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/TextBoxAdapter.h"
@@ -20,8 +21,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -182,21 +185,36 @@ TEST_F(DataFileLoadFixture, EncipheredSampleLoadsWithTheKeyFromSettings) {
     EXPECT_EQ(app->collector().Valid_Records, 229);
 }
 
+// A plain name, and one in another code page than UTF-8 ("éj" in
+// Windows-1250, as an old share writes it) taken as main() takes it: its
+// bytes reach the open.
 TEST_F(DataFileLoadFixture, AFileNamedOnTheCommandLineLoadsAtActivation) {
-    app.reset();
-    const QString name = sample("VQ21_night_round.vqf");
-    app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel", name});
-    ASSERT_EQ(app->Main(), Application::StartResult::Running);
-    w = app->mainForm();
-    w->Form_Activate();
-    EXPECT_TRUE(dialogs.calls().empty());
-    EXPECT_TRUE(app->flags().Image_Loaded);
-    EXPECT_EQ(noteText(*w), "Night shift, gate 2 - J. Novak");
-    EXPECT_EQ(w->ExitButton->text(), "Again");
-    // Loaded once: a later activation does not load it again.
-    w->Text6->setReadOnly(false);
-    w->Form_Activate();
-    EXPECT_FALSE(w->Text6->isReadOnly());
+    const QByteArray native = QFile::encodeName(folder.path()) + "/VQ21_\xe9j_\xff.vqf";
+    {
+        const QByteArray bytes = readSource("resources/samples/VQ21_night_round.vqf");
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+    EXPECT_EQ(nativeFileName(fileNameFromNative(native)), native);
+    for (const QString& name : {sample("VQ21_night_round.vqf"), fileNameFromNative(native)}) {
+        SCOPED_TRACE(nativeFileName(name).toStdString());
+        app.reset();
+        dialogs.clear();
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel", name});
+        ASSERT_EQ(app->Main(), Application::StartResult::Running);
+        w = app->mainForm();
+        w->Form_Activate();
+        EXPECT_TRUE(dialogs.calls().empty());
+        EXPECT_TRUE(app->flags().Image_Loaded);
+        EXPECT_EQ(noteText(*w), "Night shift, gate 2 - J. Novak");
+        EXPECT_EQ(w->ExitButton->text(), "Again");
+        // Loaded once: a later activation does not load it again.
+        w->Text6->setReadOnly(false);
+        w->Form_Activate();
+        EXPECT_FALSE(w->Text6->isReadOnly());
+    }
 }
 
 TEST_F(DataFileLoadFixture, PlainSampleFromTheMenuAndACancelledDialog) {

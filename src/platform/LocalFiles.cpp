@@ -1,0 +1,130 @@
+#include "platform/LocalFiles.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+// The length of the valid UTF-8 sequence at p (with its code point), or 0.
+int utf8Sequence(const unsigned char* p, qsizetype left, char32_t& cp) {
+    const unsigned char b = p[0];
+    int len = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        len = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < len) return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode are not UTF-8.
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+} // namespace
+
+QString fileNameFromNative(QByteArrayView bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t cp = 0;
+        const int len = utf8Sequence(p + i, n - i, cp);
+        if (len == 0) {
+            out.append(QChar(char16_t(kEscapeBase + p[i])));
+            ++i;
+            continue;
+        }
+        out.append(QString::fromUcs4(&cp, 1));
+        i += len;
+    }
+    return out;
+}
+
+QByteArray nativeFileName(const QString& name) {
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool pairs = QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        if (pairs) {
+            out.append(QString(name.mid(i, 2)).toUtf8());
+            ++i;
+        } else if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF) {
+            out.append(char(c - kEscapeBase));
+        } else {
+            out.append(QString(QChar(c)).toUtf8());
+        }
+    }
+    return out;
+}
+
+std::optional<FileStamp> fileStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(nativeFileName(path).constData(), &st) != 0) return std::nullopt;
+    return FileStamp{quint64(st.st_dev),        quint64(st.st_ino),         qint64(st.st_size),
+                     qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec), qint64(st.st_ctim.tv_sec),
+                     qint64(st.st_ctim.tv_nsec)};
+}
+
+QString notRegularFileText() {
+    return QStringLiteral("Not a regular file");
+}
+
+RegularFileOpen openRegularFile(QFile& file, const QString& path) {
+    RegularFileOpen r;
+    const QByteArray native = nativeFileName(path);
+    const auto systemError = [&r](int e) {
+        r.outcome = (e == ENOENT || e == ENOTDIR) ? RegularFileOpen::Outcome::Missing
+                                                  : RegularFileOpen::Outcome::Failed;
+        r.error = QString::fromLocal8Bit(std::strerror(e));
+        return r;
+    };
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) return systemError(errno);
+    if (!S_ISREG(st.st_mode)) {
+        r.outcome = RegularFileOpen::Outcome::NotRegular;
+        r.error = notRegularFileText();
+        return r;
+    }
+    // Without O_NONBLOCK the open of a FIFO put here since the stat would wait
+    // for a writer; for a regular file the flag changes nothing.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return systemError(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.outcome = RegularFileOpen::Outcome::NotRegular;
+        r.error = notRegularFileText();
+        return r;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        r.error = file.errorString();
+        return r;
+    }
+    r.outcome = RegularFileOpen::Outcome::Opened;
+    r.size = st.st_size;
+    r.mode = st.st_mode & 0777;
+    return r;
+}
+
+} // namespace qv

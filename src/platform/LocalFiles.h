@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+class QFile;
+
+namespace qv {
+
+// File names as the file system holds them: bytes. Qt decodes them as UTF-8
+// and replaces what is not valid UTF-8, so a name written in another code page
+// ("night_\xE9.vqf" from an old Windows share) could never be opened again.
+// These two keep such bytes, each as one unpaired surrogate U+DC80..U+DCFF
+// (no valid UTF-8 name decodes to one), and give them back unchanged.
+QString fileNameFromNative(QByteArrayView bytes);
+QByteArray nativeFileName(const QString& name);
+
+// Opens a file for reading only when it is a regular file (after following
+// links). A FIFO, a device or a socket is refused before it could block the
+// caller or stream without end: its type is checked before the open, and the
+// open itself never waits (a FIFO swapped in meanwhile is refused too).
+struct RegularFileOpen {
+    enum class Outcome { Opened, Missing, NotRegular, Failed };
+    Outcome outcome = Outcome::Failed;
+    QString error; // the system's description when not opened
+    qint64 size = 0;
+    unsigned mode = 0; // the file's permission bits (rwx for owner, group, others)
+    bool ok() const { return outcome == Outcome::Opened; }
+};
+RegularFileOpen openRegularFile(QFile& file, const QString& path);
+
+// What tells one state of a file from another without reading it: the file
+// (device, inode), its size and its change times to the nanosecond.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSec = 0, modifiedNsec = 0, changedSec = 0, changedNsec = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a path names (after links); nullopt when there is none.
+std::optional<FileStamp> fileStamp(const QString& path);
+
+// The description a refused non-regular file gets.
+QString notRegularFileText();
+
+} // namespace qv

@@ -1,0 +1,293 @@
+// Files the program must refuse at once, with their message, without
+// blocking on them or reading them whole, and without changing any file:
+// FIFOs in place of a data file, the register or a settings file, a file too
+// long to be a register, settings files far larger than any real one; a
+// FIFO in place of a sort arrow's bitmap leaves the built-in arrow.
+#include "app/ui/DataFileLoad.h"
+#include "app/ui/Main_frm.h"
+#include "app/ui/Program.h"
+#include "core/LanguageTable.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+#include "platform/tmex/Tmex.h"
+#include "platform/ui/FlexGrid.h"
+#include "register/RegisterCheck.h"
+#include "register/RegisterFile.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempProgramFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qv::test {
+namespace {
+
+using R = Application::StartResult;
+
+// Keeps the test from hanging should the program ever open one of these FIFOs
+// again: the FIFOs' writing ends are opened and closed at once, over and over.
+// That open only succeeds while a reader has the FIFO open, and it ends that
+// reader's wait in its open or read (it sees the end of the file); the test
+// then fails on rescued() instead of blocking the run for good.
+class FifoRescue {
+public:
+    explicit FifoRescue(QStringList fifos) : m_fifos(std::move(fifos)) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FifoRescue() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool rescued() const { return m_rescued; }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; })) {
+            for (const QString& f : m_fifos) {
+                const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) continue; // no reader: nobody waits on it
+                m_rescued = true;
+                ::close(fd);
+            }
+        }
+    }
+    QStringList m_fifos;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_rescued{false};
+    std::thread m_thread;
+};
+
+QByteArray sourceFile(const QString& relative) {
+    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
+    return f.readAll();
+}
+
+// Every entry of the folder: a regular file by its digest, anything else by its type.
+std::map<QString, QByteArray> folderState(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    const auto entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(e.absoluteFilePath()).constData(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) {
+            out[e.fileName()] = S_ISFIFO(st.st_mode) ? "fifo" : "other";
+            continue;
+        }
+        QFile f(e.absoluteFilePath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << e.fileName().toStdString();
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        sha.addData(&f);
+        out[e.fileName()] = sha.result().toHex();
+    }
+    return out;
+}
+
+QString english(int id) {
+    return LanguageTable::builtIn().text(id, 0);
+}
+
+// A register of `records` sound entries (copies of the demo's first), the
+// first of them with a damaged note: the start repairs it, after a copy.
+QByteArray registerWithOneDamagedEntry(int records) {
+    const QByteArray sound = sourceFile(QStringLiteral("resources/demo/lajstrom.dat")).left(80);
+    QByteArray damaged = sound;
+    damaged[60] = damaged[60] == 'x' ? 'y' : 'x'; // in the notes: the checksum no longer holds
+    return damaged + sound.repeated(records - 1);
+}
+
+// A settings file far past the bound whose first lines would switch modes on.
+QByteArray oversizedSettings(const QByteArray& head) {
+    QByteArray f = head;
+    while (f.size() <= kMaxSettingsFileSize)
+        f += "; a comment line that only makes the file long ...........................\r\n";
+    return f;
+}
+
+struct RefusedCase {
+    const char* name;
+    // Puts the files into the program folder; returns the FIFOs made.
+    std::function<QStringList(TempProgramFolder&)> plant;
+    R start;
+    // What the user does next once the program runs (nothing when empty).
+    std::function<void(Program&, TempProgramFolder&)> then;
+    // The messages shown, in order.
+    std::function<std::vector<QString>(TempProgramFolder&)> messages;
+    // What the program holds after it (when running).
+    std::function<void(Program&)> check = {};
+};
+
+QString fifo(TempProgramFolder& folder, const QString& name) {
+    const QString path = folder.filePath(name);
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << name.toStdString();
+    return path;
+}
+
+void plantDemo(TempProgramFolder& folder) {
+    folder.write(QStringLiteral("quorivantel.Sec"),
+                 sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")));
+    folder.write(QStringLiteral("lajstrom.dat"), sourceFile(QStringLiteral("resources/demo/lajstrom.dat")));
+}
+
+QString settingsRefused(TempProgramFolder& folder, const char* name) {
+    return folder.filePath(QLatin1String(name)) + QChar(13) + english(821);
+}
+
+TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
+    const RefusedCase cases[] = {
+        {"a FIFO as data file",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             return QStringList{fifo(f, QStringLiteral("VQ21_night.vqf"))};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             p.dataFileLoad().Data_file_Proccess(f.filePath(QStringLiteral("VQ21_night.vqf")), 0);
+         },
+         [](TempProgramFolder& f) {
+             return std::vector<QString>{QStringLiteral(">>>  75 !\r>>> Path/File access error: ") +
+                                         f.filePath(QStringLiteral("VQ21_night.vqf"))};
+         },
+         [](Program& p) {
+             EXPECT_FALSE(p.flags().Image_Loaded);
+             EXPECT_EQ(p.mainForm()->ExitButton->text(), QStringLiteral("Exit"));
+         }},
+        {"a FIFO as sort arrow",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("VQ21_night_round.vqf"),
+                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             return QStringList{fifo(f, QStringLiteral("felnyil.bmp"))};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             p.dataFileLoad().Data_file_Proccess(f.filePath(QStringLiteral("VQ21_night_round.vqf")), 0);
+             p.mainForm()->Command2->click();
+         },
+         [](TempProgramFolder&) { return std::vector<QString>{}; },
+         [](Program& p) {
+             // The built-in arrow marks the sorted column.
+             FlexGrid& g = *p.mainForm()->Tabla;
+             g.setRow(0);
+             g.setCol(0);
+             EXPECT_FALSE(g.CellPicture().isNull());
+         }},
+        {"a FIFO as register",
+         [](TempProgramFolder& f) {
+             f.write(QStringLiteral("quorivantel.Sec"),
+                     sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")));
+             return QStringList{fifo(f, QStringLiteral("lajstrom.dat"))};
+         },
+         R::Ended,
+         {},
+         [](TempProgramFolder& f) {
+             return std::vector<QString>{f.filePath(QStringLiteral("lajstrom.dat")) +
+                                         QStringLiteral(" !\n>>> Not a regular file")};
+         }},
+        {"a FIFO as .def",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             return QStringList{fifo(f, QStringLiteral("quorivantel.def"))};
+         },
+         R::Running,
+         {},
+         [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.def")}; }},
+        {"a FIFO as .Sec",
+         [](TempProgramFolder& f) {
+             f.write(QStringLiteral("lajstrom.dat"),
+                     sourceFile(QStringLiteral("resources/demo/lajstrom.dat")));
+             return QStringList{fifo(f, QStringLiteral("quorivantel.Sec"))};
+         },
+         R::Running,
+         {},
+         [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.Sec")}; }},
+        {"a register longer than 10000 entries and a partial record",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             const QByteArray reg = registerWithOneDamagedEntry(RegisterState::kMaxEntries + 1);
+             EXPECT_GT(reg.size(), kMaxRegisterFileSize);
+             f.write(QStringLiteral("lajstrom.dat"), reg);
+             return QStringList{};
+         },
+         R::Ended,
+         {},
+         [](TempProgramFolder& f) {
+             return std::vector<QString>{damagedRecordText(1, false),
+                                         f.filePath(QStringLiteral("lajstrom.dat")) +
+                                             QStringLiteral(" !\n>>> ") + english(820)};
+         }},
+        {"an oversized .def",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("quorivantel.def"),
+                     oversizedSettings("[NAPLO]\r\nFull=Yes\r\n[FACTORY]\r\nTEST=Yes\r\n"));
+             return QStringList{};
+         },
+         R::Running,
+         {},
+         [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.def")}; },
+         [](Program& p) {
+             EXPECT_FALSE(p.flags().Full_Log);
+             EXPECT_FALSE(p.flags().Factory_Test);
+             EXPECT_EQ(p.mainForm()->fr_status->title(), QStringLiteral("Status: >> USB QVReader"));
+         }},
+        {"an oversized .Sec",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("quorivantel.Sec"), oversizedSettings("[SECURITY]\r\nTesting=Yes\r\n"));
+             return QStringList{};
+         },
+         R::Running,
+         {},
+         [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.Sec")}; },
+         [](Program& p) { EXPECT_FALSE(p.flags().Testing_Mode); }},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        const QStringList fifos = c.plant(folder);
+        const auto before = folderState(folder.path());
+        ScriptedDialogs dialogs;
+        dialogs.autoOk(true);
+        NoAdapterTmex tmex{42};
+        FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+        {
+            FifoRescue rescue(fifos);
+            auto app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, nullptr);
+            EXPECT_EQ(app->Main(), c.start);
+            if (c.start == R::Running) {
+                if (c.then) c.then(*app, folder);
+                if (c.check) c.check(*app);
+            }
+            app.reset();
+            EXPECT_FALSE(rescue.rescued()) << "the program opened a FIFO";
+        }
+        EXPECT_EQ(dialogs.messages(), c.messages(folder));
+        EXPECT_EQ(folderState(folder.path()), before);
+    }
+}
+
+} // namespace
+} // namespace qv::test
