@@ -30,6 +30,7 @@ TEST(QtReportPrinter, ReportFontIsASerifWithTimesMetricsAndPrintsHungarian) {
 #include "core/LanguageTable.h"
 #include "core/TimeConv.h"
 #include "reports/RecordsReport.h"
+#include "reports/ReportFrame.h"
 
 #include <memory>
 
@@ -192,6 +193,51 @@ TEST(QtReportPrinter, RecordsReportFirstPageInEveryLanguage) {
                     column.push_back(v[c]->x);
                 }
                 expectOneColumn(column, "time-limit column " + std::to_string(c));
+            }
+        }
+    }
+}
+
+// Every report's title line (the longest title with the data-file prefix)
+// beside the logo, in every language and orientation: the logo hides none
+// of it and stays above the separator under it.
+TEST(QtReportPrinter, LogoBesideEveryReportsTitleLine) {
+    QTemporaryDir dir;
+    const int headings[] = {166, 204, 205, 206}; // records, brief, mechanical events, register
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        for (int base : {0, 1000, 2000, 3000, 4000}) {
+            for (int heading : headings) {
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setPageSize(QPageSize(QPageSize::A4));
+                printer.setPageOrientation(orientation);
+                printer.setOutputFileName(dir.filePath("t.pdf"));
+                QtReportPrinter p(printer);
+                const TextLookup text = LanguageTable::builtIn().lookup(base);
+                ReportFrame frame({p, text, {}, {}});
+                frame.pageSetUp(ReportFrame::Page::First);
+                frame.logo();
+                frame.titleLine("AF> ", text(169), text(heading));
+                p.setFontSize(10);
+                frame.separator();
+                const std::string where = std::to_string(base + heading) + (orientation ? " landscape" : "");
+                ASSERT_EQ(p.pages().size(), 1u) << where;
+                const std::vector<Item>& items = p.pages().front().items;
+                const auto logo = std::find_if(items.begin(), items.end(),
+                                               [](const Item& i) { return i.kind == Item::Image; });
+                ASSERT_NE(logo, items.end()) << where;
+                int texts = 0;
+                for (const Item& i : items) {
+                    if (i.kind == Item::Text && !i.text.trimmed().isEmpty()) {
+                        ++texts;
+                        EXPECT_FALSE(overlap(*logo, i)) << where << ": logo over \"" << i.text.toStdString() << '"';
+                    }
+                    if (i.kind == Item::Line) {
+                        EXPECT_LT(logo->y2, i.y) << where << ": logo over the separator";
+                    }
+                }
+                EXPECT_EQ(texts, 2) << where;
+                p.abandon();
             }
         }
     }
