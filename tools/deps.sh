@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libhidapi-dev libgtest-dev libgmock-dev
           libbenchmark-dev poppler-utils libssl-dev python3 umockdev libumockdev-dev gir1.2-umockdev-1.0
-          libusb-1.0-0-dev fonts-liberation2)
+          libusb-1.0-0-dev fonts-liberation2 qt6-translations-l10n)
 if [[ "${QV_FUZZ:-OFF}" == ON ]]; then packages+=(clang libclang-rt-14-dev); fi
 missing=()
 for p in "${packages[@]}"; do

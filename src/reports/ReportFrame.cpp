@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -10,6 +11,10 @@ namespace {
 constexpr double kFirstPageLineHeight = 3.8;
 constexpr double kRuleEnd = 200;
 constexpr double kBandHeight = 4;
+constexpr double kLogoX = 180;
+constexpr double kLogoSize = 8;
+// Between the logo and the separator under the title line.
+constexpr double kLogoGap = 0.3;
 
 } // namespace
 
@@ -29,7 +34,12 @@ void ReportFrame::pageSetUp(Page page) {
 }
 
 void ReportFrame::logo() {
-    m_c.printer.picture(ReportPrinter::Picture::Logo, 180, 0, 8, 8);
+    // At its full 8 x 8 the logo would reach down into the collector line,
+    // whose mechanical status ends at the right edge: it keeps to the title
+    // line's height, above the separator under it.
+    ReportPrinter& p = m_c.printer;
+    const double size = std::min(kLogoSize, p.lineAdvance() - kLogoGap);
+    p.picture(ReportPrinter::Picture::Logo, kLogoX, 0, size, size);
     if (m_c.letEventsRun) m_c.letEventsRun();
 }
 

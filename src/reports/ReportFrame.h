@@ -45,7 +45,8 @@ public:
     // Font size 12 (first page) or 10, the page's scale and budget.
     void pageSetUp(Page page);
     int budget() const { return m_budget; }
-    // The logo at (180, 0), 8 x 8, then pending events.
+    // The logo at (180, 0), 8 x 8 or the title line's height when that is
+    // less (font 12 as set up), then pending events.
     void logo();
     // prefix + title, three zones, heading, then CR LF (font 12 as set up).
     void titleLine(const QString& prefix, const QString& title, const QString& heading);

@@ -197,19 +197,38 @@ TEST(LanguageTable, GivenRowsOfTheOtherLanguages) {
     }
 }
 
-TEST(LanguageTable, ReportLabelsLineUpInEnglishAndHungarian) {
-    const int labels[] = {170, 171, 172, 173, 174, 175, 176, 180, 181, 185, 186, 187, 201, 207, 211};
-    for (int base : kBases) {
-        for (int id : labels) {
-            const QString s = t(base + id);
-            EXPECT_FALSE(s.startsWith(u' ')) << base + id;
-            EXPECT_FALSE(s.trimmed().isEmpty()) << base + id;
-            if (base == 0 || base == kHu) {
-                const int width = (base == kHu && id == 180) ? 28 : 26;
-                EXPECT_EQ(s.size(), width) << base + id;
-                EXPECT_TRUE(s.endsWith(u' ')) << base + id; // a blank before the value
-            } else {
-                EXPECT_FALSE(s.endsWith(u' ')) << base + id;
+// The reports print a label, then a print zone, then the value: a label of
+// another length than its block's lands in another zone and its value leaves
+// the column. Each block's labels have the English block's width in every
+// language (Hungarian 180 is two longer, as its table has it); column heads
+// joined with fixed blanks keep the English head's length.
+TEST(LanguageTable, ReportLabelsOfOneBlockHaveTheEnglishWidth) {
+    struct Block {
+        const char* name;
+        QList<int> ids;
+        bool heads; // column heads: each its own English length
+    };
+    const Block blocks[] = {
+        {"records header", {170, 171, 172, 173, 174, 175, 176, 180}, false},
+        {"time-limit table", {181, 185, 186, 187}, false},
+        {"register report header", {172, 207}, false},
+        {"CSV headers", {172, 201, 211}, false},
+        {"records column heads", {189, 190, 191, 192}, true},
+        {"register column heads", {208, 209, 210}, true},
+    };
+    for (const Block& b : blocks) {
+        for (int base : kBases) {
+            for (int id : b.ids) {
+                const QString s = t(base + id);
+                const int english = int(t(id).size());
+                const int width = (base == kHu && id == 180) ? english + 2 : english;
+                EXPECT_EQ(s.size(), width) << b.name << ": " << base + id << " \"" << s.toStdString() << '"';
+                if (b.heads) continue;
+                EXPECT_EQ(english, 26) << id;
+                EXPECT_FALSE(s.startsWith(u' ')) << base + id;
+                // The wording ends in its colon; only blanks follow, at least one.
+                EXPECT_TRUE(s.trimmed().endsWith(u':')) << base + id;
+                EXPECT_TRUE(s.endsWith(u' ')) << base + id;
             }
         }
     }

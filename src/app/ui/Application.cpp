@@ -312,6 +312,7 @@ void Application::setUpGrid() {
 
 void Application::Set_Language_Texts(bool resetExit) {
     m_flags.Lang_Base = LanguageTable::kBaseStep * m_flags.Lang_Index;
+    m_qtTranslation.use(m_flags.Lang_Index);
     if (m_main) {
         m_main->text = texts();
         applyLanguageTexts(m_main.get(), "Main_frm", m_main->text, resetExit);

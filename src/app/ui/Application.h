@@ -8,6 +8,7 @@
 #include "core/MemoryImage.h"
 #include "core/RawRecord.h"
 #include "core/Texts.h"
+#include "platform/QtTranslation.h"
 #include "register/RegisterState.h"
 
 #include <QObject>
@@ -128,6 +129,8 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<Main_frm> m_main;
+    // Qt's own dialogs and buttons in the chosen language.
+    QtTranslation m_qtTranslation;
     bool m_ended = false;
     bool m_restarting = false;
     // A language change restarts the windows on the adapter already in use:

@@ -5,6 +5,7 @@
 
 #include "core/LanguageTable.h"
 #include "core/Settings.h"
+#include "platform/QtTranslation.h"
 #include "register/RegisterFixtures.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -278,6 +280,54 @@ TEST_F(ProgramAboutTest, StoredLanguageAndAdapterSurviveANewProgram) {
     EXPECT_EQ(app->flags().PortType, 5);
     EXPECT_EQ(app->adapterPortName(), "COM3");
     EXPECT_EQ(app->mainForm()->menuFile->title(), table(150, 3));
+}
+
+// Qt's own texts (message-box buttons, the printer and file dialogs) follow
+// the language chosen in the options window, where Qt's translation of it is
+// installed (Debian: qt6-translations-l10n, which has no Romanian), and go
+// back to English with it.
+TEST_F(ProgramAboutTest, QtsOwnTextsFollowTheLanguage) {
+    struct Row {
+        int lang;
+        const char* cancel; // the Cancel and No buttons, the printer dialog's title
+        const char* no;
+        const char* print;
+    };
+    const Row rows[] = {{1, "Mégse", "Nem", "Nyomtatás"},
+                        {2, "Zrušiť", "Nie", "Tlačiť"},
+                        {4, "Annuleren", "Nee", "Afdrukken"},
+                        {3, "Cancel", "No", "Print"},
+                        {0, "Cancel", "No", "Print"}};
+    for (int lang : {1, 2, 4})
+        if (QtTranslation::fileFor(lang).isEmpty())
+            GTEST_SKIP() << "Qt's translations are not installed (qtbase_"
+                         << QtTranslation::languageCode(lang).toStdString()
+                         << ".qm, Debian package qt6-translations-l10n)";
+    auto buttonText = [](QMessageBox::StandardButton b) {
+        QMessageBox box(QMessageBox::Question, "t", "x", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        return box.button(b)->text().remove(u'&');
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.lang);
+        About_frm& about = openAbout();
+        about.LanguageBox->setCurrentIndex(r.lang);
+        emit about.LanguageBox->activated(r.lang);
+        ASSERT_EQ(app->flags().Lang_Index, r.lang);
+        if (r.lang == 3 && !QtTranslation::fileFor(3).isEmpty()) continue; // a newer Debian's Romanian
+        // Romanian keeps English, not the texts of the language before it.
+        EXPECT_EQ(buttonText(QMessageBox::Cancel), QString::fromUtf8(r.cancel));
+        EXPECT_EQ(buttonText(QMessageBox::No), QString::fromUtf8(r.no));
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QString::fromUtf8(r.print));
+    }
+    // A program started in a stored language has Qt's texts in it at once;
+    // they leave with the program.
+    openAbout().LanguageBox->setCurrentIndex(4);
+    emit app->aboutWindow()->LanguageBox->activated(4);
+    app.reset();
+    EXPECT_EQ(buttonText(QMessageBox::Cancel), "Cancel");
+    app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
+    ASSERT_EQ(app->Main(), Application::StartResult::Running);
+    EXPECT_EQ(buttonText(QMessageBox::Cancel), "Annuleren");
 }
 
 } // namespace

@@ -72,6 +72,36 @@ TEST_F(ReportsPdf, RecordsReportOfTheSampleInBothOrientations) {
     EXPECT_TRUE(dialogs.messages().empty());
 }
 
+// The records report of the sample in each language, as the user gets it
+// after choosing the language: its labels, the mechanical status beside the
+// logo, the time-limit table. With QV_SCREENSHOT_DIR set the PDFs are kept
+// (records-<language>.pdf) to be looked at.
+TEST_F(ReportsPdf, RecordsReportInEveryLanguage) {
+    const char* codes[] = {"en", "hu", "sk", "ro", "nl"};
+    for (int lang : {1, 2, 3, 4, 0}) {
+        SCOPED_TRACE(lang);
+        ASSERT_EQ(app->changeLanguage(lang), Application::StartResult::Running);
+        w = app->mainForm();
+        g = w->Tabla;
+        readSample();
+        const QString pdf = toPdf(QStringLiteral("records-%1.pdf").arg(codes[lang]));
+        dialogs.answerPrinter(true).answer(QString("1")).answer(QString("229"));
+        w->menu_Adat_print->trigger();
+        EXPECT_TRUE(dialogs.scriptDone());
+        const QString text = pdfText(pdf);
+        for (int id : {166, 170, 171, 172, 173, 174, 175, 176, 180, 181, 185, 186, 187, 188, 200})
+            EXPECT_TRUE(text.contains(app->text(id).trimmed())) << id << "\n" << text.left(1500).toStdString();
+        auto followedBy = [&](int id, const QString& value) {
+            return text.contains(QRegularExpression(QRegularExpression::escape(app->text(id).trimmed()) +
+                                                    "\\s+" + QRegularExpression::escape(value)));
+        };
+        EXPECT_TRUE(followedBy(161, "0027 / 018 max."));
+        EXPECT_TRUE(followedBy(180, "229"));
+        EXPECT_TRUE(text.contains("0229 "));
+    }
+    EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST_F(ReportsPdf, AReadOutBetweenPagesDoesNotMixIntoTheReport) {
     readSample();
     const QString pdf = toPdf("records-copy.pdf");
