@@ -236,7 +236,8 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         if ((r.data.size() == 33 || r.data.size() == 49) && r.data.size() == r.subCmd && crc8(r.data) == 0)
             for (std::size_t row : {0U, 2U, 3U})
                 std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(header::LimitRowSize * row),
-                            header::LimitRowSize, m_image.Header_Block().begin() + header::limitMax(row).offset);
+                            header::LimitRowSize,
+                            m_image.Header_Block().begin() + header::limitMax(row).offset);
         break;
     case kMechStatus:
         if (r.data.size() == 7 && (r.data[0] ^ r.data[1]) == 0xFF &&

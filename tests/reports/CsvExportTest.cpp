@@ -84,7 +84,8 @@ TEST_F(CsvExportFixture, AnAutomaticSaveKeepsTheFileItWouldReplace) {
         exporter().menu_Adat_Save_CSV_Click();
         EXPECT_TRUE(dialogs.calls().empty());
         EXPECT_EQ(fileBytes(inFolder(QLatin1String(c.kept))), "the earlier save");
-        EXPECT_TRUE(fileBytes(inFolder(QLatin1String(c.saved))).startsWith("AF> ")) << "the newest under the name";
+        EXPECT_TRUE(fileBytes(inFolder(QLatin1String(c.saved))).startsWith("AF> "))
+            << "the newest under the name";
         for (const char* taken : c.taken)
             EXPECT_EQ(fileBytes(inFolder(QLatin1String(taken))), QByteArray("kept before: ") + taken);
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), c.taken.size() + 2);
@@ -97,7 +98,8 @@ TEST_F(CsvExportFixture, AnAutomaticSaveKeepsTheFileItWouldReplace) {
     logFile.clear();
     dialogs.answer(inFolder(QStringLiteral("chosen.csv")));
     exporter().menu_Adat_Save_CSV_Click();
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("chosen.csv")});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("chosen.csv")});
 }
 
 TEST_F(CsvExportFixture, WithoutRecordsTheFileEndsAfterTheCount) {

@@ -1,9 +1,9 @@
 // The settings records the service window writes, and the small rules of its
 // commands, as pure functions.
+#include "service/SettingsPages.h"
 #include "core/Crc.h"
 #include "core/Format.h"
 #include "core/TimeConv.h"
-#include "service/SettingsPages.h"
 #include "support/LoggingBeginTexts.h"
 
 #include <QLocale>
@@ -108,7 +108,8 @@ TEST(SettingsPages, LoggingBeginKeepsTheTimeOfDayWhateverTheDateForm) {
     for (const char* locale : {"sv_SE", "en_GB"}) {
         QLocale::setDefault(QLocale(QLatin1String(locale)));
         const QDateTime at(QDate(2024, 7, 1), QTime(12, 0, 0));
-        EXPECT_EQ(loggingBegin(loggingBeginText(at)), at) << locale << " " << loggingBeginText(at).toStdString();
+        EXPECT_EQ(loggingBegin(loggingBeginText(at)), at)
+            << locale << " " << loggingBeginText(at).toStdString();
     }
     // A date with anything but a time after it is no logging begin.
     QLocale::setDefault(QLocale(QLatin1String("sv_SE")));

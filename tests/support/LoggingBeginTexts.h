@@ -16,6 +16,7 @@ struct LoggingBeginText {
     std::int32_t seconds;
 };
 
+// clang-format off
 inline constexpr LoggingBeginText kLoggingBeginTexts[] = {
     {"sv_SE", "2024-07-01 12:00:00", 1719831600},
     {"sv_SE", "2024-12-13 08:38:25", 1734079105},
@@ -31,5 +32,6 @@ inline constexpr LoggingBeginText kLoggingBeginTexts[] = {
     {"de_DE", "01.07.2024 12:00:00", 1719831600},
     {"de_DE", "2024-07-01 12:30:00", 1719833400},
 };
+// clang-format on
 
 } // namespace qv::test

@@ -92,8 +92,8 @@ QString DataFileLoad::keyMessage(const DataFileKey& key) const {
     }
     // Given nowhere: the places it was looked for.
     const QString name = QStringLiteral("DataKey");
-    return m.text(kDataFileKeyNotSet) + u'\n' + m.text(kKeyLookedFor) + u'\n' + fileSecretPlace(name) + u'\n' +
-           userSecretPlace(name);
+    return m.text(kDataFileKeyNotSet) + u'\n' + m.text(kKeyLookedFor) + u'\n' + fileSecretPlace(name) +
+           u'\n' + userSecretPlace(name);
 }
 
 void DataFileLoad::refusedMessage(DataFileOutcome outcome, const QString& file_name, const DataFileKey& key) {

@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace qv::test {
 namespace {

@@ -293,12 +293,14 @@ TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) 
     load().Data_file_Proccess(name, 0);
     const auto m = onlyMessage();
     // Where the program looked: the .Sec file and the per-user setting.
-    const QString userFile = QSettings(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV").fileName();
-    EXPECT_EQ(m.text, name + CR +
-                          "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
-                          "the [SECURITY] section of the .Sec settings file.\nThe program looked for it in:\n" +
-                          folder.filePath("quorivantel.Sec") + " [SECURITY] DataKey\n" + userFile +
-                          " [Security] DataKey");
+    const QString userFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV").fileName();
+    EXPECT_EQ(m.text,
+              name + CR +
+                  "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
+                  "the [SECURITY] section of the .Sec settings file.\nThe program looked for it in:\n" +
+                  folder.filePath("quorivantel.Sec") + " [SECURITY] DataKey\n" + userFile +
+                  " [Security] DataKey");
     EXPECT_TRUE(userFile.startsWith(folder.configPath())) << userFile.toStdString();
     EXPECT_EQ(m.icon, MsgIcon::Exclamation);
     EXPECT_EQ(m.title, "Data file error");
@@ -334,7 +336,8 @@ TEST_F(DataFileLoadFixture, AMalformedKeySaysWhatIsWrongAndWhereItIsSet) {
         {"DataKey=QvDemo21x\n", "", "", keyLength + secFile + " [SECURITY] DataKey"},
         {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "", "0x1032547698BADCFE",
          chaining + userFile + " [Security] DataIV"},
-        {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "Demo", "", keyLength + userFile + " [Security] DataKey"},
+        {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "Demo", "",
+         keyLength + userFile + " [Security] DataKey"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sec + std::string(" / ") + c.userKey + " / " + c.userIv);

@@ -14,13 +14,13 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QProcess>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimerEvent>
 #include <map>
 
@@ -310,7 +310,8 @@ TEST_F(DemoStart, ThePlainDemoKeepsItsSettingsInTheDemoFolderAndEmulatesNothing)
     EXPECT_EQ(userSettings()->fileName(), ini);
     EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Language/Type")).toString(), " 1");
     EXPECT_EQ(fileBytes(emulatedIni), emulatedSettings) << "the emulated demo's settings stay as they were";
-    EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_TRUE(dialogs.calls().empty()) << messages();
 }
 
@@ -328,10 +329,13 @@ TEST_F(DemoStart, AnEncipheredFileWithoutAKeyNamesWhereTheKeyWasLookedFor) {
     ASSERT_TRUE(runUntil([this] { return !dialogs.calls().empty(); }, 2000));
     ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
     const QString text = dialogs.calls()[0].text;
-    EXPECT_TRUE(text.startsWith(file + QChar(13) + QStringLiteral("The data-file key is not set!"))) << messages();
-    EXPECT_TRUE(text.contains(folder.filePath(QStringLiteral("quorivantel.Sec")) + QStringLiteral(" [SECURITY] DataKey")))
+    EXPECT_TRUE(text.startsWith(file + QChar(13) + QStringLiteral("The data-file key is not set!")))
         << messages();
-    EXPECT_TRUE(text.contains(userSettings()->fileName() + QStringLiteral(" [Security] DataKey"))) << messages();
+    EXPECT_TRUE(text.contains(folder.filePath(QStringLiteral("quorivantel.Sec")) +
+                              QStringLiteral(" [SECURITY] DataKey")))
+        << messages();
+    EXPECT_TRUE(text.contains(userSettings()->fileName() + QStringLiteral(" [Security] DataKey")))
+        << messages();
     EXPECT_FALSE(flags().Image_Loaded);
 }
 

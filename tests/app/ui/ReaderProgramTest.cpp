@@ -4,10 +4,10 @@
 #include "RecordsGridFixture.h"
 #include "app/ui/MainCollectorView.h"
 
+#include "HidOnItsThread.h"
 #include "core/Format.h"
 #include "core/TimeConv.h"
 #include "emulator/EmulatedHidLibrary.h"
-#include "HidOnItsThread.h"
 #include "emulator/EmulatedReader.h"
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
@@ -653,7 +653,8 @@ TEST_F(ReaderProgramTest, TheLoggingBeginReachesTheCollectorOnTheReaderWithItsTi
                                           [](const auto& c) { return c.cmd == reader::Cmd_Set_Logging; });
         ASSERT_NE(logging, sent.end());
         ASSERT_EQ(logging->data.size(), 8U);
-        EXPECT_EQ(static_cast<std::int32_t>(logging->data[4] | (logging->data[5] << 8) | (logging->data[6] << 16) |
+        EXPECT_EQ(static_cast<std::int32_t>(logging->data[4] | (logging->data[5] << 8) |
+                                            (logging->data[6] << 16) |
                                             (std::uint32_t{logging->data[7]} << 24)),
                   r.seconds);
         // Read back: the collector's header through the reader.

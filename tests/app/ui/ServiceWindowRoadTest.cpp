@@ -470,8 +470,9 @@ TEST_F(ServiceRoad, TheLoggingBeginReachesTheCollectorWithItsTimeOfDay) {
         sw().Cmd_Set->click();
         ASSERT_TRUE(dialogs.calls().empty()) << dialogs.calls()[0].text.toStdString();
         const auto at = c->memory(0x00DC, 4);
-        EXPECT_EQ(static_cast<std::int32_t>(at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t{at[3]} << 24)),
-                  r.seconds);
+        EXPECT_EQ(
+            static_cast<std::int32_t>(at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t{at[3]} << 24)),
+            r.seconds);
         tickUntilRead();
         ASSERT_TRUE(flags().Data_Read);
         EXPECT_EQ(loggingBeginSeconds(sw().Box_Logg_Begin->text()), r.seconds)
