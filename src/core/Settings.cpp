@@ -174,4 +174,17 @@ QString secretSetting(const QString& key, const QString& fallback) {
     return fromFile == unknownSetting() ? fallback : fromFile;
 }
 
+QString userSecretPlace(const QString& key) {
+    return userSettings()->fileName() + QStringLiteral(" [Security] ") + key;
+}
+
+QString fileSecretPlace(const QString& key) {
+    return ProgramFolder::secFile() + QStringLiteral(" [SECURITY] ") + key;
+}
+
+QString secretSettingOrigin(const QString& key) {
+    const bool own = !userSettings()->value(QStringLiteral("Security/") + key).toString().isEmpty();
+    return own ? userSecretPlace(key) : fileSecretPlace(key);
+}
+
 } // namespace qv

@@ -74,4 +74,11 @@ std::unique_ptr<QSettings> userSettings();
 // value in the file.
 QString secretSetting(const QString& key, const QString& fallback = unknownSetting());
 
+// Where a secret is looked for, as "<file> [<section>] <key>": the per-user
+// settings' file and the ".Sec" file.
+QString userSecretPlace(const QString& key);
+QString fileSecretPlace(const QString& key);
+// The place secretSetting(key) takes its value from.
+QString secretSettingOrigin(const QString& key);
+
 } // namespace qv

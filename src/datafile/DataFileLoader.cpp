@@ -68,9 +68,18 @@ DataFileCheck finish(DataFileCheck c, std::span<const std::uint8_t> image) {
 DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText) {
     DataFileKey k;
     if (keyText.isEmpty() || keyText == unknownSetting()) return k;
+    // The cipher takes 8 bytes: a shorter key would be filled up with zeros
+    // and a longer one cut, both silently another key.
+    if (ansi::fromUnicode(keyText).size() != static_cast<qsizetype>(Des::Block{}.size())) {
+        k.fault = DataFileKey::Fault::KeyLength;
+        return k;
+    }
     if (!chainingText.isEmpty() && chainingText != unknownSetting()) {
         const auto iv = parseHexBlock(chainingText);
-        if (!iv) return k;
+        if (!iv) {
+            k.fault = DataFileKey::Fault::ChainingValue;
+            return k;
+        }
         k.chainingValue = *iv;
     }
     k.key = keyText;
@@ -78,8 +87,12 @@ DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText
 }
 
 DataFileKey dataFileKeyFromSettings() {
-    return parseDataFileKey(secretSetting(QStringLiteral("DataKey")),
-                            secretSetting(QStringLiteral("DataIV")));
+    const QString keyName = QStringLiteral("DataKey");
+    const QString chainingName = QStringLiteral("DataIV");
+    DataFileKey k = parseDataFileKey(secretSetting(keyName), secretSetting(chainingName));
+    if (k.fault == DataFileKey::Fault::KeyLength) k.faultOrigin = secretSettingOrigin(keyName);
+    if (k.fault == DataFileKey::Fault::ChainingValue) k.faultOrigin = secretSettingOrigin(chainingName);
+    return k;
 }
 
 int pageNumberOfLength(std::int64_t length) {

@@ -15,7 +15,8 @@ constexpr int kBlock = 256;
 constexpr int kFrameOverhead = 6;
 // Commands the reader acts on.
 constexpr std::uint8_t kService = 0x05, kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B,
-                       kRestart = 0x0C, kRead = 0x0F, kSetClock = 0x10, kMechStatus = 0x14, kWriteNote = 0x15;
+                       kRestart = 0x0C, kRead = 0x0F, kSetClock = 0x10, kSetLogging = 0x11, kSetLimits = 0x12,
+                       kMechStatus = 0x14, kWriteNote = 0x15;
 // Its answers.
 constexpr std::uint8_t kButtonId = 0x01, kThermoId = 0x02, kDownloadStart = 0x03, kBlockHeader = 0x04,
                        kAbort = 0x07, kStatus = 0x0E, kAlert = 0x17;
@@ -220,6 +221,23 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         break;
     case kService:
         if (r.subCmd == 1 || r.subCmd == 2 || r.subCmd == 5) deleteRecords();
+        break;
+    case kSetLogging:
+        // Overwrite flag, standby time and logging begin with their CRC-8 in
+        // front, fed from the last byte down: the collector's own block.
+        if (r.data.size() == header::Group50.size &&
+            crc8(std::vector<std::uint8_t>(r.data.rbegin(), r.data.rend())) == 0)
+            std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + header::Group50.offset);
+        break;
+    case kSetLimits:
+        // Four rows of maximum and minimum texts (older collectors add 16
+        // unit characters), the CRC-8 of all of them last. Row 1 is the
+        // timer's, which the header page gives its clocks' place.
+        if ((r.data.size() == 33 || r.data.size() == 49) && r.data.size() == r.subCmd && crc8(r.data) == 0)
+            for (std::size_t row : {0U, 2U, 3U})
+                std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(header::LimitRowSize * row),
+                            header::LimitRowSize,
+                            m_image.Header_Block().begin() + header::limitMax(row).offset);
         break;
     case kMechStatus:
         if (r.data.size() == 7 && (r.data[0] ^ r.data[1]) == 0xFF &&

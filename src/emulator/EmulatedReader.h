@@ -34,9 +34,9 @@ struct ReaderFaults {
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports
 //   no answer for kAckTimeoutMs -> the block again (given up after 3 tries)
 //
-// The collector commands (0x05 deletion, 0x10 clock, 0x14 mechanical status,
-// 0x15 note) change the collector image as the collector would; they get
-// no answer.
+// The collector commands (0x05 deletion, 0x10 clock, 0x11 logging settings,
+// 0x12 time limits, 0x14 mechanical status, 0x15 note) change the collector
+// image as the collector would; they get no answer.
 //
 // Reports leave the reader one per `reportIntervalMs` of its own time, which
 // `advance` moves (0: at once, as tests want).

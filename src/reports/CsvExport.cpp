@@ -3,6 +3,7 @@
 #include "core/Format.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "reports/KeptFile.h"
 #include "reports/RecordsCsv.h"
 #include "reports/RegisterCsv.h"
 #include "reports/TimeLimitRule.h"
@@ -52,10 +53,13 @@ void CsvExport::fileError(const QString& name, const QString& description) {
                       MsgIcon::Critical, MsgButtons::Ok, m.errorTitle);
 }
 
-std::unique_ptr<CsvSink> CsvExport::openSink(const QString& name) {
+QString CsvExport::pathOf(const QString& name) const {
     const QString folder = m.programFolder ? m.programFolder() : QString();
-    const QString path = folder.isEmpty() ? name : QDir(folder).absoluteFilePath(name);
-    std::unique_ptr<CsvSink> sink = m.sinks(path);
+    return folder.isEmpty() ? name : QDir(folder).absoluteFilePath(name);
+}
+
+std::unique_ptr<CsvSink> CsvExport::openSink(const QString& name) {
+    std::unique_ptr<CsvSink> sink = m.sinks(pathOf(name));
     if (sink->open()) return sink;
     fileError(name, sink->errorString());
     return nullptr;
@@ -136,8 +140,10 @@ void CsvExport::menu_Adat_Save_CSV_Click() {
     m.view.setGaugeMaximum(c.N - 1 <= 0 ? 1 : c.N);
     m.view.letEventsRun();
 
+    // A name nobody was asked about replaces no earlier save.
+    const bool keepOld = !m.Log_File.isEmpty();
     bool written = false;
-    if (auto sink = openSink(target.name)) written = writeRecords(*sink, target.name, c);
+    if (auto sink = openSink(target.name)) written = writeRecords(*sink, target.name, c, keepOld);
     // The collector's records are erased only once they are safe in the file.
     if (written && target.automatic && m.clockAndErase) m.clockAndErase();
     if (written) {
@@ -154,7 +160,7 @@ const Entlist_Item* CsvExport::entryOf(int record) const {
                                                              : nullptr;
 }
 
-bool CsvExport::writeRecords(CsvSink& sink, const QString& name, const Counts& c) {
+bool CsvExport::writeRecords(CsvSink& sink, const QString& name, const Counts& c, bool keepOld) {
     recordsCsv::Header h;
     if (m.flags.Image_Loaded) {
         h.prefix = kAutomaticPrefix;
@@ -195,7 +201,15 @@ bool CsvExport::writeRecords(CsvSink& sink, const QString& name, const Counts& c
             m.view.setGaugeValue(gauge);
         }
     }
-    return commitFile(sink, name);
+    if (!keepOld) return commitFile(sink, name);
+    const KeptFile kept = keepExistingFile(pathOf(name));
+    if (!kept.ok) {
+        fileError(name, kept.error);
+        return false;
+    }
+    if (commitFile(sink, name)) return true;
+    dropKeptFile(kept);
+    return false;
 }
 
 } // namespace qv

@@ -45,7 +45,9 @@ public:
 // register (`menu_Lajstrom_Save_CSV_Click`).
 //
 //   file name (Log_File / List_File, else the save dialog) -> lines to a
-//   temporary file -> commit (flushed, renamed over the old file)
+//   temporary file -> records under Log_File's name: an earlier file of that
+//   name kept under its own date and time (KeptFile.h) -> commit (flushed,
+//   renamed over the old file)
 //   -> automatic save only: the collector's clock and the erase of its records
 //
 // A failed write shows one message naming the CSV file, leaves the old file
@@ -97,10 +99,12 @@ private:
     // The sink for a file name (relative names in the program folder), opened;
     // null after the failure message.
     std::unique_ptr<CsvSink> openSink(const QString& name);
+    QString pathOf(const QString& name) const;
     bool writeAll(CsvSink& sink, const QString& name, const QStringList& lines);
     bool commitFile(CsvSink& sink, const QString& name);
     void fileError(const QString& name, const QString& description);
-    bool writeRecords(CsvSink& sink, const QString& name, const Counts& c);
+    // `keepOld`: a file already there is kept, not replaced.
+    bool writeRecords(CsvSink& sink, const QString& name, const Counts& c, bool keepOld);
     // The register entry of a record, null when it has none.
     const Entlist_Item* entryOf(int record) const;
 

@@ -23,13 +23,15 @@ void putBoxText(std::uint8_t* out, const QString& text) {
         out[k] = static_cast<std::uint8_t>(bytes[k]);
 }
 
-// The short date as vb::ShortDate writes it (four-digit year), or ISO.
+// The short date as vb::ShortDate writes it (four-digit year), or year-month-day.
+// The whole text is the date: Qt's ISO date reader would also take a date
+// with a time after it and drop the time.
 std::optional<QDate> shortDateValue(const QString& text) {
     const QLocale locale;
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QStringLiteral("yyyy"))) format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     QDate d = locale.toDate(text, format);
-    if (!d.isValid()) d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid()) return std::nullopt;
     return d;
 }

@@ -317,17 +317,29 @@ TEST(DataFileLoader, UnpackFillsTheLoadedPagesAndLeavesNothingOfAnEarlierCollect
 }
 
 TEST(DataFileLoader, KeyFromSettingsTexts) {
-    EXPECT_FALSE(parseDataFileKey(QString(), QStringLiteral("0011223344556677")).isSet());
-    EXPECT_FALSE(parseDataFileKey(QStringLiteral("unknown"), QString()).isSet());
-    const DataFileKey noIv = parseDataFileKey(QStringLiteral("abc"), QStringLiteral("unknown"));
-    EXPECT_TRUE(noIv.isSet());
-    EXPECT_EQ(noIv.chainingValue, Des::Block{});
+    using Fault = DataFileKey::Fault;
     const DataFileKey k = parseDataFileKey(QStringLiteral("Qv-Test1"), QStringLiteral(" 0f1E2d3C4b5A6978 "));
     EXPECT_EQ(k.key, QStringLiteral("Qv-Test1"));
     EXPECT_EQ(k.chainingValue, (Des::Block{0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78}));
-    // A chaining value that is not 16 hex digits sets no key at all.
-    EXPECT_FALSE(parseDataFileKey(QStringLiteral("abc"), QStringLiteral("0011")).isSet());
-    EXPECT_FALSE(parseDataFileKey(QStringLiteral("abc"), QStringLiteral("00112233445566XY")).isSet());
+    const DataFileKey noIv = parseDataFileKey(QStringLiteral("Qv-Test1"), QStringLiteral("unknown"));
+    EXPECT_TRUE(noIv.isSet());
+    EXPECT_EQ(noIv.chainingValue, Des::Block{});
+    // Not given is no fault; a key of another length or a chaining value
+    // that is not 16 hex digits sets no key at all and says which it was.
+    struct Case {
+        const char* key;
+        const char* chaining;
+        Fault fault;
+    };
+    for (const Case c : {Case{"", "0011223344556677", Fault::None}, Case{"unknown", "", Fault::None},
+                         Case{"abc", "unknown", Fault::KeyLength}, Case{"Qv-Test12", "", Fault::KeyLength},
+                         Case{"Qv-Test1", "0011", Fault::ChainingValue},
+                         Case{"Qv-Test1", "00112233445566XY", Fault::ChainingValue},
+                         Case{"Qv-Test1", "0x112233445566778", Fault::ChainingValue}}) {
+        const DataFileKey bad = parseDataFileKey(QString::fromUtf8(c.key), QString::fromUtf8(c.chaining));
+        EXPECT_FALSE(bad.isSet()) << c.key << " " << c.chaining;
+        EXPECT_EQ(bad.fault, c.fault) << c.key << " " << c.chaining;
+    }
 }
 
 } // namespace

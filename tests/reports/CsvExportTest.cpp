@@ -45,6 +45,63 @@ TEST_F(CsvExportFixture, AutomaticSaveWritesTheExpectedRecordsFileThenErases) {
     EXPECT_EQ(window.gaugeValues, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
 }
 
+// A save under Log_File's name never replaces an earlier file: that one is
+// kept under its own modification time, and under a further number when that
+// name is taken too. A save through the dialog, whose user chose the name,
+// replaces.
+TEST_F(CsvExportFixture, AnAutomaticSaveKeepsTheFileItWouldReplace) {
+    nightRound();
+    const QDateTime modified(QDate(2026, 12, 13), QTime(8, 38, 25));
+    auto oldFile = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder.write(name, bytes);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    struct Case {
+        const char* logFile;
+        const char* saved;
+        std::vector<const char*> taken; // kept names already there
+        const char* kept;
+    };
+    const std::vector<Case> cases = {
+        {"export.csv", "export_0123456789ABCDEF.csv", {}, "export_0123456789ABCDEF.20261213-083825.csv"},
+        {"export.csv",
+         "export_0123456789ABCDEF.csv",
+         {"export_0123456789ABCDEF.20261213-083825.csv", "export_0123456789ABCDEF.20261213-083825-2.csv"},
+         "export_0123456789ABCDEF.20261213-083825-3.csv"},
+        {"day.one.csv", "day_0123456789ABCDEF.one.csv", {}, "day_0123456789ABCDEF.20261213-083825.one.csv"},
+        {"none", "none.CSV", {}, "none.20261213-083825.CSV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logFile);
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+        oldFile(QLatin1String(c.saved), "the earlier save");
+        for (const char* taken : c.taken)
+            oldFile(QLatin1String(taken), QByteArray("kept before: ") + taken);
+        logFile = QLatin1String(c.logFile);
+        exporter().menu_Adat_Save_CSV_Click();
+        EXPECT_TRUE(dialogs.calls().empty());
+        EXPECT_EQ(fileBytes(inFolder(QLatin1String(c.kept))), "the earlier save");
+        EXPECT_TRUE(fileBytes(inFolder(QLatin1String(c.saved))).startsWith("AF> "))
+            << "the newest under the name";
+        for (const char* taken : c.taken)
+            EXPECT_EQ(fileBytes(inFolder(QLatin1String(taken))), QByteArray("kept before: ") + taken);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), c.taken.size() + 2);
+    }
+
+    // The user chose the name in the dialog: the file is replaced.
+    QDir(folder.path()).removeRecursively();
+    QDir().mkpath(folder.path());
+    oldFile(QStringLiteral("chosen.csv"), "the earlier save");
+    logFile.clear();
+    dialogs.answer(inFolder(QStringLiteral("chosen.csv")));
+    exporter().menu_Adat_Save_CSV_Click();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("chosen.csv")});
+}
+
 TEST_F(CsvExportFixture, WithoutRecordsTheFileEndsAfterTheCount) {
     // An older collector whose records hold no year: nothing is offered.
     reg.Entlist_File = QStringLiteral("/qv/lajstrom.dat");

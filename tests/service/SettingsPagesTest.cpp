@@ -1,9 +1,10 @@
 // The settings records the service window writes, and the small rules of its
 // commands, as pure functions.
+#include "service/SettingsPages.h"
 #include "core/Crc.h"
 #include "core/Format.h"
 #include "core/TimeConv.h"
-#include "service/SettingsPages.h"
+#include "support/LoggingBeginTexts.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -91,6 +92,28 @@ TEST(SettingsPages, LoggingBeginReadsTheFormTheWindowWrites) {
     }
     QLocale::setDefault(QLocale(QLatin1String("en_US")));
     for (const char* bad : {"", "tomorrow", "13:05:09", "2026-02-30", "3/7/2026 25:00:00"})
+        EXPECT_FALSE(loggingBegin(QString::fromUtf8(bad))) << bad;
+    QLocale::setDefault(QLocale::c());
+}
+
+// Every form a user meets or types keeps its time of day, also where the
+// date is written year first (an ISO date reader would take the date and
+// drop the rest).
+TEST(SettingsPages, LoggingBeginKeepsTheTimeOfDayWhateverTheDateForm) {
+    for (const LoggingBeginText& r : kLoggingBeginTexts) {
+        QLocale::setDefault(QLocale(QLatin1String(r.locale)));
+        EXPECT_EQ(loggingBeginSeconds(QString::fromUtf8(r.text)), r.seconds) << r.locale << " " << r.text;
+    }
+    // The window writes what it reads back, to the second.
+    for (const char* locale : {"sv_SE", "en_GB"}) {
+        QLocale::setDefault(QLocale(QLatin1String(locale)));
+        const QDateTime at(QDate(2024, 7, 1), QTime(12, 0, 0));
+        EXPECT_EQ(loggingBegin(loggingBeginText(at)), at)
+            << locale << " " << loggingBeginText(at).toStdString();
+    }
+    // A date with anything but a time after it is no logging begin.
+    QLocale::setDefault(QLocale(QLatin1String("sv_SE")));
+    for (const char* bad : {"2024-07-01T12:00:00", "2024-07-01 noon", "2024-07-01 25:00:00", "2024-07-01x"})
         EXPECT_FALSE(loggingBegin(QString::fromUtf8(bad))) << bad;
     QLocale::setDefault(QLocale::c());
 }

@@ -35,6 +35,9 @@ constexpr int kDataFileError = 115;     // "Data file error"
 constexpr int kAgain = 112;             // "Again"
 constexpr int kLastClockSetting = 128;  // "Last Logger Clock Setting"
 constexpr int kDataFileKeyNotSet = 750; // "The data-file key is not set! ..."
+constexpr int kKeyLookedFor = 751;      // "The program looked for it in:"
+constexpr int kKeyLength = 752;         // "... (DataKey) is not 8 characters long. It is set in:"
+constexpr int kChainingValue = 753;     // "... (DataIV) is not 16 hexadecimal digits. It is set in:"
 
 // Error numbers and descriptions of the trap message, as the platform's
 // run-time errors name them.
@@ -78,15 +81,30 @@ void DataFileLoad::trapMessage(int number, const QString& description) {
                       MsgIcon::Critical, MsgButtons::Ok, startup::kProjectName);
 }
 
-void DataFileLoad::refusedMessage(DataFileOutcome outcome, const QString& file_name) {
+QString DataFileLoad::keyMessage(const DataFileKey& key) const {
+    switch (key.fault) {
+    case DataFileKey::Fault::KeyLength:
+        return m.text(kKeyLength) + u'\n' + key.faultOrigin;
+    case DataFileKey::Fault::ChainingValue:
+        return m.text(kChainingValue) + u'\n' + key.faultOrigin;
+    case DataFileKey::Fault::None:
+        break;
+    }
+    // Given nowhere: the places it was looked for.
+    const QString name = QStringLiteral("DataKey");
+    return m.text(kDataFileKeyNotSet) + u'\n' + m.text(kKeyLookedFor) + u'\n' + fileSecretPlace(name) +
+           u'\n' + userSecretPlace(name);
+}
+
+void DataFileLoad::refusedMessage(DataFileOutcome outcome, const QString& file_name, const DataFileKey& key) {
     switch (outcome) {
     case DataFileOutcome::Empty:
         m.dialogs.message(QStringLiteral("File: ") + file_name + kLineBreak + m.text(kDataFileError),
                           MsgIcon::Critical, MsgButtons::Ok, m.programTitle);
         break;
     case DataFileOutcome::NoKey:
-        m.dialogs.message(file_name + kLineBreak + m.text(kDataFileKeyNotSet), MsgIcon::Exclamation,
-                          MsgButtons::Ok, m.text(kDataFileError));
+        m.dialogs.message(file_name + kLineBreak + keyMessage(key), MsgIcon::Exclamation, MsgButtons::Ok,
+                          m.text(kDataFileError));
         break;
     default: // damaged, or a size no data file has
         damagedMessage(file_name);
@@ -125,16 +143,18 @@ void DataFileLoad::Data_file_Proccess(const QString& file_name, long pagenum_) {
     if (m.waitForDevices) m.waitForDevices();
     const bool memoryMode = pagenum_ != 0;
     QByteArray bytes;
+    DataFileKey key;
     DataFileCheck check;
     if (memoryMode) {
         check = checkMemoryImage(m.image.bytes(),
                                  static_cast<int>(std::clamp<long>(pagenum_, -1, kMaxBlocks + 1)));
     } else {
         if (!readFile(file_name, bytes)) return;
-        check = checkDataFile(bytes, m.key());
+        key = m.key();
+        check = checkDataFile(bytes, key);
     }
     if (!check.ok()) {
-        refusedMessage(check.outcome, file_name);
+        refusedMessage(check.outcome, file_name, key);
         if (memoryMode) m.flags.Image_Loaded = false;
         return;
     }

@@ -66,7 +66,9 @@ public:
 
 private:
     void damagedMessage(const QString& file_name);
-    void refusedMessage(DataFileOutcome outcome, const QString& file_name);
+    // `key`: the key the file was checked with; a missing one says why it is missing.
+    void refusedMessage(DataFileOutcome outcome, const QString& file_name, const DataFileKey& key = {});
+    QString keyMessage(const DataFileKey& key) const;
     // The whole file, or false after its message.
     bool readFile(const QString& file_name, QByteArray& bytes);
     void trapMessage(int number, const QString& description);

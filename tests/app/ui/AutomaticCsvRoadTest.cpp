@@ -4,8 +4,10 @@
 #include "OneWireRoadFixture.h"
 #include "support/FileBytes.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace qv::test {
 namespace {
@@ -63,6 +65,39 @@ TEST_F(AutomaticCsvRoad, DataFileRecordsAreSavedAndNothingGoesToTheBus) {
     EXPECT_TRUE(QFileInfo::exists(savedFile(w->Text5->text()))) << w->Text5->text().toStdString();
     EXPECT_TRUE(c->actions().isEmpty()) << c->actions().join(", ").toStdString();
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The collector's records are erased once saved: a later save of the same
+// collector, from the collector or a data file, keeps every earlier file as
+// it was, and the name holds the newest.
+TEST_F(AutomaticCsvRoad, LaterSavesOfTheCollectorKeepEveryEarlierFile) {
+    auto c = laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    const QString id = app->oneWire().Collector_ROM.left(16);
+    std::vector<QByteArray> saves;
+    pressRead();
+    ASSERT_EQ(c->serviceLetters(), QStringLiteral("B")) << "the collector was erased";
+    saves.push_back(fileBytes(savedFile(id)));
+    for (int load = 0; load < 2; ++load) {
+        sampleDataFileGrid();
+        ASSERT_EQ(w->Text5->text().left(16), id) << "the same collector";
+        saves.push_back(fileBytes(savedFile(id)));
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    const QStringList files =
+        QDir(folder.path()).entryList({"night_" + id + "*.csv"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    std::vector<QByteArray> found;
+    for (const QString& f : files) {
+        found.push_back(fileBytes(folder.filePath(f)));
+        EXPECT_FALSE(found.back().isEmpty()) << f.toStdString();
+    }
+    EXPECT_EQ(fileBytes(savedFile(id)), saves.back());
+    std::ranges::sort(found);
+    std::ranges::sort(saves);
+    EXPECT_EQ(found, saves) << "every save, byte for byte";
 }
 
 } // namespace

@@ -310,9 +310,16 @@ TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) 
     const QString name = sample("VQ21_night_round.vqf");
     load().Data_file_Proccess(name, 0);
     const auto m = onlyMessage();
-    EXPECT_EQ(m.text, name + CR +
-                          "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
-                          "the [SECURITY] section of the .Sec settings file.");
+    // Where the program looked: the .Sec file and the per-user setting.
+    const QString userFile =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV").fileName();
+    EXPECT_EQ(m.text,
+              name + CR +
+                  "The data-file key is not set!\nEnciphered data files need DataKey and DataIV in "
+                  "the [SECURITY] section of the .Sec settings file.\nThe program looked for it in:\n" +
+                  folder.filePath("quorivantel.Sec") + " [SECURITY] DataKey\n" + userFile +
+                  " [Security] DataKey");
+    EXPECT_TRUE(userFile.startsWith(folder.configPath())) << userFile.toStdString();
     EXPECT_EQ(m.icon, MsgIcon::Exclamation);
     EXPECT_EQ(m.title, "Data file error");
     before.expectEqual(Shown::of(*app));
@@ -322,6 +329,63 @@ TEST_F(DataFileLoadFixture, WithoutAKeyAnEncipheredFileIsRefusedWithItsMessage) 
     load().Data_file_Proccess(sample("VQ21_night_round_plain.vqf"), 0);
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_TRUE(app->flags().Image_Loaded);
+}
+
+// A key that is set but can't be one says what is wrong with it and where
+// it is set, in the file or in the per-user settings that override it.
+TEST_F(DataFileLoadFixture, AMalformedKeySaysWhatIsWrongAndWhereItIsSet) {
+    const QString name = sample("VQ21_night_round.vqf");
+    const QString secFile = folder.filePath("quorivantel.Sec");
+    QSettings user(QSettings::IniFormat, QSettings::UserScope, "VQ-21/TV", "VQ-21/TV");
+    const QString userFile = user.fileName();
+    struct Case {
+        const char* sec;     // the .Sec file's [SECURITY] lines
+        const char* userKey; // per-user Security/DataKey and DataIV ("" = not set)
+        const char* userIv;
+        QString text;
+    };
+    const QString keyLength = "The data-file key (DataKey) is not 8 characters long. It is set in:\n";
+    const QString chaining =
+        "The chaining value of the data-file key (DataIV) is not 16 hexadecimal digits. It is set in:\n";
+    const std::vector<Case> cases = {
+        {"DataKey=QvDemo21\nDataIV=1032547698BADCF\n", "", "", chaining + secFile + " [SECURITY] DataIV"},
+        {"DataKey=QvDemo21\nDataIV=1032547698BADCFG\n", "", "", chaining + secFile + " [SECURITY] DataIV"},
+        {"DataKey=QvDemo2\nDataIV=1032547698BADCFE\n", "", "", keyLength + secFile + " [SECURITY] DataKey"},
+        {"DataKey=QvDemo21x\n", "", "", keyLength + secFile + " [SECURITY] DataKey"},
+        {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "", "0x1032547698BADCFE",
+         chaining + userFile + " [Security] DataIV"},
+        {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "Demo", "",
+         keyLength + userFile + " [Security] DataKey"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sec + std::string(" / ") + c.userKey + " / " + c.userIv);
+        write("quorivantel.Sec", QByteArray("[SECURITY]\n") + c.sec);
+        user.setValue("Security/DataKey", c.userKey);
+        user.setValue("Security/DataIV", c.userIv);
+        user.sync();
+        const Shown before = Shown::of(*app);
+        dialogs.clear();
+        load().Data_file_Proccess(name, 0);
+        const auto m = onlyMessage();
+        EXPECT_EQ(m.text, name + CR + c.text);
+        EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(m.title, "Data file error");
+        before.expectEqual(Shown::of(*app));
+    }
+    // Every language says it in its own words, with the same place.
+    user.setValue("Security/DataKey", "");
+    user.setValue("Security/DataIV", "");
+    user.sync();
+    write("quorivantel.Sec", "[SECURITY]\nDataKey=QvDemo21\nDataIV=XYZ\n");
+    for (int lang = 1; lang < 5; ++lang) {
+        ASSERT_EQ(app->changeLanguage(lang), Application::StartResult::Running);
+        w = app->mainForm();
+        dialogs.clear();
+        load().Data_file_Proccess(name, 0);
+        const auto m = onlyMessage();
+        EXPECT_EQ(m.text, name + CR + app->text(753) + "\n" + secFile + " [SECURITY] DataIV") << lang;
+        EXPECT_NE(app->text(753) + "\n", chaining) << lang;
+    }
 }
 
 TEST_F(DataFileLoadFixture, ASecondLoadStartsANewRoundAndLeavesNothingOfTheFirst) {

@@ -1,10 +1,12 @@
 // The program started as ./run.sh starts it: the devices chosen from the
 // command line and the per-user setting as main() chooses them, on a program
-// folder filled as run.sh fills build/demo-home. The window's five timers
+// folder and per-user settings that run.sh's own set-up (tools/demo-home.sh)
+// gives it, as it gives build/demo-home. The window's five timers
 // tick at their own intervals on a modelled clock, each tick given by the
 // test at its time, so ticks and device reports come in the order a user's
 // program meets them, and the run takes no real time.
 #include "OneWireRoadFixture.h"
+#include "support/FileBytes.h"
 
 #include "app/DeviceSetup.h"
 #include "emulator/EmulatedHidLibrary.h"
@@ -16,6 +18,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimerEvent>
 #include <map>
 
@@ -45,33 +50,48 @@ protected:
     std::map<QTimer*, Due> due;
     static constexpr std::int64_t kLoadMs = 20;
 
+    // The home folder the set-up runs with: it must stay empty.
+    QTemporaryDir home;
+
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        // run.sh: resources/demo/*, resources/bitmaps/*.bmp, resources/samples/*.vqf
-        copyInto(QStringLiteral("resources/demo"), QStringLiteral("*"));
-        copyInto(QStringLiteral("resources/bitmaps"), QStringLiteral("*.bmp"));
-        copyInto(QStringLiteral("resources/samples"), QStringLiteral("*.vqf"));
         dialogs.autoOk(true);
     }
     void TearDown() override {
+        // What the windows still have queued (an activation after the options
+        // window closed) reaches them before they go, not the next test.
+        QCoreApplication::processEvents();
         app.reset();
         devices.reset();
     }
 
-    void copyInto(const QString& from, const QString& filter) {
-        const QDir dir(QStringLiteral(QV_SOURCE_DIR "/") + from);
-        for (const QString& name : dir.entryList({filter}, QDir::Files))
-            ASSERT_FALSE(folder.write(name, sourceFile(from + QLatin1Char('/') + name)).isEmpty());
+    // run.sh's set-up of the demo ("" or "--emulated") on the test's program
+    // folder; the per-user settings are where it points the program, taken
+    // as Qt takes XDG_CONFIG_HOME. Its configuration folder.
+    QString demoHome(const QString& mode) {
+        QProcess sh;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("QUORIVANTEL_HOME"));
+        sh.setProcessEnvironment(env);
+        sh.start(QStringLiteral("bash"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral(R"(. "$0/tools/demo-home.sh" && demo_home "$1" $2 &&)"
+                                 R"( printf '%s\n%s\n' "$QUORIVANTEL_HOME" "$XDG_CONFIG_HOME")"),
+                  QStringLiteral(QV_SOURCE_DIR), folder.path(), mode});
+        EXPECT_TRUE(sh.waitForFinished(10'000));
+        EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+        const QStringList out = QString::fromUtf8(sh.readAllStandardOutput()).split(u'\n');
+        EXPECT_GE(out.size(), 2);
+        if (out.size() < 2) return {};
+        EXPECT_EQ(out[0], folder.path()) << "the program folder";
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, out[1]);
+        return out[1];
     }
 
-    // main() with `arguments` after the program's name; `emulationSetting`
-    // writes the per-user setting run.sh --emulated writes.
-    void start(QStringList arguments, bool emulationSetting) {
-        if (emulationSetting) {
-            auto reg = userSettings();
-            reg->setValue(QLatin1String(DeviceSetup::kSetting), true);
-            reg->sync();
-        }
+    // main() with `arguments` after the program's name.
+    void start(QStringList arguments) {
         arguments.prepend(QStringLiteral("quorivantel"));
         devices = std::make_unique<DeviceSetup>(DeviceSetup::fromArguments(arguments, *userSettings(), clock));
         // The one difference from a user's run: the emulated bus keeps to the
@@ -184,7 +204,8 @@ protected:
 };
 
 TEST_F(DemoStart, EmulatedReaderAndAdapterReadTheRoundAsTheDataFileShowsIt) {
-    start({QStringLiteral("--emulated")}, true);
+    demoHome(QStringLiteral("--emulated"));
+    start({QStringLiteral("--emulated")});
 
     // The reader is found and the collector on it shown; it stays shown.
     ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000))
@@ -247,7 +268,8 @@ TEST_F(DemoStart, EmulatedReaderAndAdapterReadTheRoundAsTheDataFileShowsIt) {
 }
 
 TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {
-    start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))}, false);
+    demoHome(QString());
+    start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
     ASSERT_FALSE(devices->isEmulated());
     ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded && w()->Command2->isEnabled(); }, 2000))
         << "the file is loaded";
@@ -257,6 +279,64 @@ TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {
     run(10'000 - clock.tickMs());
     EXPECT_TRUE(dialogs.calls().empty()) << messages();
     EXPECT_TRUE(roundRead());
+}
+
+// ./run.sh after ./run.sh --emulated: the plain demo starts on no emulated
+// device, and what its user chooses stays in the demo's folder, apart from
+// the emulated demo's settings; nothing is written into the home folder.
+TEST_F(DemoStart, ThePlainDemoKeepsItsSettingsInTheDemoFolderAndEmulatesNothing) {
+    const QString emulatedConfig = demoHome(QStringLiteral("--emulated"));
+    const QString emulatedIni = emulatedConfig + QStringLiteral("/VQ-21/TV/VQ-21/TV.ini");
+    const QByteArray emulatedSettings = fileBytes(emulatedIni);
+    ASSERT_FALSE(emulatedSettings.isEmpty());
+
+    const QString config = demoHome(QString());
+    EXPECT_TRUE(config.startsWith(folder.path() + QLatin1Char('/'))) << config.toStdString();
+    start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
+    EXPECT_FALSE(devices->isEmulated());
+    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded; }, 2000));
+
+    // A choice the user makes and the program keeps: the language, in Info...
+    w()->menuAbout->trigger();
+    About_frm* about = app->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    about->LanguageBox->setCurrentIndex(1);
+    emit about->LanguageBox->activated(1);
+    ASSERT_NE(w(), nullptr) << "the language change ended the program";
+    EXPECT_EQ(w()->ExitButton->text(), app->text(113)) << "a new round, in Hungarian";
+    run(1000);
+
+    const QString ini = config + QStringLiteral("/VQ-21/TV/VQ-21/TV.ini");
+    EXPECT_EQ(userSettings()->fileName(), ini);
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value(QStringLiteral("Language/Type")).toString(), " 1");
+    EXPECT_EQ(fileBytes(emulatedIni), emulatedSettings) << "the emulated demo's settings stay as they were";
+    EXPECT_TRUE(
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(dialogs.calls().empty()) << messages();
+}
+
+// ./run.sh FILE.vqf on a program folder that holds no key: the message says
+// where the program looked, the .Sec file by its path and the per-user setting.
+TEST_F(DemoStart, AnEncipheredFileWithoutAKeyNamesWhereTheKeyWasLookedFor) {
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("VQ21_night_round.vqf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+    }
+    start({file});
+    ASSERT_TRUE(runUntil([this] { return !dialogs.calls().empty(); }, 2000));
+    ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
+    const QString text = dialogs.calls()[0].text;
+    EXPECT_TRUE(text.startsWith(file + QChar(13) + QStringLiteral("The data-file key is not set!")))
+        << messages();
+    EXPECT_TRUE(text.contains(folder.filePath(QStringLiteral("quorivantel.Sec")) +
+                              QStringLiteral(" [SECURITY] DataKey")))
+        << messages();
+    EXPECT_TRUE(text.contains(userSettings()->fileName() + QStringLiteral(" [Security] DataKey")))
+        << messages();
+    EXPECT_FALSE(flags().Image_Loaded);
 }
 
 } // namespace

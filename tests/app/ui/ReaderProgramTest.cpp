@@ -4,10 +4,10 @@
 #include "RecordsGridFixture.h"
 #include "app/ui/MainCollectorView.h"
 
+#include "HidOnItsThread.h"
 #include "core/Format.h"
 #include "core/TimeConv.h"
 #include "emulator/EmulatedHidLibrary.h"
-#include "HidOnItsThread.h"
 #include "emulator/EmulatedReader.h"
 #include "onewire/CollectorLink.h"
 #include "platform/ProgramFolder.h"
@@ -15,6 +15,7 @@
 #include "service/ui/About_frm.h"
 #include "service/ui/Service_frm.h"
 #include "support/FileBytes.h"
+#include "support/LoggingBeginTexts.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
@@ -625,6 +626,44 @@ TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
     EXPECT_EQ(correction[0].data, std::vector<std::uint8_t>{0xC8});
     EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled());
     EXPECT_EQ(messagesWith(798), 0U);
+}
+
+// The logging begin as a user leaves it, in every date form: the reader
+// gets its time of day, and the collector put on the reader again shows it.
+TEST_F(ReaderProgramTest, TheLoggingBeginReachesTheCollectorOnTheReaderWithItsTimeOfDay) {
+    connectReader();
+    app->collectorView().setWait([this](int ms) { clock.advanceMs(ms); });
+    for (const LoggingBeginText& r : kLoggingBeginTexts) {
+        SCOPED_TRACE(std::string(r.locale) + " " + r.text);
+        QLocale::setDefault(QLocale(QLatin1String(r.locale)));
+        reader->sendHeaderOnly();
+        runUntilQuiet();
+        ASSERT_FALSE(app->flags().Image_Loaded);
+        Service_frm& s = *app->serviceWindow();
+        s.Box_Max_[0]->setText(QStringLiteral("120"));
+        s.Box_Min_[0]->setText(QStringLiteral("5"));
+        s.Box_Sample_rate->setText(QStringLiteral("100"));
+        s.Box_Logg_Begin->setText(QString::fromUtf8(r.text));
+        const std::size_t from = reader->received().size();
+        s.Cmd_Set->click();
+        hid.pump();
+        ASSERT_TRUE(dialogs.calls().empty()) << dialogs.calls()[0].text.toStdString();
+        const auto& sent = reader->received();
+        const auto logging = std::find_if(sent.begin() + static_cast<std::ptrdiff_t>(from), sent.end(),
+                                          [](const auto& c) { return c.cmd == reader::Cmd_Set_Logging; });
+        ASSERT_NE(logging, sent.end());
+        ASSERT_EQ(logging->data.size(), 8U);
+        EXPECT_EQ(static_cast<std::int32_t>(logging->data[4] | (logging->data[5] << 8) |
+                                            (logging->data[6] << 16) |
+                                            (std::uint32_t{logging->data[7]} << 24)),
+                  r.seconds);
+        // Read back: the collector's header through the reader.
+        reader->sendHeaderOnly();
+        runUntilQuiet();
+        EXPECT_EQ(loggingBeginSeconds(app->serviceWindow()->Box_Logg_Begin->text()), r.seconds)
+            << app->serviceWindow()->Box_Logg_Begin->text().toStdString();
+        EXPECT_EQ(app->serviceWindow()->Box_Max_[0]->text(), "120");
+    }
 }
 
 } // namespace

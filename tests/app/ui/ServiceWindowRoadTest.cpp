@@ -14,6 +14,7 @@
 #include "platform/DeviceJobs.h"
 #include "service/SettingsPages.h"
 #include "service/ui/Service_frm.h"
+#include "support/LoggingBeginTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -456,6 +457,27 @@ TEST_F(ServiceRoad, SettingLeavesTheThreeRecordsInTheCollector) {
     EXPECT_EQ(s.Box_Sample_rate->text(), "100");
     EXPECT_EQ(s.Box_Max_[0]->text(), "120");
     EXPECT_EQ(s.Box_Logg_Begin->text(), loggingBeginText(begin));
+}
+
+// The logging begin as a user leaves it, in every date form: the collector
+// gets its time of day, and the next round reads it back from the collector.
+TEST_F(ServiceRoad, TheLoggingBeginReachesTheCollectorWithItsTimeOfDay) {
+    auto c = collectorShown();
+    for (const LoggingBeginText& r : kLoggingBeginTexts) {
+        SCOPED_TRACE(std::string(r.locale) + " " + r.text);
+        QLocale::setDefault(QLocale(QLatin1String(r.locale)));
+        fillSettings(QString::fromUtf8(r.text));
+        sw().Cmd_Set->click();
+        ASSERT_TRUE(dialogs.calls().empty()) << dialogs.calls()[0].text.toStdString();
+        const auto at = c->memory(0x00DC, 4);
+        EXPECT_EQ(
+            static_cast<std::int32_t>(at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t{at[3]} << 24)),
+            r.seconds);
+        tickUntilRead();
+        ASSERT_TRUE(flags().Data_Read);
+        EXPECT_EQ(loggingBeginSeconds(sw().Box_Logg_Begin->text()), r.seconds)
+            << sw().Box_Logg_Begin->text().toStdString();
+    }
 }
 
 TEST_F(ServiceRoad, NothingUnreadableIsSentAndABadReadBackEndsInOneMessage) {

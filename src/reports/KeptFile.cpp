@@ -1,0 +1,94 @@
+#include "reports/KeptFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+// Enough for every save of one collector in one second.
+constexpr int kMaxAttempts = 1000;
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A copy under a name that must be new, on the disk before it counts. For a
+// file system without hard links, or a name that is a symbolic link.
+// 0, EEXIST when the name is taken, or another errno.
+int copyAsNew(const QString& from, const QString& to, QString& error) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return EIO;
+    }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo::exists(to)) return EEXIST;
+        error = out.errorString();
+        return EIO;
+    }
+    bool written = true;
+    while (written && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+    }
+    written = written && out.flush() && ::fsync(out.handle()) == 0;
+    if (written) return 0;
+    error = out.error() != QFileDevice::NoError ? out.errorString() : in.errorString();
+    out.remove();
+    return EIO;
+}
+
+} // namespace
+
+QString keptFileName(const QString& path, const QDateTime& modified, int attempt) {
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype dot = path.indexOf(QLatin1Char('.'), nameStart);
+    // A leading dot belongs to the name ("/x/.csv" stays hidden).
+    if (dot == nameStart) dot = path.indexOf(QLatin1Char('.'), nameStart + 1);
+    if (dot < 0) dot = path.size();
+    QString stamp = QLatin1Char('.') + modified.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1) stamp += QLatin1Char('-') + QString::number(attempt);
+    return path.left(dot) + stamp + path.mid(dot);
+}
+
+KeptFile keepExistingFile(const QString& path) {
+    KeptFile kept;
+    const QFileInfo old(path);
+    if (!old.exists() && !old.isSymLink()) return kept;
+    const QDateTime modified = old.lastModified();
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
+        const QString name = keptFileName(path, modified, attempt);
+        // A second name for the same bytes: nothing is copied, and the old
+        // name stays until the new file takes it.
+        int result = 0;
+        if (old.isSymLink())
+            result = copyAsNew(path, name, kept.error);
+        else if (::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0)
+            result = 0;
+        else if (errno == EEXIST)
+            result = EEXIST;
+        else
+            result = copyAsNew(path, name, kept.error);
+        if (result == EEXIST) continue;
+        if (result != 0) {
+            kept.ok = false;
+            return kept;
+        }
+        kept.path = name;
+        return kept;
+    }
+    kept.ok = false;
+    kept.error = systemError(EEXIST);
+    return kept;
+}
+
+void dropKeptFile(const KeptFile& kept) {
+    if (kept.ok && !kept.path.isEmpty()) QFile::remove(kept.path);
+}
+
+} // namespace qv
