@@ -477,9 +477,10 @@ TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheRea
     EXPECT_FALSE(app->flags().Image_Loaded);
     EXPECT_EQ(messagesWith(798), 0U);
 
-    // The collector's header through the reader counts no records: the read-out shows none.
-    reader->sendHeaderOnly();
+    // The reader announces its collector again by itself: no records counted,
+    // the read-out shows none.
     runUntilQuiet();
+    EXPECT_TRUE(w->fr_logg->title().startsWith(app->text(133) + "0000")) << w->fr_logg->title().toStdString();
     w->Command2->click();
     runUntilQuiet();
     EXPECT_EQ(g->Rows(), 1);
@@ -731,6 +732,23 @@ TEST_F(ReaderProgramTest, EveryCommandThroughTheReaderReadsBackAfterANewDownload
              EXPECT_EQ(s.cmb_TimeCorrection->currentIndex(), 3);
              EXPECT_EQ(app->collector().Service_Flag2, 3);
          }},
+        {"mechanical status (the owner's deletion prompt)",
+         [&] {
+             app->flags().Owner_Mode = true; // the owner's settings
+             dialogs.answer(w->Text5->text().left(16));
+             dialogs.answer(QStringLiteral("1500 / 100"));
+             w->cmd_deletion->click();
+             app->flags().Owner_Mode = false;
+         },
+         [] {},
+         [&] {
+             EXPECT_EQ(w->mnuMechStat->text(), app->text(161) + "1500 / 100 max.");
+             EXPECT_TRUE(w->mnuMechStat->isEnabled());
+             hid.settle();
+             for (const auto& r : reader->received())
+                 EXPECT_FALSE(r.cmd == reader::Cmd_Service && (r.subCmd == 1 || r.subCmd == 2 || r.subCmd == 5))
+                     << "nothing deleted";
+         }},
         {"certification mode on", [&] { s.cmd_tarvos->click(); }, [] {},
          [&] {
              EXPECT_GE(app->collector().Mode_Value, 100);
@@ -752,7 +770,8 @@ TEST_F(ReaderProgramTest, EveryCommandThroughTheReaderReadsBackAfterANewDownload
         newDownload();
         r.check();
     }
-    EXPECT_TRUE(dialogs.calls().empty());
+    for (const auto& c : dialogs.calls())
+        EXPECT_NE(c.kind, ScriptedDialogs::Call::Message) << c.text.toStdString();
 }
 
 } // namespace
