@@ -3,6 +3,7 @@
 #include "core/Crc.h"
 #include "core/HeaderLayout.h"
 #include "emulator/StatusBlockWriter.h"
+#include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 
 #include <algorithm>
@@ -270,12 +271,6 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
     }
 }
 
-namespace {
-std::uint32_t le32(std::span<const std::uint8_t> b) {
-    return static_cast<std::uint32_t>(b[0] | (b[1] << 8) | (b[2] << 16)) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-} // namespace
-
 void EmulatedReader::service(std::uint8_t subCmd) {
     switch (subCmd) {
     case 1:
@@ -301,7 +296,7 @@ void EmulatedReader::service(std::uint8_t subCmd) {
 
 void EmulatedReader::setClock(const Received& r) {
     if (r.data.size() < 4) return;
-    const std::uint32_t secs = le32(r.data);
+    const std::uint32_t secs = ByteReader(r.data).u32leOr(0);
     m_clock = secs - static_cast<std::uint32_t>(m_now / 1000);
     ByteWriter(m_image.Header_Block()).put32le(header::LastClockSetting.offset, secs);
 }
@@ -330,7 +325,7 @@ void EmulatedReader::setLimits(const Received& r) {
 
 void EmulatedReader::repair(const Received& r) {
     if (r.data.size() < 4) return;
-    const std::uint32_t value = le32(r.data);
+    const std::uint32_t value = ByteReader(r.data).u32leOr(0);
     if (m_limit == 0 || m_limit >= 60000) m_limit = value;
     m_countBase = value >= 2 ? value - 2 : 0;
     m_countSetAt = m_now;
