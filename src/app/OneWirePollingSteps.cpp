@@ -24,8 +24,8 @@ bool OneWirePolling::olderCollectorSteps() {
         do {
             st.Step1_Done = Read_Collector_Status_A(m_link, rom);
             onWindow([&] {
-                v.setText7(vb::Format(m.ow.Counter_A, QStringLiteral(" 00000; -0; --------- ;  ")));
-                const bool counting = m.ow.Counter_A != 0;
+                v.setText7(vb::Format(m.values.Counter_A, QStringLiteral(" 00000; -0; --------- ;  ")));
+                const bool counting = m.values.Counter_A != 0;
                 m.service->setOptions(-1, -1, counting ? 1 : 0, counting ? 0 : 1);
                 v.setCommand1Enabled(counting);
             });

@@ -132,8 +132,8 @@ void OneWirePolling::usbBranchNew() {
 void OneWirePolling::counterDisplay() {
     MainState& st = m.state;
     CounterDisplay& d = m_counters;
-    const std::int32_t a = m.ow.Counter_A;
-    const std::int32_t b = m.ow.Counter_B;
+    const std::int32_t a = m.values.Counter_A;
+    const std::int32_t b = m.values.Counter_B;
     d.clockStatus = m.ow.Read_Bytes_Text;
 
     // A value at or over the limit reaches its box only on every sixth pass
@@ -181,7 +181,7 @@ void OneWirePolling::readOutSteps() {
         return;
     }
     // The full read of the settings and status.
-    m.ow.Counter_A = 0;
+    m.values.Counter_A = 0;
     m.view.setCommand1Enabled(false);
     if (st.Step4_Retry < 4 && st.Step4_Done == 0) {
         do {

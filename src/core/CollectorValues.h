@@ -30,6 +30,12 @@ struct CollectorValues {
     std::int32_t Header_Long1 = 0;
     std::int32_t Header_Long2 = 0;
 
+    // The interval limit and count as the last status read or status answer
+    // gave them (60000 added for a value beyond 16 bits): both collector
+    // roads and the service window's repair use these one copies.
+    std::int32_t Counter_A = 0;
+    std::int32_t Counter_B = 0;
+
     // Time limits in seconds (shown in minutes).
     std::int64_t Limit_Check_Max = 3600;
     std::int64_t Limit_Check_Min = 0;

@@ -26,6 +26,9 @@ private:
 // host's clock, and ahead of it while the bus is busier than the host is
 // slow (the emulated bus answers faster than a wire would), so a device's
 // delays (a reply, a conversion) always pass with the bus time they need.
+// Its bus should follow the same host (OneWireBus::followHost): after an
+// idle spell the bus then starts again from the host's now, and the next
+// exchanges' bus time counts from there.
 class EmulationClock final : public Clock {
 public:
     EmulationClock(const OneWireBus& bus, const Clock& host)

@@ -6,19 +6,20 @@ namespace qv {
 
 void EmulatedMaster::setRealTimePace(bool on) {
     m_paced = on;
-    m_paceBusStartUs = m_bus.timeUs();
-    m_paceHostStart = std::chrono::steady_clock::now();
 }
 
-void EmulatedMaster::pace() {
-    if (!m_paced) return;
-    const auto due = m_paceHostStart + std::chrono::microseconds(m_bus.timeUs() - m_paceBusStartUs);
-    std::this_thread::sleep_until(due);
+void EmulatedMaster::exchangeStarted() {
+    // The time the bus lay idle has passed on the wire too.
+    m_bus.catchUp();
+    m_exchangeBusStartUs = m_bus.timeUs();
+    m_exchangeHostStart = std::chrono::steady_clock::now();
 }
 
 void EmulatedMaster::exchangeEnded(bool held) {
     if (held && m_holdUs > 0) m_bus.idle(m_holdUs);
-    pace();
+    if (!m_paced) return;
+    std::this_thread::sleep_until(m_exchangeHostStart +
+                                  std::chrono::microseconds(m_bus.timeUs() - m_exchangeBusStartUs));
 }
 
 ResetAnswer EmulatedMaster::reset() {

@@ -21,8 +21,9 @@ public:
     // Slot by slot at once: a fault set for the next block stays with it.
     void writeAhead(std::span<const std::uint8_t> bytes) override;
 
-    // The slowed demo: each call returns only once the host has spent the
-    // bus time it modelled, so the program feels a real adapter's pace.
+    // The slowed demo: each exchange returns only once the host has spent,
+    // from the exchange's start, the bus time it modelled, so the program
+    // feels a real adapter's pace (after an idle spell too).
     void setRealTimePace(bool on);
 
     // Fault: the next block stops after n bytes (an adapter losing its link).
@@ -43,7 +44,9 @@ private:
     // is a search's slot) once, at its end.
     class Exchange {
     public:
-        explicit Exchange(EmulatedMaster& m, bool held = true) : m_m(m), m_held(held) { ++m_m.m_depth; }
+        explicit Exchange(EmulatedMaster& m, bool held = true) : m_m(m), m_held(held) {
+            if (m_m.m_depth++ == 0) m_m.exchangeStarted();
+        }
         ~Exchange() {
             if (--m_m.m_depth == 0) m_m.exchangeEnded(m_held);
         }
@@ -54,16 +57,17 @@ private:
         EmulatedMaster& m_m;
         bool m_held;
     };
+    void exchangeStarted();
     void exchangeEnded(bool held);
-    void pace();
 
     OneWireBus& m_bus;
     long m_cutAfter = -1;
     std::int64_t m_holdUs = 0;
     int m_depth = 0;
     bool m_paced = false;
-    std::int64_t m_paceBusStartUs = 0;
-    std::chrono::steady_clock::time_point m_paceHostStart;
+    // Where the exchange under way began, on the bus and on the host.
+    std::int64_t m_exchangeBusStartUs = 0;
+    std::chrono::steady_clock::time_point m_exchangeHostStart;
     ThreadRecord m_threads;
 };
 

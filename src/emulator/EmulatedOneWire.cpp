@@ -29,6 +29,7 @@ Memory_Image sampleNightRoundImage() {
 EmulatedCollectorRoad makeEmulatedSampleCollector(const Clock& host) {
     EmulatedCollectorRoad road;
     road.oneWire = std::make_unique<EmulatedOneWire>();
+    road.oneWire->bus().followHost(host);
     road.deviceClock = std::make_unique<EmulationClock>(road.oneWire->bus(), host);
     road.collector = Vq21Collector::fromImage(sampleNightRoundImage(), *road.deviceClock);
     // The collector's clock reads the computer's time, as after a clock setting.

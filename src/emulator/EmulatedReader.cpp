@@ -3,6 +3,7 @@
 #include "core/Crc.h"
 #include "core/HeaderLayout.h"
 #include "emulator/StatusBlockWriter.h"
+#include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ constexpr int kFrameOverhead = 6;
 // Commands the reader acts on.
 constexpr std::uint8_t kService = 0x05, kAck = 0x08, kResend = 0x09, kPollA = 0x0A, kPollB = 0x0B,
                        kRestart = 0x0C, kRead = 0x0F, kSetClock = 0x10, kSetLogging = 0x11, kSetLimits = 0x12,
-                       kMechStatus = 0x14, kWriteNote = 0x15;
+                       kRepair = 0x13, kMechStatus = 0x14, kWriteNote = 0x15, kCalibrate = 0x18,
+                       kTimeCorrection = 0x1A;
 // Its answers.
 constexpr std::uint8_t kButtonId = 0x01, kThermoId = 0x02, kDownloadStart = 0x03, kBlockHeader = 0x04,
                        kAbort = 0x07, kStatus = 0x0E, kAlert = 0x17;
@@ -44,8 +46,21 @@ void EmulatedReader::setCollector(const Memory_Image& image, int pages) {
 void EmulatedReader::setStatusValues(std::uint16_t clockStatus, std::uint32_t intervalCount,
                                      std::uint32_t intervalLimit) {
     m_clockStatus = clockStatus;
-    m_count = intervalCount;
+    m_countBase = intervalCount;
+    m_countSetAt = m_now;
     m_limit = intervalLimit;
+}
+
+std::uint32_t EmulatedReader::intervalCount() const {
+    const std::int64_t e = (m_now - m_countSetAt) / 1000;
+    if (e < m_countBase) return static_cast<std::uint32_t>(m_countBase - e);
+    const std::int64_t limit = m_limit & 0xFFFF;
+    if (limit <= 0) return 0;
+    return static_cast<std::uint32_t>(limit - (e - m_countBase) % limit);
+}
+
+std::uint32_t EmulatedReader::clockNow() const {
+    return m_clock + static_cast<std::uint32_t>(m_now / 1000);
 }
 
 std::vector<std::uint8_t> EmulatedReader::frame(std::uint8_t code, std::uint8_t byte2,
@@ -146,6 +161,8 @@ void EmulatedReader::sendBlock(int k, bool first) {
 }
 
 void EmulatedReader::startDownload(int blocks) {
+    // The header page carries the collector's clock as it reads now.
+    ByteWriter(m_image.Header_Block()).put32le(header::LoggerClock.offset, clockNow());
     m_total = blocks;
     m_sends = 0;
     m_blocksSent = 0;
@@ -164,8 +181,8 @@ void EmulatedReader::status() {
     };
     f[13 - 4] = static_cast<std::uint8_t>(m_clockStatus & 0xFF);
     f[14 - 4] = static_cast<std::uint8_t>(m_clockStatus >> 8);
-    put32(16, m_clock + static_cast<std::uint32_t>(m_now / 1000));
-    put32(21, m_count);
+    put32(16, clockNow());
+    put32(21, intervalCount());
     put32(25, m_limit);
     queue(frame(kStatus, 0, f));
 }
@@ -214,30 +231,25 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         }
         break;
     case kSetClock:
-        if (r.data.size() >= 4)
-            m_clock = static_cast<std::uint32_t>(r.data[0] | (r.data[1] << 8) | (r.data[2] << 16) |
-                                                 (static_cast<std::uint32_t>(r.data[3]) << 24)) -
-                      static_cast<std::uint32_t>(m_now / 1000);
+        setClock(r);
         break;
     case kService:
-        if (r.subCmd == 1 || r.subCmd == 2 || r.subCmd == 5) deleteRecords();
+        service(r.subCmd);
         break;
     case kSetLogging:
-        // Overwrite flag, standby time and logging begin with their CRC-8 in
-        // front, fed from the last byte down: the collector's own block.
-        if (r.data.size() == header::Group50.size &&
-            crc8(std::vector<std::uint8_t>(r.data.rbegin(), r.data.rend())) == 0)
-            std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + header::Group50.offset);
+        setLogging(r);
         break;
     case kSetLimits:
-        // Four rows of maximum and minimum texts (older collectors add 16
-        // unit characters), the CRC-8 of all of them last. Row 1 is the
-        // timer's, which the header page gives its clocks' place.
-        if ((r.data.size() == 33 || r.data.size() == 49) && r.data.size() == r.subCmd && crc8(r.data) == 0)
-            for (std::size_t row : {0U, 2U, 3U})
-                std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(header::LimitRowSize * row),
-                            header::LimitRowSize,
-                            m_image.Header_Block().begin() + header::limitMax(row).offset);
+        setLimits(r);
+        break;
+    case kRepair:
+        repair(r);
+        break;
+    case kCalibrate:
+        calibrate();
+        break;
+    case kTimeCorrection:
+        setTimeCorrection(r);
         break;
     case kMechStatus:
         if (r.data.size() == 7 && (r.data[0] ^ r.data[1]) == 0xFF &&
@@ -259,13 +271,95 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
     }
 }
 
+void EmulatedReader::service(std::uint8_t subCmd) {
+    switch (subCmd) {
+    case 1:
+    case 2:
+    case 5:
+        deleteRecords();
+        // The collector is read again and announced with its records gone.
+        if (m_total == 0 && m_hasCollector) sendHeaderOnly();
+        break;
+    case 0:
+        if (m_total == 0 && m_hasCollector) sendHeaderOnly();
+        break;
+    case 3:
+        setModeValue(100);
+        break;
+    case 4:
+        setModeValue(3);
+        break;
+    default:
+        break; // 6: the output voltage is measured, nothing is kept
+    }
+}
+
+void EmulatedReader::setClock(const Received& r) {
+    if (r.data.size() < 4) return;
+    const std::uint32_t secs = ByteReader(r.data).u32leOr(0);
+    m_clock = secs - static_cast<std::uint32_t>(m_now / 1000);
+    ByteWriter(m_image.Header_Block()).put32le(header::LastClockSetting.offset, secs);
+}
+
+void EmulatedReader::setLogging(const Received& r) {
+    // CRC-8 first, over bytes 7 down to 1: the header's group 0x50 as it stands.
+    if (r.data.size() != header::Group50.size) return;
+    Crc8 crc;
+    for (std::size_t k = r.data.size(); k-- > 0;)
+        crc.Do_CRC8(r.data[k]);
+    if (crc.acc != 0) return;
+    std::copy(r.data.begin(), r.data.end(), m_image.Header_Block().begin() + header::Group50.offset);
+}
+
+void EmulatedReader::setLimits(const Received& r) {
+    // The 32 bytes of the four rows (below firmware 40 the unit texts follow),
+    // then a CRC-8 over all before it.
+    if (r.data.size() < header::LimitRows.size + 1 || r.data.size() != r.subCmd ||
+        crc8(std::span<const std::uint8_t>(r.data.data(), r.data.size() - 1)) != r.data.back())
+        return;
+    auto h = m_image.Header_Block();
+    for (std::size_t row : {0U, 2U, 3U})
+        std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(header::LimitRowSize * row), header::LimitRowSize,
+                    h.begin() + static_cast<std::ptrdiff_t>(header::limitMax(row).offset));
+}
+
+void EmulatedReader::repair(const Received& r) {
+    if (r.data.size() < 4) return;
+    const std::uint32_t value = ByteReader(r.data).u32leOr(0);
+    if (m_limit == 0 || m_limit >= 60000) m_limit = value;
+    m_countBase = value >= 2 ? value - 2 : 0;
+    m_countSetAt = m_now;
+}
+
+void EmulatedReader::calibrate() {
+    // The collector's present reading becomes the reader's temperature.
+    auto h = m_image.Header_Block();
+    h[header::Temp_Cal_Raw.offset] = h[header::TemperatureReading.offset];
+    ByteWriter(h).put16le(header::CalibrationTemperature.offset, static_cast<std::uint16_t>(m_reference));
+    sealDescending(h, header::Group30.offset, header::Group30.size);
+}
+
+void EmulatedReader::setTimeCorrection(const Received& r) {
+    if (r.data.empty()) return;
+    auto h = m_image.Header_Block();
+    h[header::FormatByte.offset] = r.data[0];
+    sealDescending(h, header::Group48.offset, header::Group48.size);
+}
+
+void EmulatedReader::setModeValue(std::uint16_t mode) {
+    auto h = m_image.Header_Block();
+    h[header::Mode_Value.offset] = static_cast<std::uint8_t>(mode & 0xFF);
+    h[header::Mode_Value.offset + 1] =
+        static_cast<std::uint8_t>((h[header::Mode_Value.offset + 1] & 0x80) | ((mode >> 8) & 0x7F));
+    sealDescending(h, header::Group48.offset, header::Group48.size);
+}
+
 void EmulatedReader::deleteRecords() {
     // The counter at the last deletion catches up with the total; the time is now.
     auto h = m_image.Header_Block();
     std::copy_n(h.begin() + header::Header_Cur1.offset, header::Header_Cur1.size,
                 h.begin() + header::Header_Cur2.offset);
-    const std::uint32_t now = m_clock + static_cast<std::uint32_t>(m_now / 1000);
-    ByteWriter(h).put32le(header::Last_Deletion.offset, now);
+    ByteWriter(h).put32le(header::Last_Deletion.offset, clockNow());
     sealDescending(h, header::Group30.offset, header::Group30.size);
 }
 

@@ -34,9 +34,22 @@ struct ReaderFaults {
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports
 //   no answer for kAckTimeoutMs -> the block again (given up after 3 tries)
 //
-// The collector commands (0x05 deletion, 0x10 clock, 0x11 logging settings,
-// 0x12 time limits, 0x14 mechanical status, 0x15 note) change the collector
-// image as the collector would; they get no answer.
+// The collector commands change the collector on the reader as the
+// collector would take them, so the next download (and the next status
+// answer) reads back what they wrote; only these answer:
+//   0x05 0 (status)             the collector announced again
+//   0x05 1, 2, 5 (deletion)     its records erased, then the collector
+//                               announced again, as a new round shows it
+//   0x05 3, 4 (certification)   the mode value 100 (on) or 3 (off)
+//   0x10 clock                  the clock, and the time of the last setting
+//   0x11 logging settings       overwrite, standby time, logging begin
+//   0x12 limits                 the three limit rows (row 1 is the clocks')
+//   0x13 repair                 the interval count restarts from the value
+//                               less 2 (a limit out of range becomes it)
+//   0x14 mechanical status      the shock maximum and total
+//   0x15 note, 0x18 temperature calibration (at the reader's own
+//   temperature), 0x1A time correction (the index)
+// A frame whose data fail their own CRC-8 changes nothing.
 //
 // Reports leave the reader one per `reportIntervalMs` of its own time, which
 // `advance` moves (0: at once, as tests want).
@@ -74,7 +87,13 @@ public:
     int collectorPages() const { return m_pages; }
     void setCollectorClock(std::uint32_t secs) { m_clock = secs; }
     std::uint32_t collectorClock() const { return m_clock; }
+    // The collector's clock status, interval count (counting down from now,
+    // once a second, from the limit again at 0) and interval limit.
     void setStatusValues(std::uint16_t clockStatus, std::uint32_t intervalCount, std::uint32_t intervalLimit);
+    std::uint32_t intervalCount() const;
+    std::uint32_t intervalLimit() const { return m_limit; }
+    // The reader's own temperature, the reference of a calibration, in 1/16 degree.
+    void setReferenceTemperature(std::int16_t sixteenths) { m_reference = sixteenths; }
 
     ReaderFaults faults;
     void setReportIntervalMs(std::int64_t ms) { m_interval = ms; }
@@ -115,6 +134,15 @@ private:
     std::span<const std::uint8_t> blockBytes(int k) const;
     void status();
     void deleteRecords();
+    void service(std::uint8_t subCmd);
+    void setClock(const Received& r);
+    void setLogging(const Received& r);
+    void setLimits(const Received& r);
+    void repair(const Received& r);
+    void calibrate();
+    void setTimeCorrection(const Received& r);
+    void setModeValue(std::uint16_t mode);
+    std::uint32_t clockNow() const;
 
     Identity m_identity;
     Memory_Image m_image;
@@ -122,7 +150,9 @@ private:
     bool m_hasCollector = false;
     std::uint32_t m_clock = 0;
     std::uint16_t m_clockStatus = 0;
-    std::uint32_t m_count = 0, m_limit = 0;
+    std::uint32_t m_countBase = 3600, m_limit = 3600;
+    std::int64_t m_countSetAt = 0;
+    std::int16_t m_reference = 20 * 16;
 
     struct Pending {
         std::vector<std::uint8_t> bytes;

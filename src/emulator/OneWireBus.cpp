@@ -1,5 +1,7 @@
 #include "emulator/OneWireBus.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -10,6 +12,18 @@ void OneWireBus::attach(std::shared_ptr<OneWireDevice> device) {
 
 void OneWireBus::detach(const OneWireDevice* device) {
     std::erase_if(m_devices, [device](const auto& d) { return d.get() == device; });
+}
+
+void OneWireBus::followHost(const Clock& host) {
+    m_host = &host;
+    m_hostStartMs = host.tickMs();
+    m_busStartUs = m_timeUs;
+}
+
+void OneWireBus::catchUp() {
+    if (!m_host) return;
+    const std::int64_t hostNow = m_busStartUs + (m_host->tickMs() - m_hostStartMs) * 1000;
+    if (hostNow > m_timeUs) m_timeUs = hostNow;
 }
 
 ResetAnswer OneWireBus::reset() {

@@ -4,10 +4,13 @@
 #include "platform/tmex/OneWireMaster.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace qv {
+
+class Clock;
 
 // An in-process 1-Wire bus at time-slot level: every attached device answers
 // each slot, and the answers combine as a wired AND, so a search, a
@@ -37,6 +40,12 @@ public:
     // Read by the window's clock while the device thread drives the bus.
     std::int64_t timeUs() const { return m_timeUs.load(std::memory_order_relaxed); }
     void idle(std::int64_t us) { m_timeUs += us; }
+    // A bus beside a host's clock: while the host does nothing on it, time
+    // passes on the wire as well. The next exchange starts from the host's
+    // now (catchUp), never from a bus time the host has long left behind,
+    // so a device's reply delay passes with the exchange's own bus time.
+    void followHost(const Clock& host);
+    void catchUp();
     std::int64_t resetCount() const { return m_resets; }
     std::int64_t slotCount() const { return m_slots; }
 
@@ -46,6 +55,9 @@ private:
     bool m_noPresence = false;
     bool m_alarming = false;
     std::atomic<std::int64_t> m_timeUs{0};
+    const Clock* m_host = nullptr;
+    std::int64_t m_hostStartMs = 0;
+    std::int64_t m_busStartUs = 0;
     std::int64_t m_resets = 0;
     std::int64_t m_slots = 0;
 };

@@ -38,22 +38,22 @@ std::int16_t Read_Collector_Status_A(CollectorLink& link, const QString& RomID) 
     s.touch(0xF0);
     s.touch(0x16);
     s.touch(0x02);
-    link.ow.Counter_A = 0;
+    link.values.Counter_A = 0;
     std::uint8_t b[4];
     for (auto& x : b)
         x = s.read();
-    link.ow.Counter_A = b[1] * 256 + b[0];
-    if (b[2] + b[3] != 0) link.ow.Counter_A = link.flags.New_Collector ? link.ow.Counter_A + 60000 : 0;
+    link.values.Counter_A = b[1] * 256 + b[0];
+    if (b[2] + b[3] != 0) link.values.Counter_A = link.flags.New_Collector ? link.values.Counter_A + 60000 : 0;
     s.access();
     s.touch(0xF0);
     s.touch(0x08);
     s.touch(0x02);
-    link.ow.Counter_B = 0;
+    link.values.Counter_B = 0;
     std::uint8_t c[4];
     for (auto& x : c)
         x = s.read();
-    link.ow.Counter_B = c[1] * 256 + c[0];
-    if (c[2] + c[3] != 0) link.ow.Counter_B += 60000;
+    link.values.Counter_B = c[1] * 256 + c[0];
+    if (c[2] + c[3] != 0) link.values.Counter_B += 60000;
     return s.successTest();
 }
 

@@ -23,8 +23,6 @@ struct OneWireState {
     Date_Text Conv_Date;     // the time the last clock read converted
     QString Read_Bytes_Text; // control byte and the byte after it, as hex text
 
-    std::int32_t Counter_A = 0;      // interval limit (60000 added for a 4-byte value)
-    std::int32_t Counter_B = 0;      // interval count
     std::int16_t Status_B_Value = 0; // VQ-16K logging mode: 1 mixed, 0 event
     std::uint8_t Logging_Mode = 0;   // 0 event, 0xFF mixed logging
 

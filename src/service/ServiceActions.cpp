@@ -200,13 +200,13 @@ void ServiceActions::btn_Repair_Click() {
     if (!busy) return;
     if (m.link.flags.HidReaderPresent) {
         // The shared value keeps the clamp.
-        m.link.ow.Counter_A = repairClamp(m.link.ow.Counter_A);
-        toReader(reader::Cmd_Repair, 0, repairData(m.link.ow.Counter_A));
+        m.link.values.Counter_A = repairClamp(m.link.values.Counter_A);
+        toReader(reader::Cmd_Repair, 0, repairData(m.link.values.Counter_A));
         return;
     }
     if (m.link.flags.Image_Loaded) return;
     // A copy: the routine's own clamp must not change the shown counter.
-    std::int32_t count = m.link.ow.Counter_A - 2;
+    std::int32_t count = m.link.values.Counter_A - 2;
     deviceJob([&] { Repair_Collector(m.link, m.link.ow.Collector_ROM, count); });
 }
 

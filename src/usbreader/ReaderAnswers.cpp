@@ -338,18 +338,18 @@ void ReaderLink::status(const reader::AnswerFrame& a) {
     m.view.showClocks(vb::ShortDate(conv.date()), vb::LongTime(conv.time()), vb::ShortDate(now.date()),
                       vb::LongTime(now.time()));
 
-    m_counterA = static_cast<std::int32_t>(B(25) + B(26) * 256);
-    if (B(27) + B(28) != 0) m_counterA = m.flags.New_Collector ? m_counterA + kOverLimit : 0;
-    m_counterB = static_cast<std::int32_t>(B(21) + B(22) * 256);
-    if (B(23) + B(24) != 0) m_counterB += kOverLimit;
+    m.values.Counter_A = static_cast<std::int32_t>(B(25) + B(26) * 256);
+    if (B(27) + B(28) != 0) m.values.Counter_A = m.flags.New_Collector ? m.values.Counter_A + kOverLimit : 0;
+    m.values.Counter_B = static_cast<std::int32_t>(B(21) + B(22) * 256);
+    if (B(23) + B(24) != 0) m.values.Counter_B += kOverLimit;
     m.view.setClockStatus(m_readBytesText);
 
     const QString pattern = QStringLiteral("#0;-0;0;  ");
-    if (m_counterA >= kOverLimit && m.state.Over_Count_A < kOverCountShown) {
+    if (m.values.Counter_A >= kOverLimit && m.state.Over_Count_A < kOverCountShown) {
         ++m.state.Over_Count_A;
     } else {
         m.state.Over_Count_A = 0;
-        m.view.setIntervalLimitText(vb::Format(m_counterA, pattern));
+        m.view.setIntervalLimitText(vb::Format(m.values.Counter_A, pattern));
     }
     bool alarm = false;
     const bool oldFirmware = m.values.Firmware_Ver < 90;
@@ -361,14 +361,14 @@ void ReaderLink::status(const reader::AnswerFrame& a) {
     } else {
         m.view.setIntervalLimitColour(Colour::WindowText);
     }
-    if ((m_counterB >= kOverLimit || m_counterB > m_counterA) && m.state.Over_Count_B < kOverCountShown) {
+    if ((m.values.Counter_B >= kOverLimit || m.values.Counter_B > m.values.Counter_A) && m.state.Over_Count_B < kOverCountShown) {
         ++m.state.Over_Count_B;
     } else {
         m.state.Over_Count_B = 0;
-        m.view.setIntervalCountText(vb::Format(m_counterB, pattern));
+        m.view.setIntervalCountText(vb::Format(m.values.Counter_B, pattern));
     }
     const double count = vb::Val(m.view.intervalCountText());
-    if (count >= kOverLimit || count > m_counterA) {
+    if (count >= kOverLimit || count > m.values.Counter_A) {
         if (oldFirmware) {
             m.view.setIntervalCountColour(Colour::Red);
             alarm = true;

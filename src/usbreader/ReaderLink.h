@@ -114,9 +114,7 @@ public:
     const std::vector<std::uint8_t>& BufferOut() const { return m_bufferOut; }
     long VendorID() const { return m.state.VendorID; }
     long ProductID() const { return m.state.ProductID; }
-    // Status answer values.
-    std::int32_t Counter_A() const { return m_counterA; }
-    std::int32_t Counter_B() const { return m_counterB; }
+    // Status answer values (the interval counters go to the shared values).
     const QString& Read_Bytes_Text() const { return m_readBytesText; }
     int Over_Count_A() const { return m.state.Over_Count_A; }
     int Over_Count_B() const { return m.state.Over_Count_B; }
@@ -175,7 +173,6 @@ private:
     std::int64_t m_lastActivity = 0;
 
     // Status answers.
-    std::int32_t m_counterA = 0, m_counterB = 0;
     QString m_readBytesText;
 
     std::vector<QMetaObject::Connection> m_connections; // the library's notifications

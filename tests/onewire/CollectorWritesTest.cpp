@@ -316,8 +316,8 @@ TEST_F(Writes, ClockAndIntervalCountTickOnFromWhatWasWritten) {
         EXPECT_EQ(count, 98);
         EXPECT_EQ(c21->memory(0x0215, 5), (Bytes{0x00, 0x64, 0x00, 0x00, 0x00}));
         ASSERT_EQ(Read_Collector_Status_A(link, ow.Collector_ROM), 1);
-        EXPECT_EQ(ow.Counter_A, 100);
-        EXPECT_EQ(ow.Counter_B, 98);
+        EXPECT_EQ(values.Counter_A, 100);
+        EXPECT_EQ(values.Counter_B, 98);
     }
 }
 

@@ -84,8 +84,8 @@ TEST_F(DirectReads, IntervalCountersOfBothModels) {
         }
         // The count ticks down once a second: read it within the second.
         ASSERT_EQ(Read_Collector_Status_A(link, ow.Collector_ROM), 1);
-        EXPECT_EQ(ow.Counter_A, k.limit);
-        EXPECT_EQ(ow.Counter_B, k.count);
+        EXPECT_EQ(values.Counter_A, k.limit);
+        EXPECT_EQ(values.Counter_B, k.count);
     }
     c->setGone(true);
     EXPECT_EQ(Read_Collector_Status_A(link, ow.Collector_ROM), 0);

@@ -1,5 +1,6 @@
 #include "LinkFixture.h"
 #include "emulator/EmulatedOneWire.h"
+#include "emulator/ThermoPoint.h"
 
 #include <QFile>
 
@@ -95,6 +96,61 @@ TEST(SampleCollector, RunsOnTheComputersClockWithRealWaits) {
     EXPECT_EQ(Read_Collector_Clock(link, id, 0), 1);
     const QDateTime shown = ow.Conv_Date.dateTime();
     EXPECT_LE(std::abs(shown.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The program's waits pass on the host's clock, as its sleeps do.
+class HostWaits final : public CollectorView {
+public:
+    explicit HostWaits(FixedClock& host) : m_host(host) {}
+    void waitMs(int ms) override { m_host.advanceMs(ms); }
+    void holdMs(int ms) override { m_host.advanceMs(ms); }
+
+private:
+    FixedClock& m_host;
+};
+
+// After the bus lay idle while the host's time went on (a question box left
+// open, a pause), the devices' delays pass with the bus time of the exchanges
+// that follow: the collector's reply to a service letter and to a page
+// request, and a ThermoPoint's conversion.
+TEST(SampleCollector, AnswersAsBeforeAfterTheBusLayIdle) {
+    for (const std::int64_t idleMs : {0LL, 900LL, 2'000LL, 60'000LL, 3'600'000LL}) {
+        SCOPED_TRACE(idleMs);
+        FixedClock host(QDateTime(QDate(2026, 11, 13), QTime(6, 30), Qt::UTC));
+        EmulatedCollectorRoad road = makeEmulatedSampleCollector(host);
+        auto thermo = std::make_shared<ThermoPoint>(makeRomBytes(0x28, 0x2828), *road.deviceClock);
+        thermo->setTemperature(21.5);
+        road.oneWire->bus().attach(thermo);
+        OneWireState ow;
+        Flags flags;
+        flags.PortType = 5;
+        flags.New_Collector = true;
+        CollectorValues values;
+        Raw_Records records;
+        HostWaits view(host);
+        CollectorLink link{
+            road.oneWire->tmex(), ow, flags, values, records, view, LanguageTable::builtIn().lookup(0), host};
+        ow.Collector_ROM = romIdText(road.collector->rom());
+        ASSERT_EQ(Read_Collector_Page2(link, ow.Collector_ROM, 0), 1) << "the collector current in the driver";
+
+        host.advanceMs(idleMs);
+        EXPECT_EQ(Send_Service_Command(link, 0), 1);
+        host.advanceMs(idleMs);
+        EXPECT_EQ(Read_Collector_Page_Cmd(link, 3), 1);
+        EXPECT_EQ(road.collector->pageRequests(), 1);
+
+        host.advanceMs(idleMs);
+        ow.Thermo_ROM = romIdText(thermo->rom());
+        ow.Thermo_Found = true;
+        EXPECT_EQ(Start_Thermo_Conversion(link, ow.Thermo_ROM), 1);
+        EXPECT_EQ(thermo->conversions(), 1);
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "core/Colours.h"
 #include "core/Crc.h"
+#include "core/HeaderLayout.h"
+#include "core/TimeConv.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
 #include "datafile/DataFileLoader.h"
 
 #include <QFile>
@@ -220,7 +224,11 @@ TEST_F(ReaderDownload, TheSampleRoundArrivesAsTheDataFileHoldsIt) {
     int pages = 0;
     const Memory_Image sample = sampleNightRound(&pages);
     ASSERT_GT(pages, 1);
-    plugReader(readerWith(sample, pages));
+    auto r = readerWith(sample, pages);
+    // The collector's clock reads as it did when the file was made: the
+    // header carries the clock at read-out.
+    r->setCollectorClock(ByteReader(sample.Header_Block()).u32leOr(header::LoggerClock.offset));
+    plugReader(r);
     start();
     read();
 
@@ -479,9 +487,16 @@ TEST(EmulatedReaderLibrary, HoldsTheSampleRoundAndPacesTheDownload) {
     // Five reports per block, one per millisecond.
     EXPECT_GE(ms, (pages + 1) * 5 - 1);
     EXPECT_LE(ms, (pages + 1) * 5 + 5);
+    // The header carries the collector's clock at read-out: the program's
+    // time when the reader was made, as the demo sets it.
+    Memory_Image expected = sample;
+    ByteWriter(expected.Header_Block())
+        .put32le(header::LoggerClock.offset,
+                 static_cast<std::uint32_t>(DateTime_To_Seconds(QDate(2026, 12, 1), QTime(22, 0))));
     for (int p = 0; p <= pages; ++p)
         ASSERT_TRUE(std::ranges::equal(image.page(static_cast<std::size_t>(p)),
-                                       sample.page(static_cast<std::size_t>(p))));
+                                       expected.page(static_cast<std::size_t>(p))))
+            << p;
 }
 
 } // namespace

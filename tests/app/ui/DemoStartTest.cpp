@@ -190,6 +190,17 @@ protected:
         w()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    // The message boxes shown (no input boxes).
+    std::string boxes() const {
+        std::string all;
+        for (const auto& c : dialogs.calls())
+            if (c.kind == ScriptedDialogs::Call::Message) {
+                all += '[';
+                all += c.text.toStdString();
+                all += "] ";
+            }
+        return all;
+    }
     std::string messages() const {
         std::string all;
         // Appended piece by piece: GCC 12 at -O3 takes "[" + string for an
@@ -265,6 +276,105 @@ TEST_F(DemoStart, EmulatedReaderAndAdapterReadTheRoundAsTheDataFileShowsIt) {
     EXPECT_EQ(viaReader, viaFile) << firstDifference(viaReader, viaFile);
     EXPECT_EQ(viaAdapter, viaFile) << firstDifference(viaAdapter, viaFile);
     EXPECT_TRUE(dialogs.calls().empty()) << messages();
+}
+
+// The records frame's count, as the header or the status read shows it.
+QString shownRecords(const Main_frm& f) {
+    const QString t = f.fr_logg->title();
+    const qsizetype at = t.indexOf(QStringLiteral(": "));
+    return at < 0 ? QString() : t.mid(at + 2, 4);
+}
+
+// A manual deletion on the demo's collector over DS9097U, the adapter paced
+// as a user's program paces it, after the user left the question box open
+// for a while (the bus idle meanwhile): the collector replies to its service
+// letter, erases, and the new round shows it with no records.
+TEST_F(DemoStart, PacedDeletionAfterAnIdleSpellErasesTheCollector) {
+    struct Case {
+        std::int64_t idleMs;
+        QChar letter;
+    };
+    std::vector<Case> cases;
+    for (std::int64_t idle : {0, 2'000, 60'000})
+        for (QChar letter : {QChar('B'), QChar('D'), QChar('A')})
+            cases.push_back({idle, letter});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "idle " << c.idleMs << " ms, letter " << c.letter.toLatin1());
+        TearDown();
+        dialogs.clear();
+        due.clear();
+        // B: the plain confirmation. D and A: the owner's deletion (the
+        // collector's ID typed, the mechanical status left at its default),
+        // A where the settings allow the full erase.
+        const bool owner = c.letter != QChar('B');
+        demoHome(QStringLiteral("--emulated"));
+        folder.write(QStringLiteral("quorivantel.def"),
+                     owner ? (c.letter == QChar('A') ? "[FACTORY]\nOwner=Gate7\n[MEMORY]\nERASE=Yes\n"
+                                                      : "[FACTORY]\nOwner=Gate7\n")
+                           : "");
+        QByteArray sec = sourceFile(QStringLiteral("resources/demo/quorivantel.Sec"));
+        if (owner) sec += "OwnerWord=Gate\n";
+        folder.write(QStringLiteral("quorivantel.Sec"), sec);
+        {
+            auto reg = userSettings();
+            reg->setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral("5"));
+        }
+        start({QStringLiteral("--emulated")});
+        ASSERT_EQ(flags().PortType, 5);
+        ASSERT_EQ(flags().Owner_Mode, owner);
+        ASSERT_TRUE(runUntil([this] { return flags().Data_Read && w()->Command2->isEnabled(); }, 20'000))
+            << "the collector on the probe";
+        ASSERT_NE(shownRecords(*w()), "0000");
+        w()->Command2->click();
+        ASSERT_TRUE(
+            runUntil([this] { return w()->Tabla->Rows() > 1 && w()->Command9->text() == app->text(141); }, 60'000))
+            << "the read-out";
+
+        // The user's pace from here on; the box stays open for the idle spell.
+        EmulatedMaster& master = devices->road().oneWire->master();
+        master.setRealTimePace(true);
+        const std::int64_t idle = c.idleMs;
+        dialogs.whileNextOpen([this, idle] { clock.advanceMs(idle); });
+        if (owner) {
+            dialogs.answer(w()->Text5->text().left(16));
+            dialogs.answer(QStringLiteral("0000 / 000"));
+        } else {
+            dialogs.answer(QStringLiteral("Yes"));
+        }
+        w()->cmd_deletion->click();
+        master.setRealTimePace(false);
+        EXPECT_EQ(devices->road().collector->serviceLetters(), QString(c.letter));
+        EXPECT_EQ(boxes(), "");
+
+        // The new round finds the collector erased.
+        ASSERT_TRUE(runUntil([this] { return flags().Data_Read && shownRecords(*w()) == "0000"; }, 20'000))
+            << "records shown: " << shownRecords(*w()).toStdString();
+    }
+}
+
+// A deletion through the demo's reader: the reader erases its collector and
+// announces it again, and the window shows it with no records.
+TEST_F(DemoStart, DeletionThroughTheReaderShowsTheErasedCollector) {
+    demoHome(QStringLiteral("--emulated"));
+    start({QStringLiteral("--emulated")});
+    ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000));
+    const QString id = w()->Text5->text();
+    const QString exitText = w()->ExitButton->text();
+    ASSERT_NE(shownRecords(*w()), "0000");
+    w()->Command2->click();
+    ASSERT_TRUE(runUntil([this] { return roundRead(); }, 20'000));
+
+    dialogs.answer(QStringLiteral("Yes"));
+    w()->cmd_deletion->click();
+    ASSERT_TRUE(runUntil([&] { return w()->Text5->text() == id && shownRecords(*w()) == "0000"; }, 5'000))
+        << "ID \"" << w()->Text5->text().toStdString() << "\", records " << shownRecords(*w()).toStdString();
+    saveScreenshot("demo-reader-deletion");
+    // It stays shown, as a collector put on the reader is.
+    run(5000);
+    EXPECT_EQ(w()->Text5->text(), id);
+    EXPECT_EQ(shownRecords(*w()), "0000");
+    EXPECT_EQ(w()->ExitButton->text(), exitText);
+    EXPECT_EQ(boxes(), "");
 }
 
 TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {

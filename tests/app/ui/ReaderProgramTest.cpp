@@ -478,9 +478,10 @@ TEST_F(ReaderProgramTest, ClockAndDeletionFromTheWindowReachTheCollectorOnTheRea
     EXPECT_FALSE(app->flags().Image_Loaded);
     EXPECT_EQ(messagesWith(798), 0U);
 
-    // The collector's header through the reader counts no records: the read-out shows none.
-    reader->sendHeaderOnly();
+    // The reader announces its collector again by itself: no records counted,
+    // the read-out shows none.
     runUntilQuiet();
+    EXPECT_TRUE(w->fr_logg->title().startsWith(app->text(133) + "0000")) << w->fr_logg->title().toStdString();
     w->Command2->click();
     runUntilQuiet();
     EXPECT_EQ(g->Rows(), 1);
@@ -571,20 +572,29 @@ TEST_F(ReaderProgramTest, ServiceWindowCommandsReachTheReader) {
         EXPECT_EQ(limits[0].data, data);
     }
 
-// The repair: the shared limit clamped.
+// The repair sends the interval limit of the reader's last status answer,
+// clamped in the shared value; the collector then counts from it.
     struct Repair {
-        std::int32_t counter, after;
+        std::uint32_t limit; // the collector's interval limit
+        std::int32_t after;  // the shared value after the repair
         std::vector<std::uint8_t> data;
     };
-    for (const Repair& r : {Repair{3600, 3600, {0x10, 0x0E, 0, 0}}, Repair{70000, 100, {0x64, 0, 0, 0}},
-                            Repair{-5, 100, {0x64, 0, 0, 0}}}) {
+    for (const Repair& r : {Repair{3600, 3600, {0x10, 0x0E, 0, 0}}, Repair{70000, 100, {0x64, 0, 0, 0}}}) {
+        hid.settle();
+        if (r.limit != reader->intervalLimit()) reader->setStatusValues(0, 7000, r.limit);
+        emit w->readerCommand(reader::Cmd_Status_Poll_A, 0);
+        hid.pump();
         fromNow();
-        app->oneWire().Counter_A = r.counter;
         s.btn_Repair->click();
         const auto repair = sent(reader::Cmd_Repair);
-        ASSERT_EQ(repair.size(), 1U) << r.counter;
-        EXPECT_EQ(repair[0].data, r.data) << r.counter;
-        EXPECT_EQ(app->oneWire().Counter_A, r.after);
+        ASSERT_EQ(repair.size(), 1U) << r.limit;
+        EXPECT_EQ(repair[0].data, r.data) << r.limit;
+        EXPECT_EQ(app->collector().Counter_A, r.after);
+        // Read back: the next status answer counts below the limit sent.
+        emit w->readerCommand(reader::Cmd_Status_Poll_A, 0);
+        hid.pump();
+        EXPECT_EQ(app->collector().Counter_A, r.after) << r.limit;
+        EXPECT_EQ(app->collector().Counter_B, r.after - 2) << r.limit;
     }
 
 // The certification mode, then its standby time with the settings.
@@ -666,6 +676,143 @@ TEST_F(ReaderProgramTest, TheLoggingBeginReachesTheCollectorOnTheReaderWithItsTi
     }
 }
 
+// Every collector command the window sends through the reader changes the
+// collector on it: a new download (the status button asks the reader for its
+// collector again) shows what was written, in the boxes the header fills.
+TEST_F(ReaderProgramTest, EveryCommandThroughTheReaderReadsBackAfterANewDownload) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_TRUE(w->Command2->isEnabled());
+    Service_frm& s = *app->serviceWindow();
+    s.showModeless(); // the VQ-21 layout with its list
+    app->collectorView().setWait([&](int ms) { clock.advanceMs(ms); });
+    auto newDownload = [&] {
+        const std::size_t before = reader->received().size();
+        w->cmd_Status->click();
+        runUntilQuiet();
+        ASSERT_GT(reader->received().size(), before);
+        ASSERT_FALSE(w->Text5->text().isEmpty()) << "the collector announced again";
+    };
+    const QDateTime begin(QDate(2026, 12, 1), QTime(6, 30, 0));
+    reader->setReferenceTemperature(23 * 16);
+
+    struct Road {
+        const char* what;
+        std::function<void()> send;  // through the window
+        std::function<void()> blank; // the boxes emptied: only the collector can fill them again
+        std::function<void()> check; // after the new download
+    };
+    const std::vector<Road> roads = {
+        {"clock",
+         [&] {
+             clock.advanceMs(3 * 3600 * 1000);
+             w->Command4->click();
+         },
+         [&] {
+             w->Text8->clear();
+             w->Text9->clear();
+         },
+         [&] {
+             EXPECT_EQ(w->Text8->text(), vb::ShortDate(clock.now().date()));
+             EXPECT_EQ(w->Text9->text().left(5), vb::LongTime(clock.now().time()).left(5));
+             EXPECT_EQ(w->Text4->text(), w->Text8->text()) << "the logger clock as set";
+         }},
+        {"settings 0x11 and 0x12",
+         [&] {
+             s.Box_Sample_rate->setText(QStringLiteral("100"));
+             s.Box_Logg_Begin->setText(loggingBeginText(begin));
+             s.Box_Max_[0]->setText(QStringLiteral("120"));
+             s.Box_Min_[0]->setText(QStringLiteral("5"));
+             s.Box_Max_[2]->setText(QStringLiteral("90"));
+             s.Box_Min_[2]->setText(QStringLiteral("45"));
+             s.Box_Max_[3]->setText(QStringLiteral("25"));
+             s.Box_Min_[3]->setText(QStringLiteral("1"));
+             s.Cmd_Set->click();
+         },
+         [&] {
+             for (QLineEdit* e : {s.Box_Sample_rate, s.Box_Logg_Begin, s.Box_Max_[0], s.Box_Min_[0], s.Box_Max_[2],
+                                  s.Box_Min_[2], s.Box_Max_[3], s.Box_Min_[3]})
+                 e->setText(QStringLiteral("x"));
+         },
+         [&] {
+             EXPECT_EQ(s.Box_Sample_rate->text(), "100");
+             EXPECT_EQ(s.Box_Logg_Begin->text(), loggingBeginText(begin));
+             const QStringList limits = {s.Box_Max_[0]->text(), s.Box_Min_[0]->text(), s.Box_Max_[2]->text(),
+                                         s.Box_Min_[2]->text(), s.Box_Max_[3]->text(), s.Box_Min_[3]->text()};
+             EXPECT_EQ(limits, (QStringList{"120", "5", "90", "45", "25", "1"}));
+             EXPECT_EQ(app->collector().Limit_Round_Max, 90 * 60);
+         }},
+        {"note",
+         [&] {
+             w->Text6->setPlainText(QStringLiteral("Gate 4 checked twice"));
+             w->Command3->click();
+         },
+         [&] { w->Text6->clear(); },
+         [&] { EXPECT_EQ(w->Text6->toPlainText(), "Gate 4 checked twice"); }},
+        {"temperature calibration",
+         [&] {
+             ASSERT_TRUE(s.cmd_TemCalibration->isEnabled());
+             s.cmd_TemCalibration->click();
+         },
+         [&] { w->Text15->clear(); },
+         [&] {
+             EXPECT_EQ(w->Text15->text().left(2), "23") << "the reader's temperature";
+             EXPECT_TRUE(s.cmd_TemCalibration->isEnabled()) << "a collector shown again can be calibrated again";
+         }},
+        {"time correction",
+         [&] {
+             s.cmb_TimeCorrection->setCurrentIndex(3);
+             s.cmb_TimeCorrection_Click();
+             s.cmd_TimeCorrection->click();
+         },
+         [&] { s.cmb_TimeCorrection->setCurrentIndex(0); },
+         [&] {
+             EXPECT_EQ(s.cmb_TimeCorrection->currentIndex(), 3);
+             EXPECT_EQ(app->collector().Service_Flag2, 3);
+         }},
+        {"mechanical status (the owner's deletion prompt)",
+         [&] {
+             app->flags().Owner_Mode = true; // the owner's settings
+             dialogs.answer(w->Text5->text().left(16));
+             dialogs.answer(QStringLiteral("1500 / 100"));
+             w->cmd_deletion->click();
+             app->flags().Owner_Mode = false;
+         },
+         [] {},
+         [&] {
+             EXPECT_EQ(w->mnuMechStat->text(), app->text(161) + "1500 / 100 max.");
+             EXPECT_TRUE(w->mnuMechStat->isEnabled());
+             hid.settle();
+             for (const auto& r : reader->received())
+                 EXPECT_FALSE(r.cmd == reader::Cmd_Service && (r.subCmd == 1 || r.subCmd == 2 || r.subCmd == 5))
+                     << "nothing deleted";
+         }},
+        {"certification mode on", [&] { s.cmd_tarvos->click(); }, [] {},
+         [&] {
+             EXPECT_GE(app->collector().Mode_Value, 100);
+             EXPECT_EQ(s.cmd_tarvos->text(), "min.");
+             EXPECT_EQ(s.Box_Sample_rate->text(), "100");
+         }},
+        {"certification mode off", [&] { s.cmd_tarvos->click(); }, [] {},
+         [&] {
+             EXPECT_LT(app->collector().Mode_Value, 100);
+             EXPECT_EQ(s.cmd_tarvos->text(), "tarvos");
+             EXPECT_EQ(s.Box_Sample_rate->text(), "3");
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        r.send();
+        runUntilQuiet();
+        r.blank();
+        newDownload();
+        r.check();
+    }
+    for (const auto& c : dialogs.calls())
+        EXPECT_NE(c.kind, ScriptedDialogs::Call::Message) << c.text.toStdString();
+}
+
 } // namespace
 } // namespace qv::test
 
@@ -699,8 +846,9 @@ TEST_F(ReaderAutomaticCsv, DownloadSavesThenSetsTheClockAndErasesThroughTheReade
     connectReader();
     app->state().Log_File = QStringLiteral("night.csv");
     headerThenRead(*reader);
-    ASSERT_TRUE(app->flags().Image_Loaded);
     hid.pump();
+    // The reader erased its collector and announced it again: shown with no records.
+    EXPECT_TRUE(w->fr_logg->title().startsWith(app->text(133) + "0000")) << w->fr_logg->title().toStdString();
     const QByteArray csv = fileBytes(savedFile());
     EXPECT_EQ(recordLines(csv), 229);
     EXPECT_TRUE(csv.startsWith("AF> ")) << "the records came through the memory image";
@@ -713,13 +861,17 @@ TEST_F(ReaderAutomaticCsv, DownloadSavesThenSetsTheClockAndErasesThroughTheReade
     EXPECT_TRUE(dialogs.calls().empty());
     EXPECT_EQ(w->Command9->text(), "Ready!");
 
-    // Saved again from the menu once the reader is gone: the file, nothing sent.
+    // The saved records stay in the grid beside the erased collector.
+    EXPECT_EQ(g->Rows(), 230);
+
+    // The menu's save once the reader is gone sends nothing; the records
+    // shown are no longer this collector's, so they are not saved as its own.
     hid.unplug(1);
     ASSERT_FALSE(app->flags().HidReaderPresent);
     const std::size_t before = reader->received().size();
     ASSERT_TRUE(QFile::remove(savedFile()));
     w->menu_Adat_Save_CSV->trigger();
-    EXPECT_TRUE(QFileInfo::exists(savedFile()));
+    EXPECT_FALSE(QFileInfo::exists(savedFile()));
     EXPECT_TRUE(sentSince(before).empty());
 }
 

@@ -565,10 +565,12 @@ TEST_F(ServiceRoad, RepairVoltageAndCertificationOverOneWire) {
     auto c = collectorShown();
     Service_frm& s = sw();
     s.showModeless();
-    // The repair gets the limit less 2 in a copy; the shown value stays.
-    app->oneWire().Counter_A = 3600;
+    // The repair gets the limit the next poll reads, less 2, in a copy; the
+    // shown value stays.
+    tick();
+    ASSERT_EQ(app->collector().Counter_A, 3600);
     s.btn_Repair->click();
-    EXPECT_EQ(app->oneWire().Counter_A, 3600);
+    EXPECT_EQ(app->collector().Counter_A, 3600);
     EXPECT_LE(c->intervalCount(), 3598U);
     EXPECT_GE(c->intervalCount(), 3590U);
 
