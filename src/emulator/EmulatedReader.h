@@ -19,7 +19,8 @@ struct ReaderFaults {
     int badBlock = -1;          // this block's data arrive damaged ...
     int badTimes = 1;           // ... this many times
     int stallAfterBlocks = -1;  // the reader goes silent after sending this many blocks
-    int wrongNumberBlock = -1;  // this block's header carries a number past the download
+    int wrongNumberBlock = -1;  // this block's header carries a wrong number, once ...
+    int announcedAs = -1;       // ... this one (-1: a number past the download)
     int cutShortBlock = -1;     // this block's header comes too short to hold its fields
 };
 
