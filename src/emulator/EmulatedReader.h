@@ -30,6 +30,7 @@ struct ReaderFaults {
 // CRC-16 and sent again until acknowledged.
 //
 //   host: 0x0C new round -> reader: its collector's header page, as a download of one block
+//                           (a download still running is dropped)
 //   host: 0x0F read -> reader: download start (block 0), 4 raw reports
 //   host: 0x08 ack k -> reader: header of block k + 1, 4 raw reports ...
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports
