@@ -1,5 +1,7 @@
 #include "app/CollectorActions.h"
 
+#include <algorithm>
+
 #include "app/MainState.h"
 #include "core/Colours.h"
 #include "core/Crc.h"
@@ -27,6 +29,7 @@ constexpr int NoteTooLongForReader = 789;
 constexpr int ClockNotSet = 790;
 constexpr int CollectorNotAnswering = 791;
 constexpr int OtherCollectorShown = 792;
+constexpr int ReadBeforeDeletion = 830;
 constexpr int DeletionNotConfirmed = 793;
 constexpr int NoteNotWritten = 794;
 constexpr int IntervalLimitRange = 795;
@@ -115,6 +118,10 @@ std::vector<std::uint8_t> CollectorActions::readerNoteData(const QString& note) 
     return data;
 }
 
+int CollectorActions::readerNoteCapacity(int bufferOutSize) {
+    return std::clamp(bufferOutSize - 8, 0, kReaderNoteLength);
+}
+
 std::vector<std::uint8_t> CollectorActions::mechanicalStatusBlock(const MechanicalStatus& v) {
     const auto low = static_cast<std::uint8_t>(v.intensity & 0xFF);
     std::vector<std::uint8_t> b = {low, static_cast<std::uint8_t>(~low & 0xFF)};
@@ -146,6 +153,13 @@ void CollectorActions::cmd_deletion_Click() {
         return;
     }
 
+    // Over 1-Wire only the records read and shown are deleted: a collector
+    // not read yet (a new round greys what is shown) is read first, which the
+    // user is told before being asked to confirm.
+    if (!flags.HidReaderPresent && !m.link.ow.Collector_ROM.isEmpty() && !showsRecordsOfCollector()) {
+        fail(ReadBeforeDeletion);
+        return;
+    }
     m.view.setCmdDeletionEnabled(false);
     const auto answer =
         m.dialogs.input(m.text(ConfirmationPrompt), m.text(DeletionTitle), m.text(ConfirmationDefault));

@@ -128,6 +128,10 @@ public:
     // The reader's note frame data: length n + 1, the characters, CRC-8 of n
     // and the characters; the note cut to kReaderNoteLength characters.
     static std::vector<std::uint8_t> readerNoteData(const QString& note);
+    // The characters of a note that reach the reader in one output report of
+    // `bufferOutSize` bytes after the report ID (frame: 7 bytes and the
+    // length, the characters and the CRC), at most kReaderNoteLength.
+    static int readerNoteCapacity(int bufferOutSize);
     // The 7-byte mechanical-status block.
     static std::vector<std::uint8_t> mechanicalStatusBlock(const MechanicalStatus& v);
 

@@ -110,8 +110,8 @@ void OneWirePolling::tmTick() {
         handOverToNewTimer();
     }
     if (readerShown) {
-        // As if the header had come after the hand-over: its end stopped the other tick.
-        m.view.setNewTMTimerEnabled(false);
+        // The other tick, which the hand-over started, polls the reader and
+        // keeps the clocks going; the header's displays stay.
         m.flags.Data_Read = dataRead;
         return;
     }
@@ -160,11 +160,8 @@ void OneWirePolling::busWork() {
     m.ow.TMEX_Session = m.tmex.TMExtendedStartSession(port, type, nullptr);
     if (m.ow.TMEX_Session <= 0) return;
     const short setup = m.tmex.TMSetup(m.ow.TMEX_Session);
-    // The adapter is judged once per run, and never while a data file is named.
-    if (m.state.Start_File.isEmpty() && !m.state.Setup_Tested) {
-        m.state.Setup_Tested = true;
-        adapterMessage(setup);
-    }
+    // Never judged while a data file is named.
+    if (m.state.Start_File.isEmpty()) judgeAdapter(setup);
     m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
     const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
     showBusState(reset);
@@ -258,8 +255,27 @@ void OneWirePolling::showBusState(short reset) {
     }
 }
 
+void OneWirePolling::judgeAdapter(short setup) {
+    const bool failing = setup != Tmex::SetupOk;
+    m_failedSetups = failing ? m_failedSetups + 1 : 0;
+    if (!failing) m_adapterTold = false;
+    m_lastSetup = setup;
+    // Judged at the first bus work of a run; and when an adapter that
+    // answered stops (a hung USB adapter stays plugged in), told once it has
+    // failed twice in a row: a single bad reply is no broken adapter. Never
+    // on every tick.
+    if (!m.state.Setup_Tested) {
+        m.state.Setup_Tested = true;
+        adapterMessage(setup);
+    } else if (m_failedSetups >= 2 && !m_adapterTold) {
+        adapterMessage(setup);
+    }
+}
+
 void OneWirePolling::adapterMessage(short setup) {
     if (setup == Tmex::SetupOk) return;
+    m_adapterJustTold = true;
+    m_adapterTold = true;
     const QString name = m.adapterName ? m.adapterName() : QString();
     message(name + m.text(setup == Tmex::SetupShorted ? 705 : 706), MsgIcon::Exclamation);
 }
@@ -283,6 +299,7 @@ void OneWirePolling::thermoPoint() {
 
 // The start of either tick: the windows kept within their widths, the PC's clock shown.
 void OneWirePolling::sizesAndClock() {
+    m_adapterJustTold = false;
     const QDateTime now = m.clock.now();
     onWindow([&] {
         m.view.keepWindowWidths();

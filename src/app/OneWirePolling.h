@@ -106,7 +106,8 @@ public:
     // traffic would fall between the write's steps.
     void hold(bool on) { m_held = on; }
     bool held() const { return m_held; }
-    // A read found no collector (and the exit button reads "Exit").
+    // A read found no collector: message 771, or the adapter's message
+    // when the adapter does not answer.
     void noCollectorMessage();
 
     CollectorLink& link() { return m_link; }
@@ -158,6 +159,8 @@ private:
     void sizesAndClock();
     void showClock(bool lastSetting);
     void showBusState(short reset);
+    // The adapter's set-up result: its message when the rules above say so.
+    void judgeAdapter(short setup);
     void adapterMessage(short setup);
     bool enterTick();
     void message(const QString& text, MsgIcon icon);
@@ -175,6 +178,10 @@ private:
     bool m_inMessage = false;
     int m_timerHeld = 0;
     bool m_held = false;
+    short m_lastSetup = 1;          // the adapter's last set-up result (1: it answered)
+    int m_failedSetups = 0;         // set-ups failed in a row
+    bool m_adapterTold = false;     // the adapter's message was shown since it last answered
+    bool m_adapterJustTold = false; // this pass showed the adapter's message
 };
 
 template <class F> auto OneWirePolling::onWindow(F&& fn) {

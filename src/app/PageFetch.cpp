@@ -22,11 +22,7 @@ void OneWirePolling::checkAdapter() {
         m.ow.TMEX_Session = m.tmex.TMExtendedStartSession(static_cast<short>(m.flags.PortNum),
                                                           static_cast<short>(m.flags.PortType), nullptr);
         if (m.ow.TMEX_Session <= 0) return;
-        const short setup = m.tmex.TMSetup(m.ow.TMEX_Session);
-        if (!m.state.Setup_Tested) {
-            m.state.Setup_Tested = true;
-            adapterMessage(setup);
-        }
+        judgeAdapter(m.tmex.TMSetup(m.ow.TMEX_Session));
         m.tmex.TMLine(m.ow.TMEX_Session, m.state.TMLine_Buf);
         const short reset = m.tmex.TMTouchReset(m.ow.TMEX_Session);
         m.tmex.TMEndSession(m.ow.TMEX_Session);

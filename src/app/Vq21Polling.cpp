@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint32_t kLightGrey = 0xE0E0E0;
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr std::int32_t kCounterLimit = 60000;
+constexpr int kFullReadFailed = 831; // "The collector's settings could not be read. Lift ..."
 const QString kCounterFormat = QStringLiteral("#0;-0;0;  ");
 
 bool isCollectorFamily(short family) {
@@ -78,11 +79,7 @@ bool OneWirePolling::newBusPass() {
                                                  static_cast<short>(m.flags.PortType), nullptr);
     bool goOn = true;
     if (h > 0) {
-        const short setup = m.tmex.TMSetup(h);
-        if (!m.state.Setup_Tested) {
-            m.state.Setup_Tested = true;
-            adapterMessage(setup);
-        }
+        judgeAdapter(m.tmex.TMSetup(h));
         m.tmex.TMLine(h, m.state.TMLine_Buf);
         const short reset = m.tmex.TMTouchReset(h);
         showBusState(reset);
@@ -192,6 +189,9 @@ void OneWirePolling::readOutSteps() {
         } while (st.Step4_Done == 0 && st.Step4_Retry < 5);
         // The last attempt decides.
         st.Data_Read_Failed = st.Step4_Done != 1;
+        // Nothing is offered and no later pass tries again (its attempts are
+        // used up): the user hears how to start over, once.
+        if (st.Data_Read_Failed) message(m.text(kFullReadFailed), MsgIcon::Exclamation);
     }
     // Read only once the full read has succeeded: a collector whose read
     // failed is not shown as read, and its records are not offered.
@@ -238,6 +238,13 @@ void OneWirePolling::statusJob() {
 }
 
 void OneWirePolling::noCollectorMessage() {
+    // An adapter that does not answer finds no collector: the user hears
+    // about the adapter (once: not again when the pass just said it).
+    if (m_adapterJustTold) return;
+    if (m_lastSetup != Tmex::SetupOk) {
+        adapterMessage(m_lastSetup);
+        return;
+    }
     message(m.text(771), MsgIcon::Information);
 }
 

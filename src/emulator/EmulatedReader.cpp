@@ -123,7 +123,9 @@ void EmulatedReader::sendBlock(int k, bool first) {
     }
     const auto bytes = blockBytes(k);
     const std::uint16_t crc = crc16(bytes);
-    const int announced = k == faults.wrongNumberBlock ? m_total + 5 : k;
+    const int announced = k != faults.wrongNumberBlock ? k
+                          : faults.announcedAs >= 0   ? faults.announcedAs
+                                                      : m_total + 5;
     if (first) {
         const int last = m_total - 1;
         const std::uint8_t f[] = {static_cast<std::uint8_t>(last & 0xFF),
@@ -207,8 +209,11 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         if (m_total == 0) startDownload(m_pages + 1);
         break;
     case kRestart:
-        // A new round: the collector still on the reader is announced again.
-        if (m_total == 0 && m_hasCollector) sendHeaderOnly();
+        // A new round: a download still running is dropped, and the
+        // collector still on the reader is announced again.
+        m_total = 0;
+        m_current = -1;
+        if (m_hasCollector) sendHeaderOnly();
         break;
     case kAck:
         if (m_total == 0 || m_current < 0 || r.subCmd != (m_current & 0xFF)) break;

@@ -19,7 +19,8 @@ struct ReaderFaults {
     int badBlock = -1;          // this block's data arrive damaged ...
     int badTimes = 1;           // ... this many times
     int stallAfterBlocks = -1;  // the reader goes silent after sending this many blocks
-    int wrongNumberBlock = -1;  // this block's header carries a number past the download
+    int wrongNumberBlock = -1;  // this block's header carries a wrong number, once ...
+    int announcedAs = -1;       // ... this one (-1: a number past the download)
     int cutShortBlock = -1;     // this block's header comes too short to hold its fields
 };
 
@@ -29,6 +30,7 @@ struct ReaderFaults {
 // CRC-16 and sent again until acknowledged.
 //
 //   host: 0x0C new round -> reader: its collector's header page, as a download of one block
+//                           (a download still running is dropped)
 //   host: 0x0F read -> reader: download start (block 0), 4 raw reports
 //   host: 0x08 ack k -> reader: header of block k + 1, 4 raw reports ...
 //   host: 0x09 resend k -> reader: header of block k, 4 raw reports

@@ -22,6 +22,10 @@ public:
     virtual ~Dialogs() = default;
     virtual MsgResult message(const QString& text, MsgIcon icon = MsgIcon::None,
                               MsgButtons buttons = MsgButtons::Ok, const QString& title = {}) = 0;
+    // Closes a message box with exactly this text that is open now, as if
+    // its OK were pressed (a message the program learns is no longer true);
+    // nothing when none is open.
+    virtual void closeMessage(const QString& /*text*/) {}
     // Empty optional when the user cancels.
     virtual std::optional<QString> input(const QString& prompt, const QString& title = {},
                                          const QString& defaultText = {}) = 0;

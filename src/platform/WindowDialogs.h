@@ -15,6 +15,9 @@ public:
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override {
         return m_jobs.onWindow([&] { return m_inner.message(text, icon, buttons, title); });
     }
+    void closeMessage(const QString& text) override {
+        m_jobs.onWindow([&] { m_inner.closeMessage(text); });
+    }
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override {
         return m_jobs.onWindow([&] { return m_inner.input(prompt, title, defaultText); });

@@ -87,19 +87,20 @@ void ReaderLink::blockComplete() {
         badBlock();
         return;
     }
+    // A number outside this download has no page to fill: asked for again,
+    // as a block that came bad.
+    if (m_blockNumber >= m_blockTotal) {
+        badBlock();
+        return;
+    }
     m_resends = 0;
     const auto number = static_cast<std::size_t>(m_blockNumber);
-    const auto page = std::span<std::uint8_t>(m_staged).subspan(number * kBlockLength, kBlockLength);
-    if (m_blockReceived[number]) {
-        // The same block again (its acknowledge was lost) is acknowledged
-        // again; a different one under the same number means the reader's
-        // numbering can't be trusted.
-        if (!std::ranges::equal(page, m_blockBuffer)) {
-            giveUp();
-            return;
-        }
-    } else {
+    // A number already stored is acknowledged again and nothing is stored,
+    // whatever the block holds: the page keeps the copy it got first, and a
+    // page the reader mislabelled comes again under its own number.
+    if (!m_blockReceived[number]) {
         // Each block at its own page, whatever order they come in.
+        const auto page = std::span<std::uint8_t>(m_staged).subspan(number * kBlockLength, kBlockLength);
         std::ranges::copy(m_blockBuffer, page.begin());
         m.view.setGaugeValue(m.state.Download_Blocks);
         ++m.state.Download_Blocks;
@@ -114,6 +115,7 @@ void ReaderLink::blockComplete() {
 void ReaderLink::endOfDownload() {
     const std::uint8_t numberLow = static_cast<std::uint8_t>(m_blockNumber & 0xFF);
     const int blocks = m_blockTotal;
+    m_newRoundAsked = false;
     m.state.Download_Blocks = 0;
     m_blockTotal = 0;
     m.view.setGaugeValue(0);
@@ -139,7 +141,9 @@ void ReaderLink::endOfDownload() {
             m.view.setLastSetCaption(m.text(kLastClockSetting));
             m.view.setCollectorRom(m.view.collectorId());
             if (m.view.recordsGreyed()) m.flags.Image_Loaded = false;
-            m.view.setNewTMTimerEnabled(false);
+            // The reader's tick goes on while its collector is shown: it
+            // keeps the clocks fresh and touches nothing the header showed.
+            m.view.setNewTMTimerEnabled(true);
             m.flags.Data_Read = true;
             m.state.Read_Offered = true;
         }
@@ -250,7 +254,9 @@ void ReaderLink::blockHeader(const reader::AnswerFrame& a) {
     if (m_blockTotal == 0) return;
     const int length = 8 * a.bytes[2];
     const int number = a.bytes[5] * 256 + a.bytes[4];
-    if (length != kBlockLength || number >= m_blockTotal) {
+    // Whatever its number, the block's bytes are taken as its data, never as
+    // frames; the number is judged once the block is in.
+    if (length != kBlockLength) {
         giveUp();
         return;
     }
@@ -282,7 +288,7 @@ void ReaderLink::readerAbort() {
     m.flags.Data_Read = false;
     m.view.Frm_Init();
     m.view.yield();
-    if (wasLoading) tell(m.text(kDownloadFailed));
+    if (wasLoading) offerNewRead();
 }
 
 void ReaderLink::giveUp() {
@@ -294,10 +300,21 @@ void ReaderLink::giveUp() {
     m.flags.Data_Read = false;
     m.flags.Image_Loaded = false;
     m.view.Frm_Init();
-    // The message asks to read again: the read button is there for it
-    // while the reader is.
+    offerNewRead();
+}
+
+void ReaderLink::offerNewRead() {
+    // The message asks to read again: the read button is there for it while
+    // the reader is, and the reader is asked for a new round, which ends
+    // whatever it still sends of the failed download and announces its
+    // collector again. Asked once: a reader that aborts that round too is not
+    // asked without end.
     m.state.Read_Offered = m.flags.HidReaderPresent;
     m.view.setReadButtonEnabled(m.flags.HidReaderPresent);
+    if (!m_newRoundAsked && m.flags.HidReaderPresent) {
+        m_newRoundAsked = true;
+        HID_Send_Command(reader::Cmd_Restart, 0);
+    }
     tell(m.text(kDownloadFailed));
 }
 

@@ -122,6 +122,8 @@ void ReaderLink::OnPlugged(HidHandle pHandle) {
     m_cableMessageDue = false;
     m.flags.HidReaderPresent = true;
     m.view.showReaderVersion(versionText(name, m.hid.GetVersion(pHandle)));
+    // The reader is back: the box saying it is missing no longer holds.
+    if (!m_cableMessage.isEmpty()) m.dialogs.closeMessage(m_cableMessage);
 }
 
 void ReaderLink::OnUnplugged(HidHandle pHandle) {
@@ -169,12 +171,12 @@ void ReaderLink::HID_Error_Timer_Timer() {
     // The cable message once for each time the reader goes missing (at the
     // start, or unplugged); the timer goes on looking for a reader quietly,
     // so a user working on data files is not stopped every few seconds.
-    if (!m_cableMessageDue || m_cableMessage || m.flags.HidReaderPresent) return;
+    if (!m_cableMessageDue || !m_cableMessage.isEmpty() || m.flags.HidReaderPresent) return;
     m_cableMessageDue = false;
-    m_cableMessage = true;
-    m.dialogs.message(m.view.adapterName() + m.text(kCableMissing), MsgIcon::Exclamation, MsgButtons::Ok,
-                      m.programTitle);
-    m_cableMessage = false;
+    m_cableMessage = m.view.adapterName() + m.text(kCableMissing);
+    const QString shown = m_cableMessage;
+    m.dialogs.message(shown, MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+    m_cableMessage.clear();
 }
 
 void ReaderLink::mnuFirmWare_Click() {

@@ -141,6 +141,9 @@ private:
     // Ends a download that can't complete: the counters and the gauge reset,
     // the window back to its idle state, and the user told.
     void giveUp();
+    // After a failed download: the read button offered, the reader asked for
+    // a new round, the user told.
+    void offerNewRead();
     void resetDownload();
     void touch();
     // Window steps that must not run inside OnRead (they may open a box or
@@ -171,13 +174,14 @@ private:
     // that fails leaves the image as it was.
     std::vector<std::uint8_t> m_staged;
     std::int64_t m_lastActivity = 0;
+    bool m_newRoundAsked = false; // a failed download asked the reader for a new round
 
     // Status answers.
     QString m_readBytesText;
 
     std::vector<QMetaObject::Connection> m_connections; // the library's notifications
     bool m_reading = false;                             // OnRead is taking reports
-    bool m_cableMessage = false;                        // the cable message is open
+    QString m_cableMessage;                             // the cable message open now
     bool m_cableMessageDue = false;                     // the reader went missing since the last one
     bool m_quietStart = false;
     std::deque<std::function<void()>> m_after; // steps for after reading

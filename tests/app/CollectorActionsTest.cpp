@@ -331,19 +331,20 @@ TEST_F(Actions, OwnersDeletionCodeFollowsFirmwareAndEraseSetting) {
 
 TEST_F(Actions, NoDeletionWithoutTheCollectorOrOfAnotherCollectorsRecords) {
     vq21();
-    // Another collector's records in the grid.
+    // Another collector's records in the grid: what to do is said before
+    // anything is asked.
     window.shownCollector = QStringLiteral("0000000000123484");
-    dialogs.answer(QStringLiteral("Yes"));
     actions.cmd_deletion_Click();
-    EXPECT_EQ(messages(792), 1);
+    EXPECT_EQ(messages(830), 1);
+    EXPECT_EQ(prompts(), 0);
     EXPECT_EQ(c21->serviceLetters(), QString());
     EXPECT_EQ(recordsOnCollector(), 40);
 
     // Nothing read from it yet.
     window.shownCollector.clear();
-    dialogs.answer(QStringLiteral("Yes"));
     actions.cmd_deletion_Click();
-    EXPECT_EQ(messages(792), 2);
+    EXPECT_EQ(messages(830), 2);
+    EXPECT_EQ(prompts(), 0);
     EXPECT_EQ(c21->serviceLetters(), QString());
 
     // Taken off the adapter after the read-out.

@@ -62,6 +62,9 @@ public:
     }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
+    // Recorded: the texts of the boxes the program closed itself.
+    void closeMessage(const QString& text) override { m_closed.push_back(text); }
+    const std::vector<QString>& closedMessages() const { return m_closed; }
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& defaultText) override;
     // Recorded like input(), with its own kind; the answer is never recorded.
     std::optional<QString> secretInput(const QString& prompt, const QString& title,
@@ -81,6 +84,7 @@ private:
     bool m_autoOk = false;
     QObject* m_owner = nullptr;
     std::function<void()> m_whileOpen;
+    std::vector<QString> m_closed;
 };
 
 } // namespace qv::test

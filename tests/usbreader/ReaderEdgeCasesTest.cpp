@@ -89,16 +89,42 @@ TEST_F(HandMadeBlocks, ABlockTwiceIsStoredOnceAndAcknowledgedTwice) {
     EXPECT_TRUE(std::ranges::equal(image.page(2), blockData(2)));
 }
 
-// A reader that numbers a block wrongly: the download ends with the message
-// and the memory image keeps what it held, nothing of the download in it.
-TEST_F(HandMadeBlocks, AWronglyNumberedBlockFailsTheDownloadAndStoresNothing) {
+// A number already stored is acknowledged again and nothing is stored,
+// whatever the block holds; a number outside the download is asked for
+// again. The pages keep what came under their own numbers.
+TEST_F(HandMadeBlocks, AWrongNumberStoresNothingAndTheRightOneCompletes) {
+    sendBlock(0, blockData(0), 3);
+    sendBlock(1, blockData(1));
+    sendBlock(1, blockData(2)); // block 2 announced as 1
+    sendBlock(300, blockData(2)); // block 2 announced as 300
+    pump();
+    EXPECT_EQ(view.loads, 0);
+    int acksOf1 = 0;
+    for (const auto& c : commandsOf(reader::Cmd_Block_Ack))
+        acksOf1 += c.subCmd == 1;
+    EXPECT_EQ(acksOf1, 2);
+    const auto resends = commandsOf(reader::Cmd_Block_Resend);
+    ASSERT_EQ(resends.size(), 1U);
+    EXPECT_EQ(resends[0].subCmd, 300 & 0xFF);
+    sendBlock(2, blockData(2));
+    pump();
+    EXPECT_EQ(view.loads, 1);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_TRUE(std::ranges::equal(image.page(static_cast<std::size_t>(p)), blockData(p))) << "page " << p;
+    EXPECT_EQ(messagesWith(kDownloadFailed), 0U);
+}
+
+// A download in which not every page from 0 to the last came under its own
+// number: it ends with the message and the memory image keeps what it held,
+// nothing of the download in it.
+TEST_F(HandMadeBlocks, ADownloadMissingAPageFailsAndStoresNothing) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, int>> blocks; // announced number, data of block
     };
     const Case cases[] = {
-        // Block 1 announced as 0: page 0 comes twice, the copies differ.
-        {"BlockOneAsZero", {{1, 0}, {0, 1}, {2, 2}}},
+        // Block 1 announced as 0, and never under its own number.
+        {"BlockOneAsZero", {{0, 1}, {2, 2}}},
         // Block 1 announced as 2: page 1 never comes, page 2 twice.
         {"BlockOneAsTwo", {{2, 1}, {2, 2}}},
         // The last page never comes.

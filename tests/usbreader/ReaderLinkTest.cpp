@@ -334,9 +334,16 @@ TEST_P(ReaderDownloadFaults, EndInAClearStateAndAGoodDownloadFollows) {
         EXPECT_GE(view.inits, 1);
         EXPECT_EQ(view.gaugeValue, 0);
         EXPECT_EQ(view.readButton, c.readerStaysHere) << "the message asks to read again";
-        for (std::size_t p = 0; p <= kPages; ++p)
+        for (std::size_t p = 1; p <= kPages; ++p)
             ASSERT_TRUE(std::ranges::all_of(image.page(p), [](std::uint8_t b) { return b == 0; }))
                 << "page " << p << ": nothing of a failed download is stored";
+        // The reader still here is asked for a new round: its collector's
+        // header page comes again, as a download of its own.
+        EXPECT_EQ(commandsOf(reader::Cmd_Restart).size(), c.readerStaysHere ? 1U : 0U);
+        if (c.readerStaysHere) {
+            EXPECT_EQ(view.headersShown, 1);
+            EXPECT_TRUE(std::ranges::equal(image.page(0), reader->collector().page(0)));
+        }
     }
     EXPECT_EQ(flags.HidReaderPresent, c.readerStaysHere);
     if (!c.readerStaysHere) {
@@ -359,7 +366,10 @@ const FaultCase kFaults[] = {
     {"LostAcknowledge", [](ReaderFaults& f) { f.loseAckOfBlock = 4; }, true, true},
     {"BlockBadOnce", [](ReaderFaults& f) { f.badBlock = 6; }, true, true},
     {"BlockBadEveryTime", [](ReaderFaults& f) { f.badBlock = 6, f.badTimes = 100; }, false, true},
-    {"WrongBlockNumber", [](ReaderFaults& f) { f.wrongNumberBlock = 5; }, false, true},
+    {"BlockNumberPastTheDownload", [](ReaderFaults& f) { f.wrongNumberBlock = 5; }, true, true},
+    {"TwelveAsEleven", [](ReaderFaults& f) { f.wrongNumberBlock = 12, f.announcedAs = 11; }, true, true},
+    {"TwelveAsThreeHundred", [](ReaderFaults& f) { f.wrongNumberBlock = 12, f.announcedAs = 300; }, true, true},
+    {"OneAsZero", [](ReaderFaults& f) { f.wrongNumberBlock = 1, f.announcedAs = 0; }, true, true},
     {"HeaderCutShort", [](ReaderFaults& f) { f.cutShortBlock = 7; }, false, true},
     {"ReaderGoesSilent", [](ReaderFaults& f) { f.stallAfterBlocks = 3; }, false, true},
     {"UnplugMidDownload", [](ReaderFaults& f) { f.unplugAfterBlocks = 5; }, false, false},
@@ -389,10 +399,22 @@ TEST_F(ReaderDownload, TheReadersAbortReturnsTheWindowToIdle) {
     reader->abortDownload();
     pump();
     EXPECT_FALSE(link.DownloadRunning());
-    EXPECT_FALSE(flags.Data_Read);
     EXPECT_TRUE(view.newTMTimer);
     EXPECT_EQ(view.inits, 1);
     EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
+    // Asked for a new round, the reader announces its collector again; the
+    // read button is there for the read the message asks for.
+    EXPECT_EQ(commandsOf(reader::Cmd_Restart).size(), 1U);
+    EXPECT_EQ(view.headersShown, 1);
+    EXPECT_TRUE(view.readButton);
+    // The next failed read asks again.
+    reader->faults.stallAfterBlocks = 1;
+    link.HID_Send_Command(reader::Cmd_Read_Memory, 0);
+    pump();
+    reader->abortDownload();
+    pump();
+    EXPECT_EQ(commandsOf(reader::Cmd_Restart).size(), 2U);
+    EXPECT_EQ(view.headersShown, 2);
 }
 
 // A download start as no sound reader sends it: `blocks` blocks of `length` bytes.

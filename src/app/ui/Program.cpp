@@ -100,6 +100,12 @@ struct Program::WindowParts final : QObject {
                       [&p]() -> Lajstrom_frm* {
                           RegisterWindows* w = p.registerWindows();
                           return w ? &w->lajstrom() : nullptr;
+                      },
+                      [this] {
+                          // Before a reader is identified its reports' size is not known.
+                          return reader && reader->BufferOutSize() > 0
+                                     ? CollectorActions::readerNoteCapacity(reader->BufferOutSize())
+                                     : CollectorActions::kReaderNoteLength;
                       }}),
           collectorView(
               f, *p.m_jobDialogs, p.liveTexts(),

@@ -8,6 +8,7 @@
 #include "core/Colours.h"
 #include "core/Flags.h"
 #include "core/Format.h"
+#include "onewire/CollectorLink.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/Entlist_Item.h"
@@ -214,9 +215,10 @@ void RecordsGridEvents::offerForEntlisting() {
 }
 
 void RecordsGridEvents::Text6_Change() {
-    const int limit = !m.flags.New_Collector && !m.flags.Image_Loaded ? 253
-                      : m.flags.HidReaderPresent                      ? 62
-                                                                      : 123;
+    // The limit the note's write takes: the reader's report, else the
+    // collector's note area as the program reads it back.
+    const bool throughReader = m.flags.HidReaderPresent && (m.flags.New_Collector || m.flags.Image_Loaded);
+    const int limit = throughReader && m.readerNoteCapacity ? m.readerNoteCapacity() : NoteCapacity;
     // The note as it is stored and written: each line break is CR LF, two characters.
     const int length = static_cast<int>(TextBoxAdapter::read(*m.form.Text6).text.size());
     m.form.NoteFrame->setTitle(m.text(kNoteCaption) + QStringLiteral("  >> ") +

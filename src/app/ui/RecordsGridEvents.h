@@ -32,6 +32,8 @@ public:
         TextLookup text;
         // The register window; null while none is loaded.
         std::function<Lajstrom_frm*()> registerWindow;
+        // The characters a note written through the reader can have.
+        std::function<int()> readerNoteCapacity;
     };
 
     explicit RecordsGridEvents(Context context);

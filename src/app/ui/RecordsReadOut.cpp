@@ -164,14 +164,14 @@ void RecordsReadOut::run() {
     if (!flags.Image_Loaded) {
         QCoreApplication::processEvents();
         if (flags.Collector_Found == 0) {
-            // A new round while the exit button offers one; the read button
-            // never ends the program.
-            if (f.ExitButton->text() == m.text(kAgain)) {
+            // A new round while the exit button offers one (the read button
+            // never ends the program); either way the user hears that no
+            // collector answered, never just an emptied window.
+            if (f.ExitButton->text() == m.text(kAgain))
                 f.ExitButton_Click();
-            } else {
+            else
                 f.Set_Init();
-                m.links->collectorMissing();
-            }
+            m.links->collectorMissing();
             return;
         }
     }

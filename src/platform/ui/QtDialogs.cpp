@@ -82,7 +82,15 @@ MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons butto
     QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, shown,
                     standardButtons(buttons), owner.get());
     if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
-    return result(box.exec());
+    m_open.emplace_back(&box, text);
+    const int pressed = box.exec();
+    std::erase_if(m_open, [&box](const auto& open) { return open.first == &box || open.first.isNull(); });
+    return result(pressed);
+}
+
+void QtDialogs::closeMessage(const QString& text) {
+    for (const auto& [box, asked] : m_open)
+        if (box && asked == text) box->done(QMessageBox::Ok);
 }
 
 std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {

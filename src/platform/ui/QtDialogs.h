@@ -3,7 +3,11 @@
 #include "platform/Dialogs.h"
 
 #include <QPointer>
+#include <QMessageBox>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QPrinter;
 
@@ -16,6 +20,7 @@ public:
     void setPrinter(QPrinter* printer) { m_printer = printer; }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
+    void closeMessage(const QString& text) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
     std::optional<QString> secretInput(const QString& prompt, const QString& title,
@@ -32,6 +37,8 @@ private:
     // box must not be shown over one that is gone.
     QPointer<QWidget> m_parent;
     QPrinter* m_printer = nullptr;
+    // The message boxes open now (nested ones last) and the text each was asked with.
+    std::vector<std::pair<QPointer<QMessageBox>, QString>> m_open;
 };
 
 } // namespace qv

@@ -77,6 +77,18 @@ protected:
         if (passive) passive->unplug();
         if (route == Route::Usb) ds2490.unplug();
     }
+    // The adapter stays plugged in and answers nothing.
+    void stopAnswering() {
+        if (ds2480b) ds2480b->setSilent(true);
+        if (passive) passive->setSilent(true);
+        if (route == Route::Usb) ds2490.setHung(true);
+    }
+    std::string messagesText() const {
+        QStringList texts;
+        for (const auto& c : dialogs.calls())
+            texts << c.text;
+        return texts.join(" | ").toStdString();
+    }
     // Another adapter of the same kind at the same port (a pseudo-terminal
     // is a new device; the USB emulation has no way back after an unplug).
     bool plugInAnother() {
@@ -265,6 +277,40 @@ TEST_P(AdapterProgramFault, AdapterThatStopsAnsweringFailsTheClockButtonWhileThe
         if (c.text == app->text(790)) ++clockNotSet;
     EXPECT_EQ(clockNotSet, 1);
     EXPECT_FALSE(app->jobs().busy());
+    EXPECT_FALSE(app->ended());
+}
+
+// The adapter stops answering (a silent serial adapter, a DS2490 that hangs
+// while it stays plugged in) while the ticks watch a collector: the user is
+// told once, with a message that says what to do, not left with ticks that
+// show nothing.
+TEST_P(AdapterProgramFault, AdapterThatStopsAnsweringWhilePollingIsToldOnce) {
+    laySampleCollector();
+    polling().TMTimer_Timer();
+    ASSERT_TRUE(w->New_TMTimer->isActive());
+    stopAnswering();
+    for (int i = 0; i < 4; ++i)
+        tick();
+    ASSERT_EQ(dialogs.calls().size(), 1U) << messagesText();
+    EXPECT_TRUE(dialogs.calls()[0].text.endsWith(app->text(706))) << messagesText();
+    EXPECT_FALSE(app->ended());
+}
+
+// The read button with the collector read and the adapter silent: the press
+// ends in a message, never just in a new round with an empty grid.
+TEST_P(AdapterProgramFault, ReadButtonWithTheAdapterSilentIsTold) {
+    laySampleCollector();
+    tickUntilRead();
+    ASSERT_TRUE(flags().Data_Read);
+    ASSERT_EQ(w->ExitButton->text(), "Again");
+    stopAnswering();
+    pressRead();
+    ASSERT_EQ(dialogs.calls().size(), 1U) << messagesText();
+    EXPECT_TRUE(dialogs.calls()[0].text.endsWith(app->text(706))) << messagesText();
+    // Pressed again: said again, once.
+    pressRead();
+    ASSERT_EQ(dialogs.calls().size(), 2U) << messagesText();
+    EXPECT_TRUE(dialogs.calls()[1].text.endsWith(app->text(706))) << messagesText();
     EXPECT_FALSE(app->ended());
 }
 

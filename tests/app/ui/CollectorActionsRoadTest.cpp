@@ -10,6 +10,7 @@
 #include "emulator/Vq16kCollector.h"
 #include "onewire/CollectorLink.h"
 
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -114,21 +115,46 @@ TEST_F(ActionsRoad, DeletionOfTheReadOutCollectorLeavesNoRecords) {
     EXPECT_EQ(g->Rows(), 1);
 }
 
+// Before asking for "Yes", the deletion says what to do when the records
+// shown are not this collector's read-out: read it first.
 TEST_F(ActionsRoad, NoDeletionWithoutThatCollectorsReadOutInTheGrid) {
     auto c = collectorShown();
+    const auto prompts = [this] {
+        return std::ranges::count_if(dialogs.calls(),
+                                     [](const auto& call) { return call.kind == ScriptedDialogs::Call::Input; });
+    };
     // Found, not read out.
-    dialogs.answer(QStringLiteral("Yes"));
     w->cmd_deletion->click();
-    EXPECT_EQ(messagesWith(792), 1);
-    // Read out, then a new round.
+    EXPECT_EQ(messagesWith(830), 1);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_TRUE(w->cmd_deletion->isEnabled());
+    // Read out, then "Again": the same collector, its records greyed.
     pressRead();
     const int rows = g->Rows();
     ASSERT_GT(rows, 2);
     w->ExitButton->click();
     readAgain();
+    w->cmd_deletion->click();
+    EXPECT_EQ(messagesWith(830), 2);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_EQ(messagesWith(792), 0);
+    // As it says: read, then delete.
+    pressRead();
     dialogs.answer(QStringLiteral("Yes"));
     w->cmd_deletion->click();
-    EXPECT_EQ(messagesWith(792), 2);
+    EXPECT_EQ(prompts(), 1);
+    EXPECT_EQ(c->serviceLetters(), QStringLiteral("B"));
+    EXPECT_EQ(messagesWith(830), 2);
+}
+
+TEST_F(ActionsRoad, ARefusedDeletionLeavesEveryRecord) {
+    auto c = collectorShown();
+    pressRead();
+    const int rows = g->Rows();
+    w->ExitButton->click();
+    readAgain();
+    w->cmd_deletion->click();
+    EXPECT_EQ(messagesWith(830), 1);
     // The records are all still there.
     pressRead();
     EXPECT_EQ(g->Rows(), rows);
@@ -182,6 +208,27 @@ TEST_F(ActionsRoad, OlderCollectorsIntervalLimitAndDeletionFromTheWindow) {
         road.bus().attach(d);
     polling().TMTimer_Timer();
     ASSERT_EQ(flags().Collector_Found, 1);
+
+    // The note: the counter shows what its write takes; that many characters
+    // are written and read back, one more is refused.
+    const QString note(123, QLatin1Char('n'));
+    w->Text6->setPlainText(note + QLatin1Char('x'));
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   124/123  characters");
+    QKeyEvent typed(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    QCoreApplication::sendEvent(w->Text6, &typed);
+    w->Command3->click();
+    EXPECT_EQ(messagesWith(780), 1);
+    w->Text6->setPlainText(note);
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   123/123  characters");
+    QCoreApplication::sendEvent(w->Text6, &typed);
+    w->Command3->click();
+    EXPECT_EQ(messagesWith(780), 1);
+    EXPECT_EQ(foreColor(w->Text6), Colour::WindowText) << "written";
+    w->Text6->clear();
+    state().Step2_Done = state().Step2_Retry = 0;
+    polling().TMTimer_Timer();
+    EXPECT_EQ(w->Text6->toPlainText(), note) << "read back from the collector";
+    dialogs.clear();
 
     // The interval limit typed in its box.
     ASSERT_TRUE(w->Command1->isEnabled());

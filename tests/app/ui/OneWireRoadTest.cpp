@@ -256,20 +256,38 @@ TEST_F(OneWireRoad, PageThatNeverComesEndsTheReadOutShowingNothing) {
     EXPECT_FALSE(flags().Data_Read);
 }
 
-TEST_F(OneWireRoad, FailedFullReadIsNotARead) {
+TEST_F(OneWireRoad, FailedFullReadIsNotAReadAndTheUserHearsHowToStartOver) {
     auto collector = laySampleCollector();
     // The status block's ring section no longer checks.
-    collector->poke(0xE2, static_cast<std::uint8_t>(collector->memory(0xE2) ^ 0x40));
+    const std::uint8_t sound = collector->memory(0xE2);
+    collector->poke(0xE2, static_cast<std::uint8_t>(sound ^ 0x40));
     polling().TMTimer_Timer();
     polling().New_TMTimer_Timer();
     EXPECT_FALSE(flags().Data_Read);
     EXPECT_TRUE(state().Data_Read_Failed);
     EXPECT_EQ(state().Step4_Retry, 5);
-    // Nor does a later pass, whose full read has no tries left, make it one.
+    ASSERT_EQ(dialogs.calls().size(), 1U);
+    EXPECT_EQ(dialogs.calls()[0].text, app->text(831));
+    // Nor does a later pass, whose full read has no tries left, make it one;
+    // it says nothing more.
     polling().New_TMTimer_Timer();
     EXPECT_FALSE(flags().Data_Read);
     EXPECT_NE(w->ExitButton->text(), "Again");
     EXPECT_FALSE(w->Command2->isEnabled());
+    EXPECT_EQ(dialogs.calls().size(), 1U);
+
+    // As the message says: lifted off the probe and laid on again, the
+    // collector (sound by now) is read.
+    road.bus().detachAll();
+    for (int i = 0; i < 3; ++i)
+        tick();
+    collector->poke(0xE2, sound);
+    road.bus().attach(collector);
+    tickUntilRead();
+    EXPECT_TRUE(flags().Data_Read);
+    EXPECT_EQ(w->ExitButton->text(), "Again");
+    EXPECT_TRUE(w->Command2->isEnabled());
+    EXPECT_EQ(dialogs.calls().size(), 1U);
 }
 
 TEST_F(OneWireRoad, StatusButtonSendsTheStatusCommandAndStartsANewRound) {

@@ -370,6 +370,187 @@ TEST_F(ReaderProgramTest, AFailedDownloadOffersTheReadButtonAgainThroughThePolli
     EXPECT_EQ(g->Rows(), 230);
 }
 
+// A reader that puts a wrong number on a block: the block is acknowledged
+// (a number already stored) or asked for again (a number outside the
+// download), never stored under that number; the reader then sends it under
+// its own, and the download ends with every page as the collector holds it.
+TEST_F(ReaderProgramTest, AWronglyNumberedBlockIsStoredOnlyUnderItsOwnNumber) {
+    struct Case {
+        const char* name;
+        int block, announcedAs;
+    };
+    const Case cases[] = {{"TwelveAsEleven", 12, 11}, {"TwelveAsThreeHundred", 12, 300}, {"OneAsZero", 1, 0}};
+    connectReader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(samplePages, c.block);
+        reader->faults.wrongNumberBlock = c.block;
+        reader->faults.announcedAs = c.announcedAs;
+        headerThenRead(*reader);
+        EXPECT_EQ(messagesWith(763), 0U);
+        EXPECT_TRUE(app->flags().Image_Loaded);
+        EXPECT_EQ(g->Rows(), 230);
+        for (int p = 1; p <= samplePages; ++p)
+            ASSERT_TRUE(std::ranges::equal(app->memoryImage().page(static_cast<std::size_t>(p)),
+                                           reader->collector().page(static_cast<std::size_t>(p))))
+                << "page " << p;
+        w->ExitButton->click(); // "Again": the next case reads anew
+        runUntilQuiet();
+    }
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The note counter shows the limit of the reader's note frame: what fits
+// in one 64-byte report. That many characters are written and read back,
+// one more is refused.
+TEST_F(ReaderProgramTest, TheNoteCounterShowsWhatTheReadersReportTakes) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    ASSERT_EQ(app->readerLink()->BufferOutSize(), 64);
+    ASSERT_TRUE(w->Command3->isEnabled());
+    const QString fits(56, QLatin1Char('n'));
+    w->Text6->setPlainText(fits + QLatin1Char('x'));
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   57/56  characters");
+    w->Command3->click();
+    hid.pump();
+    EXPECT_EQ(messagesWith(789), 1U) << "one more is refused";
+    w->Text6->setPlainText(fits);
+    EXPECT_EQ(w->NoteFrame->title(), "DataCollector note  >>   56/56  characters");
+    w->Command3->click();
+    hid.pump();
+    EXPECT_EQ(messagesWith(789), 1U);
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    EXPECT_EQ(w->Text6->toPlainText(), fits) << "read back through the reader";
+}
+
+// The program gives a download up itself (a block bad at every try): the
+// user hears it at once, not after the reader's time-outs, the collector is
+// shown again with the read button, and the next read works at once.
+TEST_F(ReaderProgramTest, AGivenUpDownloadIsToldAtOnceAndTheNextReadWorksAtOnce) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    const QString id = w->Text5->text();
+    ASSERT_EQ(id.size(), 16);
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    w->Command2->click();
+    // Well inside the reader's wait for an acknowledge.
+    const std::int64_t spent = EmulatedReader::kAckTimeoutMs / 2;
+    for (int ms = 0; ms < spent; ms += 10) {
+        clock.advanceMs(10);
+        hid.advance(10);
+    }
+    EXPECT_EQ(messagesWith(763), 1U) << "told at once";
+    EXPECT_FALSE(app->state().Download_Running);
+    EXPECT_FALSE(anyDownloading()) << "the reader was asked for a new round";
+    EXPECT_EQ(w->Text5->text(), id) << "the collector is shown again";
+    EXPECT_TRUE(w->Command2->isEnabled());
+    reader->faults = ReaderFaults{};
+    w->Command2->click();
+    for (int ms = 0; ms < spent && !app->flags().Image_Loaded; ms += 10) {
+        clock.advanceMs(10);
+        hid.advance(10);
+    }
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(messagesWith(763), 1U) << "once";
+}
+
+// The reader aborts a download: the message asks to read again, and the
+// collector and the read button are there for it.
+TEST_F(ReaderProgramTest, AfterTheReadersAbortTheCollectorAndTheReadButtonComeBack) {
+    connectReader();
+    reader->sendHeaderOnly();
+    runUntilQuiet();
+    const QString id = w->Text5->text();
+    reader->faults.stallAfterBlocks = 5;
+    w->Command2->click();
+    hid.pump();
+    ASSERT_TRUE(app->state().Download_Running);
+    reader->abortDownload();
+    runUntilQuiet();
+    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_EQ(w->Text5->text(), id);
+    EXPECT_TRUE(app->state().Read_Offered);
+    // The new round's polling tick leaves them.
+    tick(w->TMTimer);
+    EXPECT_EQ(w->Text5->text(), id);
+    ASSERT_TRUE(w->Command2->isEnabled());
+    reader->faults = ReaderFaults{};
+    const std::size_t reads = count(*reader, reader::Cmd_Read_Memory);
+    w->Command2->click();
+    runUntilQuiet();
+    EXPECT_EQ(count(*reader, reader::Cmd_Read_Memory), reads + 1);
+    EXPECT_TRUE(app->flags().Image_Loaded);
+    EXPECT_EQ(g->Rows(), 230);
+    EXPECT_EQ(messagesWith(763), 1U);
+}
+
+// With the reader's collector shown, a polling tick goes on: the computer's
+// clock and the collector's move on, and the collector stays shown; whether
+// the header came before the first tick or after it handed the reader over.
+struct ReaderClocks : ReaderProgramTest {
+    void clocksGoOn(bool headerFirst) {
+        connectReader();
+        if (!headerFirst) tick(w->TMTimer);
+        reader->sendHeaderOnly();
+        runUntilQuiet();
+        if (headerFirst) tick(w->TMTimer);
+        const QString id = w->Text5->text();
+        ASSERT_EQ(id.size(), 16);
+        QStringList pcTimes, collectorTimes;
+        for (int second = 0; second < 3; ++second) {
+            clock.advanceMs(1000);
+            hid.advance(1000);
+            ASSERT_TRUE(w->New_TMTimer->isActive()) << "the reader's tick runs";
+            tick(w->New_TMTimer);
+            hid.pump();
+            pcTimes << w->Text2->text();
+            collectorTimes << w->Text3->text();
+        }
+        EXPECT_EQ(pcTimes.removeDuplicates(), 0) << pcTimes.join(", ").toStdString();
+        EXPECT_EQ(collectorTimes.removeDuplicates(), 0) << collectorTimes.join(", ").toStdString();
+        EXPECT_EQ(w->Text5->text(), id);
+        EXPECT_TRUE(w->Command2->isEnabled());
+        EXPECT_TRUE(dialogs.calls().empty());
+    }
+};
+
+TEST_F(ReaderClocks, GoOnWithAHeaderShownBeforeTheFirstTick) {
+    clocksGoOn(true);
+}
+
+TEST_F(ReaderClocks, GoOnWithAHeaderShownAfterTheHandOver) {
+    clocksGoOn(false);
+}
+
+// The reader unplugged during a download and plugged back: the cable
+// message, open over the failed download's, closes when the reader is back.
+TEST_F(ReaderProgramTest, TheCableMessageClosesWhenTheReaderIsBack) {
+    connectReader();
+    reader->faults.unplugAfterBlocks = 6;
+    headerThenRead(*reader);
+    ASSERT_FALSE(app->flags().HidReaderPresent);
+    EXPECT_EQ(messagesWith(763), 1U);
+    auto back = std::make_shared<EmulatedReader>();
+    back->setCollector(sampleNightRound(), samplePages);
+    dialogs.autoOk(false);
+    dialogs.answer(MsgResult::Ok);
+    dialogs.whileNextOpen([&] { hid.plug(back); });
+    tick(w->HID_Error_Timer);
+    ASSERT_EQ(messagesWith(706), 1U);
+    const QString cable = dialogs.calls().back().text;
+    EXPECT_TRUE(app->flags().HidReaderPresent);
+    EXPECT_EQ(dialogs.closedMessages(), std::vector<QString>{cable});
+    // Nothing closed when no cable message is open.
+    hid.unplug(2);
+    hid.plug(back);
+    EXPECT_EQ(dialogs.closedMessages().size(), 1U);
+}
+
 TEST_F(ReaderProgramTest, AReadRequestThatCannotBeWrittenLeavesTheReadButtonUsable) {
     connectReader();
     reader->sendHeaderOnly();

@@ -267,7 +267,8 @@ TEST_F(GridEvents, NoteCounterCountsAgainstTheLimitOfTheRoad) {
         int length;
         const char* caption;
     } cases[] = {
-        {false, false, false, 0, "DataCollector note  >>   0/253  characters"},
+        // The older collector over 1-Wire: what its note's write and read take.
+        {false, false, false, 0, "DataCollector note  >>   0/123  characters"},
         {true, false, true, 70, "DataCollector note  >>   70/62  characters"},
         {true, false, false, 5, "DataCollector note  >>   5/123  characters"},
         {false, true, false, 123, "DataCollector note  >>   123/123  characters"},

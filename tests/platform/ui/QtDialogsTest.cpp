@@ -57,6 +57,38 @@ TEST(QtDialogs, MessageBoxesFollowTheirWindowAndOutliveIt) {
     EXPECT_EQ(w3.parentSeen, &third);
 }
 
+// A box the program closes itself (what it said no longer holds): the box
+// with that text closes as if OK were pressed; the one under it stays open.
+TEST(QtDialogs, TheProgramClosesTheBoxWithTheTextItNames) {
+    QtDialogs dialogs;
+    MsgResult cable = MsgResult::Cancel;
+    bool downloadBoxStillOpen = false;
+    // Never a hang: whatever is still open after a while is cancelled.
+    QTimer guard;
+    guard.setInterval(3000);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    guard.start();
+    QTimer::singleShot(0, [&] { // inside the first box
+        QTimer::singleShot(0, [&] { // inside the box over it
+            dialogs.closeMessage(QStringLiteral("no such box"));
+            dialogs.closeMessage(QStringLiteral("the cable is missing"));
+        });
+        cable = dialogs.message(QStringLiteral("the cable is missing"), MsgIcon::Exclamation,
+                                MsgButtons::OkCancel, "t");
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        downloadBoxStillOpen = box && box->text() == QStringLiteral("the download did not complete");
+        if (box) box->accept();
+    });
+    const MsgResult first = dialogs.message(QStringLiteral("the download did not complete"),
+                                            MsgIcon::Exclamation, MsgButtons::Ok, "t");
+    EXPECT_EQ(cable, MsgResult::Ok);
+    EXPECT_TRUE(downloadBoxStillOpen);
+    EXPECT_EQ(first, MsgResult::Ok);
+    dialogs.closeMessage(QStringLiteral("the cable is missing")); // none open: nothing happens
+}
+
 // Brings a shown window to the front as a click on it would.
 bool activate(QWidget& window) {
     window.activateWindow();
