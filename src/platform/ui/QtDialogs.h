@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QPrinter;
 
@@ -13,7 +14,8 @@ class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
-    void setPrinter(QPrinter* printer) { m_printer = printer; }
+    // The printer the choice sets up, asked for only when a choice is made.
+    void setPrinter(std::function<QPrinter*()> printer) { m_printer = std::move(printer); }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
     std::optional<QString> input(const QString& prompt, const QString& title,
@@ -31,7 +33,7 @@ private:
     // Guarded: the windows are made anew when the program restarts them, and a
     // box must not be shown over one that is gone.
     QPointer<QWidget> m_parent;
-    QPrinter* m_printer = nullptr;
+    std::function<QPrinter*()> m_printer;
 };
 
 } // namespace qv
