@@ -365,6 +365,11 @@ void BM_RecordsReportPdf(benchmark::State& state) {
     }
     if (QFileInfo(pdf).size() == 0) return state.SkipWithError("no PDF was written");
     state.counters["pdf_KiB"] = double(QFileInfo(pdf).size()) / 1024;
+    // Kept to compare one build's report with another's (pdftotext -bbox).
+    if (const QString keep = qEnvironmentVariable("QV_KEEP_PDF"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(pdf, keep);
+    }
     state.SetItemsProcessed(state.iterations() * 4096);
 }
 BENCHMARK(BM_RecordsReportPdf)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         arguments << qv::fileNameFromNative(argv[i]);
     qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, *qv::userSettings(), clock);
     qv::Program program(dialogs, devices.tmex(), clock, arguments, devices.hid());
-    dialogs.setPrinter(&program.reportPrinter());
+    dialogs.setPrinter([&program] { return &program.reportPrinter(); });
     const auto started = program.Main();
     if (started == qv::Application::StartResult::AlreadyRunning) return 0;
     if (started == qv::Application::StartResult::Ended || program.ended()) return 0;

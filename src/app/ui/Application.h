@@ -67,6 +67,7 @@ public:
     void Set_Language_Texts(bool resetExit);
 
     Flags& flags() { return m_flags; }
+    const Flags& flags() const { return m_flags; }
     MainState& state() { return m_state; }
     RegisterState& registerState() { return m_register; }
     CollectorValues& collector() { return m_collector; }

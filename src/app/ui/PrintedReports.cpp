@@ -59,7 +59,7 @@ ReportOutcome PrintedReports::run(const Report& report) {
                                 [this] { return m.clock.now(); },
                                 [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); },
                                 [this]() -> ReportPrinter& {
-                                    m_document = std::make_unique<QtReportPrinter>(m.printer);
+                                    m_document = std::make_unique<QtReportPrinter>(m.printer());
                                     return *m_document;
                                 },
                                 startup::kProjectName};

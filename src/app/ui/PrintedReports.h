@@ -39,7 +39,7 @@ public:
         Dialogs& dialogs;
         TextLookup text;
         const Clock& clock;
-        QPrinter& printer;
+        std::function<QPrinter&()> printer; // made when a report first asks for it
         QString versionText; // "VQ-21/TV ver: 0.10"
     };
     explicit PrintedReports(Context context);

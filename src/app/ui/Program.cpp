@@ -26,6 +26,7 @@
 #include "register/ui/RegisterWindows.h"
 #include "reports/ui/MechSchock_frm.h"
 #include "reports/CsvExport.h"
+#include "core/LanguageTable.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -125,7 +126,7 @@ struct Program::WindowParts final : QObject {
           actionsView(
               f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
           reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
-                   p.liveTexts(), p.clock(), p.reportPrinter(),
+                   p.liveTexts(), p.clock(), [&p]() -> QPrinter& { return p.reportPrinter(); },
                    startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
           csvView(f),
           csv({p.flags(), p.collector(), p.events(), p.registerState(), p.oneWire().Collector_ROM,
@@ -238,7 +239,14 @@ Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList a
       m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs, clock)),
       m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
-      m_aboutLinks(std::make_unique<AboutLinks>(*this)), m_reportPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
+
+QPrinter& Program::reportPrinter() {
+    // Made on the first report or printer choice: the printer and its
+    // platform plugin cost the start time and memory that most runs never use.
+    if (!m_reportPrinter) m_reportPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_reportPrinter;
+}
 
 Program::~Program() {
     // No job runs on past this point: the parts it works on go now.
@@ -610,12 +618,23 @@ std::optional<QString> Program::checkRegister() {
 }
 
 void Program::loadOptionsWindow() {
-    if (!m_about) {
-        m_about = new About_frm({flags(), registerState(), registry(), dialogs(), *m_aboutLinks,
-                                 *m_driverVersions, clock(), kApplicationTitle, version().major,
-                                 version().minor, version().revision, state().Lang_Number});
-    }
+    // The start shows it nowhere: it is made when first asked for
+    // (aboutWindow()), as this start would have left it.
+    m_optionsLoaded = true;
+    if (m_about) m_about->showAdapterAtStart();
+}
+
+About_frm* Program::aboutWindow() {
+    if (m_about || !m_optionsLoaded) return m_about;
+    m_about = new About_frm({flags(), registerState(), registry(), dialogs(), *m_aboutLinks, *m_driverVersions,
+                             clock(), kApplicationTitle, version().major, version().minor, version().revision,
+                             state().Lang_Number});
+    // What the start and the time since would have written into it.
     m_about->showAdapterAtStart();
+    m_about->Set_Language_Texts();
+    if (m_parts && m_parts->readerView && flags().HidReaderPresent)
+        showReaderVersion(m_parts->readerView->readerVersion());
+    return m_about;
 }
 
 void Program::loadRegisterWindows() {
@@ -641,6 +660,7 @@ void Program::unloadOtherWindows() {
         m_service = nullptr;
     }
     m_mechEvents.reset();
+    m_optionsLoaded = false;
     if (m_about) {
         m_about->Unload();
         m_about->deleteLater();
@@ -649,7 +669,7 @@ void Program::unloadOtherWindows() {
 }
 
 void Program::menuAbout_Click() {
-    if (!m_about) return;
+    if (!aboutWindow()) return;
     // Opens over the main window, as its dialogs do.
     if (!m_about->isVisible() && mainForm()) {
         m_about->adjustSize();
@@ -666,11 +686,21 @@ void Program::showReaderVersion(const QString& version) {
 }
 
 QString Program::adapterLabel() const {
-    return m_about ? m_about->PortLabel->text() : QString();
+    if (m_about) return m_about->PortLabel->text();
+    return m_optionsLoaded ? adapterChoiceFor(flags().PortType).portLabel : QString();
 }
 
 QString Program::adapterPortName() const {
-    return m_about ? m_about->PortLabel->text() + m_about->PortBox->currentText() : QString();
+    if (m_about) return m_about->PortLabel->text() + m_about->PortBox->currentText();
+    if (!m_optionsLoaded) return QString();
+    // As the window would show it after the start (asked for on the device
+    // thread, where no window may be made): the port list's first entry for
+    // the USB adapter and the reader, else the stored port within the list.
+    const Flags& f = flags();
+    const AdapterChoice choice = adapterChoiceFor(f.PortType);
+    if (choice.selection == 3 || choice.selection == 4) return choice.portLabel + QStringLiteral("1");
+    const bool listed = f.PortNum >= 1 && f.PortNum <= About_frm::kPorts;
+    return choice.portLabel + (listed ? QString::number(f.PortNum) : QString());
 }
 
 void Program::disconnectReader() {

@@ -44,8 +44,8 @@ class WindowDialogs;
 //    |    DataFileLoad, RecordsReadOut, RecordsGridEvents, OneWirePolling with
 //    |    its view MainCollectorView,
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
-//    |- About_frm (the about/options window), made at each start before the
-//    |    adapter test, unloaded at a restart
+//    |- About_frm (the about/options window), made on first use after a
+//    |    start (as that start would have left it), unloaded at a restart
 //    |- Service_frm (the service window), made hidden at each start and again
 //    |    on first use after its close box; ServiceLinks stands in for it
 //    |- RegisterWindows, made at the end of each start, unloaded at a restart
@@ -89,9 +89,10 @@ public:
     RegisterWindows* registerWindows() { return m_registerWindows.get(); }
     // The printer the reports print on, as the printer dialog leaves it
     // (a printer, or a PDF file).
-    QPrinter& reportPrinter() { return *m_reportPrinter; }
-    // The about/options window; null before a start has made it.
-    About_frm* aboutWindow() { return m_about; }
+    QPrinter& reportPrinter();
+    // The about/options window, made when first asked for; null before a
+    // start has come to it.
+    About_frm* aboutWindow();
     // The plugged reader's name and version, in the options window.
     void showReaderVersion(const QString& version);
 
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<AboutLinks> m_aboutLinks;
     // Unloaded with deleteLater: a restart is asked for from its own handlers.
     QPointer<About_frm> m_about;
+    bool m_optionsLoaded = false; // the start has come to the options window
     std::unique_ptr<QPrinter> m_reportPrinter;
     std::unique_ptr<ServiceLinks> m_serviceLinks;
     // Unloaded with deleteLater too: its own handlers unload it.

@@ -127,10 +127,11 @@ std::optional<QString> QtDialogs::saveFile(const QString& title, const QString& 
 }
 
 bool QtDialogs::choosePrinter() {
-    if (!m_printer) return false;
+    QPrinter* printer = m_printer ? m_printer() : nullptr;
+    if (!printer) return false;
     // The reports print whole documents: no page range, no selection. The
     // dialog's own "Print to File (PDF)" is the way to a PDF file.
-    QPrintDialog dlg(m_printer, m_parent);
+    QPrintDialog dlg(printer, m_parent);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

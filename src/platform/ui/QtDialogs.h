@@ -2,10 +2,11 @@
 
 #include "platform/Dialogs.h"
 
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,8 @@ class QtDialogs final : public Dialogs {
 public:
     explicit QtDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
-    void setPrinter(QPrinter* printer) { m_printer = printer; }
+    // The printer the choice sets up, asked for only when a choice is made.
+    void setPrinter(std::function<QPrinter*()> printer) { m_printer = std::move(printer); }
 
     MsgResult message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) override;
     void closeMessage(const QString& text) override;
@@ -36,7 +38,7 @@ private:
     // Guarded: the windows are made anew when the program restarts them, and a
     // box must not be shown over one that is gone.
     QPointer<QWidget> m_parent;
-    QPrinter* m_printer = nullptr;
+    std::function<QPrinter*()> m_printer;
     // The message boxes open now (nested ones last) and the text each was asked with.
     std::vector<std::pair<QPointer<QMessageBox>, QString>> m_open;
 };

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QPrinter>
+#include <cmath>
 
 namespace qv {
 namespace {
@@ -108,19 +109,56 @@ double QtReportPrinter::pxPerMm() const {
     return m_pxPerMm;
 }
 
-const QtReportPrinter::Metrics& QtReportPrinter::metricsFor(double points) const {
+QtReportPrinter::Metrics& QtReportPrinter::metricsFor(double points) const {
     auto it = m_metrics.find(points);
     if (it == m_metrics.end()) {
         QFont font = reportFont(points);
         QFontMetricsF fm(font, &m_printer);
-        it = m_metrics.emplace(points, Metrics{font, fm.ascent(), fm.height(), fm.averageCharWidth(), fm})
+        it = m_metrics
+                 .emplace(points, Metrics{QFont(font, &m_printer), fm.ascent(), fm.height(), fm.averageCharWidth(), {}, {}})
                  .first;
     }
     return it->second;
 }
 
+namespace {
+
+// Bounds of the texts noted and the layouts kept per font size: a long report
+// prints some thousands of different texts, a few hundred of them again and again.
+constexpr qsizetype kSeenTexts = 16384;
+constexpr std::size_t kKeptLayouts = 2048;
+
+void layOut(QTextLayout& layout, const QString& text) {
+    layout.setText(text);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+} // namespace
+
+const QTextLayout& QtReportPrinter::layoutOf(const QString& text, double points) const {
+    Metrics& m = metricsFor(points);
+    if (const auto kept = m.kept.find(text); kept != m.kept.end()) return *kept->second;
+    if (points == m_layoutPoints && text == m_layoutText) return m_layout;
+    if (m.seen.contains(text)) {
+        if (m.kept.size() >= kKeptLayouts) m.kept.clear();
+        auto layout = std::make_unique<QTextLayout>(QString(), m.font);
+        layOut(*layout, text);
+        return *m.kept.emplace(text, std::move(layout)).first->second;
+    }
+    if (m.seen.size() >= kSeenTexts) m.seen.clear();
+    m.seen.insert(text);
+    if (points != m_layoutPoints) m_layout.setFont(m.font);
+    layOut(m_layout, text);
+    m_layoutText = text;
+    m_layoutPoints = points;
+    return m_layout;
+}
+
 double QtReportPrinter::textWidthMm(const QString& text, double points) const {
-    return metricsFor(points).metrics.horizontalAdvance(text) / pxPerMm();
+    if (text.isEmpty()) return 0;
+    return layoutOf(text, points).lineAt(0).horizontalAdvance() / pxPerMm();
 }
 
 double QtReportPrinter::lineSpacingMm(double points) const {
@@ -150,11 +188,16 @@ bool QtReportPrinter::beginDocument() {
 }
 
 void QtReportPrinter::drawText(const Item& item) {
-    const Metrics& m = metricsFor(item.points);
-    m_painter.setFont(m.font);
-    m_painter.setPen(Qt::black);
+    // The layout carries its font (the painter's is not used). Glyphs lie on
+    // a 1/64-pixel grid; the layout cuts the line's top down to it and then
+    // adds the line's ascent, where the painter's own text drawing cuts the
+    // baseline (top plus the font's ascent): the baseline is cut here
+    // first, so that no line moves by a step of that grid.
+    const QTextLine line = layoutOf(item.text, item.points).lineAt(0);
     const QPointF at = toDevice(item.x, item.y);
-    m_painter.drawText(QPointF(at.x(), at.y() + m.ascentPx), item.text);
+    const double baseline = std::floor((at.y() + metricsFor(item.points).ascentPx) * 64) / 64.0;
+    m_painter.setPen(Qt::black);
+    line.draw(&m_painter, QPointF(at.x(), baseline - line.ascent()));
 }
 
 void QtReportPrinter::drawLine(const Item& item) {

@@ -3,10 +3,13 @@
 #include "reports/ReportPrinter.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
+#include <QTextLayout>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 class QPrinter;
 
@@ -47,11 +50,19 @@ protected:
 
 private:
     struct Metrics {
-        QFont font;
+        QFont font; // as the printer resolves it
         double ascentPx = 0, lineHeightPx = 0, averageCharPx = 0;
-        QFontMetricsF metrics;
+        // Texts printed at this size so far, and the layouts of those that
+        // came again (a designation, a note, the properties): kept and
+        // never shaped again. Both are bounded.
+        QSet<QString> seen;
+        std::unordered_map<QString, std::unique_ptr<QTextLayout>> kept;
     };
-    const Metrics& metricsFor(double points) const;
+    Metrics& metricsFor(double points) const;
+    // The text shaped into one line on the printer's font. A text is drawn
+    // right after it is measured: the drawing takes the measured layout
+    // instead of shaping the text a second time.
+    const QTextLayout& layoutOf(const QString& text, double points) const;
     double pxPerMm() const;
     QPointF toDevice(double x, double y) const;
 
@@ -61,6 +72,9 @@ private:
     double m_pxPerMm = 1;
     QPainter m_painter;
     mutable std::map<double, Metrics> m_metrics;
+    mutable QTextLayout m_layout;
+    mutable QString m_layoutText;
+    mutable double m_layoutPoints = -1;
 };
 
 } // namespace qv

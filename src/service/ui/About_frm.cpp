@@ -40,7 +40,6 @@ namespace {
 
 constexpr int kEyeTime = 4000; // ms in which the picture answers a click
 constexpr int kDriverBuffer = 150;
-constexpr int kPorts = 8;
 
 const QString kAccessPrompt = QStringLiteral("Kérem adja meg a jelszót a lajstrom konvertáláshoz !");
 const QString kConversionTitle = QStringLiteral("Lajstrom Konvertálás");

@@ -25,8 +25,8 @@ struct RegisterState;
 // owner, the adapter, port and language choices, and the service entry to
 // the register conversion behind the picture `Eye`.
 //
-//   start procedure -> About_frm(...)       load, hidden
-//                   -> showAdapterAtStart() port label and list
+//   first use after the start -> About_frm(...)  load, hidden
+//                             -> showAdapterAtStart() port label and list
 //   Set_Language_Texts (every window)  -> Set_Language_Texts()
 //   Info... menu                       -> showModeless()
 //   cmdSetPort / LanguageBox / Command1 -> AboutActions (restart, end, language)
@@ -50,6 +50,9 @@ public:
     // Builds the controls and loads the window (hidden).
     explicit About_frm(Context context, QWidget* parent = nullptr);
     ~About_frm() override;
+
+    // Entries of the port list: ports 1 to kPorts.
+    static constexpr int kPorts = 8;
 
     // Entries of the language list; from the context, changed by a new start.
     int Lang_Number = 5;

@@ -12,6 +12,7 @@
 #include "service/ui/About_frm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +93,40 @@ TEST_F(ProgramAboutTest, InfoMenuShowsTheWindowWithTheStartsAdapter) {
     w->menuAbout->trigger();
     EXPECT_TRUE(about.isVisible());
     EXPECT_FALSE(app->ended());
+}
+
+// The window is made when first used; the cable messages name the adapter
+// and port as it would show them, before it is made and after, and in
+// another language too.
+TEST_F(ProgramAboutTest, AdapterNameIsTheWindowsWhetherOrNotItIsMadeYet) {
+    const struct {
+        const char* type;
+        const char* port;
+        const char* name;
+    } cases[] = {
+        {" 0", " 1", "1"},    {" 1", " 3", "COM3"}, {" 2", " 8", "COM8"}, {" 5", " 9", "COM"},
+        {" 6", " 2", "USB1"}, {" 7", " 4", "HID1"}, {" 3", " 1", "COM1"},
+    };
+    // The start made none.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<About_frm*>(top), nullptr);
+    for (const int lang : {0, 2}) {
+        for (const auto& c : cases) {
+            QSettings reg = registry();
+            reg.setValue("AdapterPort/AdapterType", c.type);
+            reg.setValue("AdapterPort/PortNum", c.port);
+            reg.setValue("Language/Type", QString::number(lang));
+            reg.sync();
+            ASSERT_EQ(app->restart(), Application::StartResult::Running) << c.type;
+            const QString label = app->adapterLabel(), name = app->adapterPortName();
+            EXPECT_EQ(name, c.name) << c.type << c.port;
+            About_frm* about = app->aboutWindow();
+            ASSERT_NE(about, nullptr);
+            EXPECT_FALSE(about->isVisible());
+            EXPECT_EQ(app->adapterLabel(), label) << c.type;
+            EXPECT_EQ(app->adapterPortName(), name) << c.type << c.port;
+        }
+    }
 }
 
 TEST_F(ProgramAboutTest, NewAdapterIsStoredAndTheProgramRestartsWithIt) {

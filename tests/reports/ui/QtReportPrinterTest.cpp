@@ -245,3 +245,102 @@ TEST(QtReportPrinter, LogoBesideEveryReportsTitleLine) {
 
 } // namespace
 } // namespace qv
+
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace qv {
+namespace {
+
+// The words pdftotext finds in a PDF with their boxes, in order.
+QStringList pdfWords(const QString& path) {
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {"-bbox", path, "-"});
+    EXPECT_TRUE(pdftotext.waitForFinished(30000));
+    EXPECT_EQ(pdftotext.exitCode(), 0);
+    QStringList words;
+    const QString out = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("<word [^>]*>[^<]*</word>"));
+    for (auto it = word.globalMatch(out); it.hasNext();)
+        words << it.next().captured(0);
+    return words;
+}
+
+void setUpPdf(QPrinter& printer, const QString& file, QPageLayout::Orientation orientation) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(orientation);
+    printer.setOutputFileName(file);
+}
+
+// Texts are measured and drawn from one layout: each must land, and be as
+// wide, as the painter's own text drawing with the font's metrics puts it.
+// Kerning pairs, blanks at either end, accented letters, several sizes and
+// a line too long for the page (measured piece by piece) are among them.
+TEST(QtReportPrinter, TextsLandWhereThePaintersOwnTextDrawingPutsThem) {
+    QTemporaryDir dir;
+    const struct {
+        double points;
+        QString text;
+    } cases[] = {
+        {10, "Plain text"},
+        {10, "AVAST To Wa Ty 7/11 f.i"},
+        {10, QStringLiteral("őűŐŰ áé° Íjász")},
+        {10, "  blanks at either end  "},
+        {12, "12:34:56 01/02/2023 |0001|"},
+        {8, "small print: 0027 / 018 max."},
+        {10, QString("A long note that goes on and on. ").repeated(9)},
+    };
+    for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+        QPrinter printer(QPrinter::HighResolution);
+        setUpPdf(printer, dir.filePath("ours.pdf"), orientation);
+        auto p = std::make_unique<QtReportPrinter>(printer);
+        for (const auto& c : cases) {
+            p->setFontSize(c.points);
+            p->print(c.text);
+            p->zone();
+            p->printLine(c.text.left(5));
+        }
+        p->endDocument();
+        ASSERT_FALSE(p->failed());
+        const auto pages = p->pages();
+        p.reset();
+
+        // The same items drawn by the painter's text drawing, from the font's metrics.
+        QPrinter plain(QPrinter::HighResolution);
+        setUpPdf(plain, dir.filePath("plain.pdf"), orientation);
+        const QRectF paintMm = plain.pageLayout().paintRect(QPageLayout::Millimeter);
+        const bool landscape = orientation == QPageLayout::Landscape;
+        // Units to pixels as the printer's own arithmetic goes, step by step.
+        const double pxPerMm = plain.resolution() / 25.4;
+        const double mmPerUnitX = paintMm.width() / (landscape ? 285.0 : 200.0);
+        const double mmPerUnitY = paintMm.height() / (landscape ? 200.0 : 285.0);
+        QPainter painter(&plain);
+        painter.setRenderHint(QPainter::Antialiasing);
+        int texts = 0;
+        for (const auto& item : pages.at(0).items) {
+            ASSERT_EQ(item.kind, ReportPrinter::Item::Text);
+            const QFont font = QtReportPrinter::reportFont(item.points);
+            const QFontMetricsF fm(font, &plain);
+            EXPECT_NEAR((item.x2 - item.x) * mmPerUnitX * pxPerMm, fm.horizontalAdvance(item.text), 1e-6)
+                << item.text.toStdString();
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(
+                QPointF(item.x * mmPerUnitX * pxPerMm, item.y * mmPerUnitY * pxPerMm + fm.ascent()), item.text);
+            ++texts;
+        }
+        painter.end();
+        ASSERT_GT(texts, int(std::size(cases)) * 2);
+        const QStringList ours = pdfWords(dir.filePath("ours.pdf"));
+        ASSERT_GT(ours.size(), 40);
+        const QStringList theirs = pdfWords(dir.filePath("plain.pdf"));
+        ASSERT_EQ(ours.size(), theirs.size()) << orientation;
+        for (qsizetype i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(ours[i], theirs[i]) << orientation;
+    }
+}
+
+} // namespace
+} // namespace qv
