@@ -141,7 +141,8 @@ struct Road {
     SystemClock clock;
     std::unique_ptr<Program> app;
     PaintCounter gridPaints;
-    int records = 4096; // of the file load() opens
+    int openPaints = 0, readPaints = 0; // the grid's paints during load() and read()
+    int records = 4096;                 // of the file load() opens
 
     Road() {
         // The demo's test key, as resources/demo/quorivantel.Sec holds it.
@@ -163,8 +164,12 @@ struct Road {
     // A new round ("Again" after a read-out), then the file opened: the read
     // button is offered again.
     bool load() {
+        const int before = gridPaints.paints;
         if (form()->ExitButton->text() == app->text(112)) form()->ExitButton->click();
         app->dataFileLoad().Data_file_Proccess(file(records), 0);
+        // The window drawn as the event loop draws it once the file is open.
+        QCoreApplication::processEvents();
+        openPaints += gridPaints.paints - before;
         return form()->Command2->isEnabled();
     }
     // A click on an offered read button that filled the grid, and the window
@@ -172,9 +177,11 @@ struct Road {
     // offered would time a click that does nothing.
     bool read() {
         if (!form()->Command2->isEnabled()) return false;
+        const int before = gridPaints.paints;
         form()->Command2->click();
         const bool ready = form()->Tabla->Rows() == records + 1 && form()->Command9->text() == app->text(141);
         QCoreApplication::processEvents();
+        readPaints += gridPaints.paints - before;
         return ready;
     }
     // Every later benchmark reads the file of `n` records.
@@ -197,12 +204,13 @@ int recordsOf(const benchmark::State& state) {
 void BM_WholeRoad(benchmark::State& state) {
     Road& r = road();
     if (!r.use(recordsOf(state))) return state.SkipWithError("the program did not start");
-    r.gridPaints.paints = 0;
+    r.openPaints = r.readPaints = 0;
     for (auto _ : state) {
         if (!r.load() || !r.read()) return state.SkipWithError("the file did not reach the grid");
     }
-    // How often the records grid was drawn per open and read.
-    state.counters["grid_paints"] = double(r.gridPaints.paints) / double(state.iterations());
+    // How often the records grid was drawn per file opened and per read.
+    state.counters["open_paints"] = double(r.openPaints) / double(state.iterations());
+    state.counters["read_paints"] = double(r.readPaints) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * r.records);
 }
 // Wall time: the read button decodes the records on the device thread, which
@@ -221,7 +229,7 @@ BENCHMARK(BM_OpenFile)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillise
 void BM_ReadButton(benchmark::State& state) {
     Road& r = road();
     if (!r.use(recordsOf(state))) return state.SkipWithError("the program did not start");
-    r.gridPaints.paints = 0;
+    r.readPaints = 0;
     for (auto _ : state) {
         // Every iteration a real read-out: the file opened again, untimed.
         state.PauseTiming();
@@ -230,7 +238,7 @@ void BM_ReadButton(benchmark::State& state) {
         if (!loaded) return state.SkipWithError("the file was refused");
         if (!r.read()) return state.SkipWithError("the grid was not filled");
     }
-    state.counters["grid_paints"] = double(r.gridPaints.paints) / double(state.iterations());
+    state.counters["read_paints"] = double(r.readPaints) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * r.records);
 }
 BENCHMARK(BM_ReadButton)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
