@@ -305,19 +305,26 @@ void RecordsReadOut::readyState() {
     QCoreApplication::processEvents();
     f.Command9->setText(m.text(kReady));
     f.fr_status->setTitle(m.text(kDataReady));
-    f.Gauge1->setValue(0);
-    f.Gauge1->repaint();
-    f.Gauge1->setMaximum(1024);
+    // The gauge back at 0, drawn at once (which draws what else has changed):
+    // before a save that follows, or else once the whole ready state is set.
+    auto gaugeReset = [&f] {
+        f.Gauge1->setValue(0);
+        f.Gauge1->repaint();
+        f.Gauge1->setMaximum(1024);
+    };
+    const bool autoSave = !m.state.Log_File.isEmpty();
+    if (autoSave) gaugeReset();
     f.menu_Adat_Save_CSV->setEnabled(true);
 
     // With a default CSV file every read-out saves its records unasked.
-    if (!m.state.Log_File.isEmpty()) m.links->saveRecordsCsv();
+    if (autoSave) m.links->saveRecordsCsv();
 
     f.menu_Adat_print->setEnabled(true);
     f.Command10->setEnabled(true);
     f.Status->setText(QStringLiteral("OK!"));
     m.state.Memory_Found = 0;
     if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+    if (!autoSave) gaugeReset();
     m.links->readOutShown();
 }
 
