@@ -300,31 +300,41 @@ void RecordsReadOut::headingAndOrder() {
 
 void RecordsReadOut::readyState() {
     Main_frm& f = m.form;
-    // Enabled before the window turns: the grid is drawn once, enabled.
-    f.Tabla->setEnabled(true);
-    QCoreApplication::processEvents();
-    f.Command9->setText(m.text(kReady));
-    f.fr_status->setTitle(m.text(kDataReady));
-    // The gauge back at 0, drawn at once (which draws what else has changed):
-    // before a save that follows, or else once the whole ready state is set.
+    // The gauge back at 0, drawn at once, which draws what else has changed
+    // with it.
     auto gaugeReset = [&f] {
         f.Gauge1->setValue(0);
         f.Gauge1->repaint();
         f.Gauge1->setMaximum(1024);
     };
-    const bool autoSave = !m.state.Log_File.isEmpty();
-    if (autoSave) gaugeReset();
-    f.menu_Adat_Save_CSV->setEnabled(true);
-
-    // With a default CSV file every read-out saves its records unasked.
-    if (autoSave) m.links->saveRecordsCsv();
-
-    f.menu_Adat_print->setEnabled(true);
-    f.Command10->setEnabled(true);
-    f.Status->setText(QStringLiteral("OK!"));
-    m.state.Memory_Found = 0;
-    if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
-    if (!autoSave) gaugeReset();
+    auto finished = [&] {
+        f.menu_Adat_print->setEnabled(true);
+        f.Command10->setEnabled(true);
+        f.Status->setText(QStringLiteral("OK!"));
+        m.state.Memory_Found = 0;
+        if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+    };
+    f.Tabla->setEnabled(true);
+    if (!m.state.Log_File.isEmpty()) {
+        // With a default CSV file every read-out saves its records unasked:
+        // the window shows the ready state first.
+        QCoreApplication::processEvents();
+        f.Command9->setText(m.text(kReady));
+        f.fr_status->setTitle(m.text(kDataReady));
+        gaugeReset();
+        f.menu_Adat_Save_CSV->setEnabled(true);
+        m.links->saveRecordsCsv();
+        finished();
+    } else {
+        // Nothing follows: the whole ready state is set, then the window is
+        // drawn once with the records, and its events run.
+        f.Command9->setText(m.text(kReady));
+        f.fr_status->setTitle(m.text(kDataReady));
+        f.menu_Adat_Save_CSV->setEnabled(true);
+        finished();
+        gaugeReset();
+        QCoreApplication::processEvents();
+    }
     m.links->readOutShown();
 }
 
