@@ -1,6 +1,7 @@
 #include "app/RecordsFill.h"
 
 #include "core/Colours.h"
+#include "core/Format.h"
 #include "register/Entlist_Item.h"
 
 #include <QHash>
@@ -57,88 +58,76 @@ RecordsTable RecordsFill::evaluate(const Input& in, DecodeProgress* progress) {
     const int n = recordsRowCount(flags, in.context.values);
     Events& events = in.events;
     const auto& index = events.Event_Entlist_Index;
-    auto entry = [&](int r) -> const Entlist_Item* {
-        const int i = index[static_cast<std::size_t>(r)];
-        return i > 0 ? &in.reg.Entlist[static_cast<std::size_t>(i)] : nullptr;
-    };
-    auto record = [&](int r) -> const Event_Record& { return *events.row(r); };
+    const auto rowsOf = static_cast<std::size_t>(n);
+    auto at = [](int r) { return static_cast<std::size_t>(r - 1); };
 
     RecordsTable table;
     table.n = n;
-    const auto rowsOf = static_cast<std::size_t>(n);
-    auto column = [&](int col) -> std::vector<QString>& {
-        auto& texts = table.cells[static_cast<std::size_t>(col)];
-        texts.resize(rowsOf);
-        return texts;
-    };
-    auto at = [](int r) { return static_cast<std::size_t>(r - 1); };
+    // The columns the read-out fills; the record numbers are the grid's own.
+    for (int col : {C::Name, C::Date, C::RelativeTime, C::Kind, C::Props, C::PropsKey, C::Notes,
+                    C::EntlistNumber, C::EntlistDate})
+        table.cells[static_cast<std::size_t>(col)].resize(rowsOf);
+    table.colours.resize(rowsOf);
 
-    // The records decoded into events.
-    table.decodeCaption = Fill_Data_Table(in.raw, in.context, events, in.shocks, progress).Command9;
+    // The records decoded into events, with their dates as numbers and
+    // their properties' sort keys: no text is read back into a number below.
+    std::vector<RecordFacts> facts;
+    table.decodeCaption = Fill_Data_Table(in.raw, in.context, events, in.shocks, progress, &facts).Command9;
 
-    // Each record linked to its register entry; the name column shows the
-    // entry's designation, or the ID of a button the register lacks.
+    // Each record linked to its register entry.
     linkToRegister(events, n, in.reg);
-    auto& names = column(C::Name);
-    for (int r = 1; r <= n; ++r) {
-        const Entlist_Item* e = entry(r);
-        names[at(r)] = e ? e->Designation : record(r).ID;
-    }
 
-    auto& dates = column(C::Date);
-    for (int r = 1; r <= n; ++r)
-        dates[at(r)] = recordDateText(record(r).Date);
-
-    // The relative times and the row colours from the time limits.
+    // What the time limits need of each row.
     std::vector<LimitRow> rows(rowsOf);
     for (int r = 1; r <= n; ++r) {
-        const Event_Record& e = record(r);
+        const Event_Record& e = *events.row(r);
+        const RecordFacts& f = facts[at(r)];
         LimitRow& row = rows[at(r)];
-        row.dated = !QStringView(e.Date.Year).trimmed().isEmpty();
-        row.secs = row.dated ? recordSeconds(e.Date) : 0;
+        // A decoded record always has its date; a cleared row has none.
+        row.dated = f.decoded;
+        row.secs = f.decoded ? DateTime_To_Seconds(f.wall) : 0;
         row.kind = e.Kind;
-        if (const Entlist_Item* entryOf = entry(r)) {
+        if (const int i = index[static_cast<std::size_t>(r)]; i > 0) {
             row.registered = true;
-            row.notes = entryOf->Notes;
+            row.notes = in.reg.Entlist[static_cast<std::size_t>(i)].Notes;
         }
     }
     auto limits = evaluateTimeLimits(rows, timeLimitsOf(in.context.values), flags.New_Collector);
-    auto& relative = column(C::RelativeTime);
-    table.colours.resize(rowsOf);
-    for (int r = 1; r <= n; ++r) {
-        LimitResult& res = limits[at(r)];
-        relative[at(r)] = std::move(res.relativeTime);
-        table.colours[at(r)] = res.colour;
-    }
 
-    auto& kinds = column(C::Kind);
-    for (int r = 1; r <= n; ++r)
-        kinds[at(r)] = record(r).Kind;
-
-    // The properties and their hidden sort key.
-    auto& props = column(C::Props);
-    auto& keys = column(C::PropsKey);
+    // Every column of a row in one step. The texts of a register entry (its
+    // number and date) are written once however many records share it.
+    const int entries = std::clamp(in.reg.Entlist_Count, 0, RegisterState::kMaxEntries);
+    std::vector<std::pair<QString, QString>> entryTexts(static_cast<std::size_t>(entries) + 1);
+    std::vector<bool> entryDone(entryTexts.size(), false);
+    const vb::GeneralDateWriter dateText;
+    auto cell = [&](int col, int r) -> QString& { return table.cells[static_cast<std::size_t>(col)][at(r)]; };
     for (int r = 1; r <= n; ++r) {
-        const QString& p = record(r).Props;
-        props[at(r)] = propsText(p);
-        keys[at(r)] = propsSortKey(p);
-    }
-
-    // The register notes, entry numbers and dates. Many records share an
-    // entry: each entry's date is written out once.
-    auto& notes = column(C::Notes);
-    auto& numbers = column(C::EntlistNumber);
-    auto& entryDates = column(C::EntlistDate);
-    QHash<int, QString> datesOf;
-    for (int r = 1; r <= n; ++r) {
-        const Entlist_Item* e = entry(r);
-        if (!e) continue;
-        notes[at(r)] = e->Notes;
-        numbers[at(r)] = format000(e->Number);
+        Event_Record& e = *events.row(r);
+        RecordFacts& f = facts[at(r)];
         const int i = index[static_cast<std::size_t>(r)];
-        auto known = datesOf.constFind(i);
-        if (known == datesOf.cend()) known = datesOf.insert(i, dateTimeText(e->Date));
-        entryDates[at(r)] = *known;
+        const Entlist_Item* entry = i > 0 ? &in.reg.Entlist[static_cast<std::size_t>(i)] : nullptr;
+
+        cell(C::Name, r) = entry ? entry->Designation : e.ID;
+        const WallTime& w = f.wall;
+        cell(C::Date, r) =
+            f.decoded ? dateText(w.year, w.month, w.day, w.hour, w.minute, w.second) : kEmptyDate;
+        LimitResult& limit = limits[at(r)];
+        cell(C::RelativeTime, r) = std::move(limit.relativeTime);
+        table.colours[at(r)] = limit.colour;
+        cell(C::Kind, r) = e.Kind;
+        // The decoder's properties are never a bare number: shown as they are.
+        cell(C::Props, r) = e.Props;
+        cell(C::PropsKey, r) = f.decoded ? std::move(f.propsKey) : QStringLiteral("0");
+        if (entry) {
+            auto& texts = entryTexts[static_cast<std::size_t>(i)];
+            if (!entryDone[static_cast<std::size_t>(i)]) {
+                texts = {format000(entry->Number), dateTimeText(entry->Date)};
+                entryDone[static_cast<std::size_t>(i)] = true;
+            }
+            cell(C::Notes, r) = entry->Notes;
+            cell(C::EntlistNumber, r) = texts.first;
+            cell(C::EntlistDate, r) = texts.second;
+        }
     }
 
     events.Event_Count = n + 1;
@@ -148,16 +137,12 @@ RecordsTable RecordsFill::evaluate(const Input& in, DecodeProgress* progress) {
 int RecordsFill::show(RecordsTable& table, const Flags& flags, const std::optional<QString>& lastCaption,
                       RecordsView& view) {
     const int n = table.n;
-    auto at = [](int r) { return static_cast<std::size_t>(r - 1); };
-    auto step = [&](int r) { view.setGaugeValue(r - 1); };
-    // One column's pass: its texts into the grid, the gauge moved along when asked.
+    // One column's pass: its texts into the grid at once, the gauge moved
+    // to its end when asked.
     auto pass = [&](int col, bool gauge) {
-        auto& texts = table.cells[static_cast<std::size_t>(col)];
         view.setCurrentColumn(col);
-        for (int r = 1; r <= n; ++r) {
-            view.setCell(r, col, std::move(texts[at(r)]));
-            if (gauge) step(r);
-        }
+        view.setColumn(col, table.cells[static_cast<std::size_t>(col)]);
+        if (gauge && n > 0) view.setGaugeValue(n - 1);
     };
 
     if (!table.decodeCaption.isEmpty()) view.setStatusCaption(table.decodeCaption);
@@ -167,21 +152,12 @@ int RecordsFill::show(RecordsTable& table, const Flags& flags, const std::option
 
     pass(C::Name, true);
     pass(C::Date, false);
-    view.setCurrentColumn(C::RelativeTime);
-    auto& relative = table.cells[static_cast<std::size_t>(C::RelativeTime)];
-    for (int r = 1; r <= n; ++r) {
-        view.setCell(r, C::RelativeTime, std::move(relative[at(r)]));
-        view.paintRow(r, table.colours[at(r)]);
-        step(r);
-    }
+    pass(C::RelativeTime, false);
+    view.paintRows(table.colours);
+    if (n > 0) view.setGaugeValue(n - 1);
     pass(C::Kind, true);
-    view.setCurrentColumn(C::Props);
-    auto& props = table.cells[static_cast<std::size_t>(C::Props)];
-    auto& keys = table.cells[static_cast<std::size_t>(C::PropsKey)];
-    for (int r = 1; r <= n; ++r) {
-        view.setCell(r, C::Props, std::move(props[at(r)]));
-        view.setCell(r, C::PropsKey, std::move(keys[at(r)]));
-    }
+    pass(C::Props, false);
+    view.setColumn(C::PropsKey, table.cells[static_cast<std::size_t>(C::PropsKey)]);
     pass(C::Notes, false);
     pass(C::EntlistNumber, true);
     if (lastCaption) view.setStatusCaption(*lastCaption);

@@ -47,6 +47,16 @@ public:
     virtual void setCell(int row, int col, QString text) = 0;
     // Every cell of the row gets this background; the current column stays.
     virtual void paintRow(int row, std::uint32_t colour) = 0;
+    // A whole column, row r from texts[r - 1] (moved out), and every row's
+    // background: what setCell and paintRow give row by row, at once.
+    virtual void setColumn(int col, std::vector<QString>& texts) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            setCell(static_cast<int>(i) + 1, col, std::move(texts[i]));
+    }
+    virtual void paintRows(const std::vector<std::uint32_t>& colours) {
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            paintRow(static_cast<int>(i) + 1, colours[i]);
+    }
     virtual void setGaugeMaximum(int maximum) = 0;
     virtual void setGaugeValue(int value) = 0;
     virtual void setGaugeColour(std::uint32_t colour) = 0;

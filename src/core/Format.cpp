@@ -351,7 +351,6 @@ bool isSkippedBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-
 // Reads a &H / &O number from s at i (just past the '&'); -1 digits when none.
 double radixValue(const QString& s, qsizetype i, qsizetype* digits) {
     const QChar kind = s[i].toUpper();
@@ -415,8 +414,7 @@ namespace {
 // formats again. Emptied when the default locale changes.
 class TextMemo {
 public:
-    template <typename Make>
-    QString get(double value, const QString& pattern, Make make) {
+    template <typename Make> QString get(double value, const QString& pattern, Make make) {
         const QLocale locale;
         if (!(locale == m_locale)) {
             m_locale = locale;
@@ -445,6 +443,17 @@ private:
 };
 
 } // namespace
+
+std::int64_t RoundedDigits(double magnitude, int decimals) {
+    DecimalText d = decimal15(std::fabs(magnitude));
+    roundDecimal(d, decimals, Tie::AwayFromZero);
+    std::int64_t v = 0;
+    for (char c : d.intDigits)
+        v = v * 10 + (c - '0');
+    for (char c : d.fracDigits)
+        v = v * 10 + (c - '0');
+    return v;
+}
 
 QString Format(double value, const QString& pattern) {
     thread_local TextMemo memo;
@@ -599,8 +608,18 @@ NumericForm compileNumeric(const QString& fmt, std::u16string_view fields) {
 }
 
 void appendNumber(QString& out, int v, int width) {
+    // Digits written in place: a read-out writes six numbers a row.
+    char digits[12];
+    int n = 0;
+    unsigned u = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
     if (v < 10 && width >= 2) out += u'0';
-    out += QString::number(v);
+    if (v < 0) out += u'-';
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
 }
 
 struct DateForms {
@@ -636,14 +655,10 @@ const DateForms& dateForms() {
 
 } // namespace
 
-QString ShortDate(const QDate& d) {
-    const DateForms& f = dateForms();
-    int year = 0, month = 0, day = 0;
-    d.getDate(&year, &month, &day); // one calendar conversion, not one per field
-    if (!f.numericDate || !d.isValid() || year < 1000 || year > 9999) return f.locale.toString(d, f.shortDate);
-    QString out;
-    out.reserve(12);
-    for (const NumericPart& p : *f.numericDate) {
+namespace {
+
+void writeDate(QString& out, const std::vector<NumericPart>& form, int year, int month, int day) {
+    for (const NumericPart& p : form) {
         switch (p.field) {
         case 0:
             out += p.literal;
@@ -659,6 +674,38 @@ QString ShortDate(const QDate& d) {
             break;
         }
     }
+}
+
+void writeTime(QString& out, const std::vector<NumericPart>& form, int hour, int minute, int second) {
+    for (const NumericPart& p : form) {
+        switch (p.field) {
+        case 0:
+            out += p.literal;
+            break;
+        case u'm':
+            appendNumber(out, minute, p.width);
+            break;
+        case u's':
+            appendNumber(out, second, p.width);
+            break;
+        default: // H, h: no AM/PM in the form, so 0 to 23
+            appendNumber(out, hour, p.width);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+QString ShortDate(const QDate& d) {
+    const DateForms& f = dateForms();
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day); // one calendar conversion, not one per field
+    if (!f.numericDate || !d.isValid() || year < 1000 || year > 9999)
+        return f.locale.toString(d, f.shortDate);
+    QString out;
+    out.reserve(12);
+    writeDate(out, *f.numericDate, year, month, day);
     return out;
 }
 
@@ -667,22 +714,30 @@ QString LongTime(const QTime& t) {
     if (!f.numericTime || !t.isValid()) return f.locale.toString(t, f.longTime);
     QString out;
     out.reserve(10);
-    for (const NumericPart& p : *f.numericTime) {
-        switch (p.field) {
-        case 0:
-            out += p.literal;
-            break;
-        case u'm':
-            appendNumber(out, t.minute(), p.width);
-            break;
-        case u's':
-            appendNumber(out, t.second(), p.width);
-            break;
-        default: // H, h: no AM/PM in the form, so 0 to 23
-            appendNumber(out, t.hour(), p.width);
-            break;
-        }
-    }
+    writeTime(out, *f.numericTime, t.hour(), t.minute(), t.second());
+    return out;
+}
+
+struct GeneralDateWriter::Forms : DateForms {};
+
+GeneralDateWriter::GeneralDateWriter() : m_forms(new Forms{dateForms()}) {}
+
+GeneralDateWriter::~GeneralDateWriter() {
+    delete m_forms;
+}
+
+QString GeneralDateWriter::operator()(int year, int month, int day, int hour, int minute, int second) const {
+    const bool plainDate =
+        m_forms->numericDate && year >= 1000 && year <= 9999 && QDate::isValid(year, month, day);
+    const bool plainTime = m_forms->numericTime && QTime::isValid(hour, minute, second);
+    if (!plainDate || !plainTime || (year == 1899 && month == 12 && day == 30))
+        return GeneralDate(QDate(year, month, day), QTime(hour, minute, second));
+    QString out;
+    out.reserve(24);
+    writeDate(out, *m_forms->numericDate, year, month, day);
+    if (hour == 0 && minute == 0 && second == 0) return out;
+    out += u' ';
+    writeTime(out, *m_forms->numericTime, hour, minute, second);
     return out;
 }
 

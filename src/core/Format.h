@@ -23,6 +23,11 @@ namespace qv::vb {
 QString Format(double value, const QString& pattern);
 QString Format(double value, const QString& pattern, const QLocale& locale);
 
+// The digits Format writes for a magnitude (>= 0) with `decimals` decimal
+// places, as one whole number: 23.46 with one place gives 235. Rounded half
+// away from zero on the 15-digit decimal form, exactly as Format rounds.
+std::int64_t RoundedDigits(double magnitude, int decimals);
+
 // Val: skips blanks, tabs and line feeds anywhere, reads the longest number
 // at the start ('.' decimal point, exponent E or D, &H / &O prefixes), 0 when
 // none. &H/&O values of up to 4 digits are 16-bit, longer ones 32-bit, signed.
@@ -58,6 +63,22 @@ QString GeneralDate(const QDate& d, const QTime& t);
 // four-digit year and the long time no time zone, as the desktop's own do.
 QString ShortDate(const QDate& d);
 QString LongTime(const QTime& t);
+
+// General dates of many date-and-time values in the default locale's forms,
+// the forms looked up once: a read-out writes thousands. Gives what
+// GeneralDate(QDate(y, mo, d), QTime(h, mi, s)) gives.
+class GeneralDateWriter {
+public:
+    GeneralDateWriter();
+    ~GeneralDateWriter();
+    GeneralDateWriter(const GeneralDateWriter&) = delete;
+    GeneralDateWriter& operator=(const GeneralDateWriter&) = delete;
+    QString operator()(int year, int month, int day, int hour, int minute, int second) const;
+
+private:
+    struct Forms;
+    const Forms* m_forms;
+};
 
 // The value of one hex digit (either case), -1 for any other character.
 int HexDigitValue(QChar c);

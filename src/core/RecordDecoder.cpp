@@ -3,12 +3,15 @@
 #include "core/Colours.h"
 #include "core/Crc.h"
 #include "core/Format.h"
+#include "core/RecordTexts.h"
 #include "core/RomId.h"
 #include "platform/AnsiCodec.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <unordered_map>
 
 namespace qv {
 namespace {
@@ -51,10 +54,92 @@ QString zeroPadded(std::int64_t v, int width) {
     return out;
 }
 
+// A whole number as the properties' sort key writes it.
+QString wholeKey(std::int64_t v) {
+    static const QString zero = QStringLiteral("0");
+    return v == 0 ? zero : QString::number(v);
+}
+
+} // namespace
+
+// The properties texts of a run and their sort keys, made once per value.
+// The keys are worked out from the numbers the texts are written from, as
+// propsSortKey would read them back from the texts: the number after "; "
+// times 100 for a temperature and voltage, the number after the first
+// character for a temperature alone. A desktop whose decimal sign is neither
+// '.' nor ',' has its keys read from the texts, as the sort key's own rule
+// reads them.
+class RecordTextMemo {
+public:
+    struct Texts {
+        QString props;
+        QString key;
+    };
+
+    explicit RecordTextMemo(const RecordContext& ctx) : m_ctx(ctx) {
+        const QString point = QLocale().decimalPoint();
+        m_point = point;
+        m_plainPoint = point == QLatin1String(".") || point == QLatin1String(",");
+    }
+
+    // Kinds of memo entries.
+    enum Kind : std::uint32_t { TempVolt, OlderTempVolt, Thermo16, Thermo2, Shock, Elem };
+
+    template <typename Make> const Texts& get(Kind kind, std::uint32_t raw, Make make) {
+        const std::uint32_t id = kind << 24 | raw;
+        auto it = m_texts.find(id);
+        if (it == m_texts.end()) it = m_texts.emplace(id, make()).first;
+        return it->second;
+    }
+
+    // The key of a temperature and voltage: the voltage's hundredths.
+    QString voltageKey(double volts, const QString& props) const {
+        if (!m_plainPoint) return propsSortKey(props);
+        return wholeKey(vb::RoundedDigits(volts, 2));
+    }
+    // The key of a temperature alone in the "  00.0 C°" form: its tenths as a number.
+    QString temperatureKey(double value, const QString& props) const {
+        if (!m_plainPoint) return propsSortKey(props);
+        const std::int64_t tenths = value == 0 ? 0 : vb::RoundedDigits(value, 1);
+        const std::int64_t whole = tenths / 10;
+        const std::int64_t fraction = tenths % 10;
+        QString key = value < 0 && tenths != 0 ? QStringLiteral("-") : QString();
+        key += QString::number(whole);
+        if (fraction != 0) key += m_point + QString::number(fraction);
+        return key;
+    }
+
+    const RecordContext& m_ctx;
+
+private:
+    std::unordered_map<std::uint32_t, Texts> m_texts;
+    QString m_point;
+    bool m_plainPoint = true;
+};
+
+namespace {
+
+// Kind texts, padded to the kind's 11 characters once.
+const QString& kindText(const char16_t* text) {
+    thread_local std::unordered_map<const char16_t*, QString> padded;
+    auto it = padded.find(text);
+    if (it == padded.end()) {
+        Event_Record e;
+        e.setKind(QString::fromUtf16(text));
+        it = padded.emplace(text, e.Kind).first;
+    }
+    return it->second;
+}
+
+void setKind(Event_Record& e, const char16_t* text) {
+    e.Kind = kindText(text);
+}
+
 // Decoding of one record; the fields follow the record's byte names.
 class RecordText {
 public:
-    RecordText(const Raw_Record& r, const RecordContext& ctx) : r(r), ctx(ctx), v(ctx.values) {}
+    RecordText(const Raw_Record& r, const RecordContext& ctx, RecordTextMemo& memo)
+        : r(r), ctx(ctx), v(ctx.values), memo(memo) {}
 
     int d(int n) const { return r.Data(n); }
     int n16() const { return d(2) * 256 + d(1); }
@@ -65,6 +150,14 @@ public:
 
     // The touched button's ROM, CRC byte first and family code last.
     QString romId() const { return romIdText(std::span(r.bytes).subspan(3, 8)); }
+    // The ROM's own CRC-8 (bytes 3 to 9) against its CRC byte: what
+    // idChecksumHolds reads from romId()'s digits.
+    bool romChecksumHolds() const {
+        Crc8 crc;
+        for (int k = 3; k <= 9; ++k)
+            crc.Do_CRC8(r.bytes[static_cast<std::size_t>(k)]);
+        return crc.acc == r.bytes[10];
+    }
 
     float calibratedTemperature() const {
         return v.Temp_Cal_Offset + static_cast<float>(d(1) - v.Temp_Cal_Raw);
@@ -74,24 +167,68 @@ public:
     double buttonTemp2() const { return ((n16() + 110) % 65536) / 2.0 - 55.0; }
     double olderTemperature() const { return ((d(1) * 256 + 14080) % 65536) / 256.0 - 55.0; }
 
-    QString temperatureAndVoltage() const {
-        return join({u";", vb::Format(calibratedTemperature(), PatternA), u"; ", vb::Format(supplyVoltage(), Volts),
-                     u"V"});
+    using Texts = RecordTextMemo::Texts;
+    // ";TT.T C°; V.VVV": the reading's temperature and voltage, made once per pair of bytes.
+    template <typename Temperature, typename Voltage>
+    const Texts& temperatureAndVoltage(RecordTextMemo::Kind kind, Temperature temperature,
+                                       Voltage voltage) const {
+        return memo.get(kind, static_cast<std::uint32_t>(d(1) << 8 | d(2)), [&] {
+            const double volts = voltage();
+            QString props =
+                join({u";", vb::Format(temperature(), PatternA), u"; ", vb::Format(volts, Volts), u"V"});
+            QString key = memo.voltageKey(volts, props);
+            return Texts{std::move(props), std::move(key)};
+        });
     }
-    QString olderTemperatureAndVoltage() const {
-        return join({u";", vb::Format(olderTemperature(), PatternA), u"; ", vb::Format(d(2) / 50.0, Volts), u"V"});
+    const Texts& temperatureAndVoltage() const {
+        return temperatureAndVoltage(
+            RecordTextMemo::TempVolt, [this] { return calibratedTemperature(); },
+            [this] { return supplyVoltage(); });
     }
-    QString thermoTemperature() const {
-        return vb::Format(r.Data(3) == 0x10 ? buttonTemp2() : buttonTemp16(), PatternB);
+    const Texts& olderTemperatureAndVoltage() const {
+        return temperatureAndVoltage(
+            RecordTextMemo::OlderTempVolt, [this] { return olderTemperature(); },
+            [this] { return d(2) / 50.0; });
     }
-    QString shockProps() const {
-        return join({u"; ", text(162), zeroPadded(d(1), 2)});
+    // "  TT.T C°": a temperature button's reading, made once per reading.
+    const Texts& temperatureAlone(RecordTextMemo::Kind kind, double t) const {
+        return memo.get(kind, static_cast<std::uint32_t>(n16()), [&] {
+            QString props = vb::Format(t, PatternB);
+            QString key = memo.temperatureKey(t, props);
+            return Texts{std::move(props), std::move(key)};
+        });
+    }
+    const Texts& temperature16() const { return temperatureAlone(RecordTextMemo::Thermo16, buttonTemp16()); }
+    const Texts& thermoTemperature() const {
+        return r.Data(3) == 0x10 ? temperatureAlone(RecordTextMemo::Thermo2, buttonTemp2()) : temperature16();
+    }
+    const Texts& shockProps() const {
+        // The key follows the language's label: read from the text, once per intensity.
+        return memo.get(RecordTextMemo::Shock, static_cast<std::uint32_t>(d(1)), [&] {
+            QString props = join({u"; ", text(162), zeroPadded(d(1), 2)});
+            QString key = propsSortKey(props);
+            return Texts{std::move(props), std::move(key)};
+        });
+    }
+    const Texts& elemProps() const {
+        return memo.get(RecordTextMemo::Elem, static_cast<std::uint32_t>(d(2)), [&] {
+            // ";; " puts no number after the second ';': the key is 0.
+            return Texts{join({u";; Elem : ", vb::Format(d(2) / 25.0, Volts), u"V\r\n>>>>>>>>"}),
+                         wholeKey(0)};
+        });
     }
 
     const Raw_Record& r;
     const RecordContext& ctx;
     const CollectorValues& v;
+    RecordTextMemo& memo;
 };
+
+// The properties and their sort key, set together.
+void setProps(Event_Record& e, QString& key, const RecordTextMemo::Texts& t) {
+    e.Props = t.props;
+    key = t.key;
+}
 
 // The record's own wall-clock time, with no time zone of this machine in it.
 QString generalDate(const Date_Text& d) {
@@ -106,154 +243,182 @@ void markWrongRecord(const RecordText& t, Event_Record& e) {
 
 // The ID of a touch record and the check of its ROM.
 void touchId(const RecordText& t, Event_Record& e) {
-    e.ID = t.romId();
-    if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) e.ID = vb::Trim(t.ctx.Text5);
-    if (!t.ctx.flags.Factory_Test && !idChecksumHolds(e.ID)) markWrongRecord(t, e);
+    bool sound = true;
+    if (t.r.bytes[10] == 0 && t.r.bytes[3] == 0) {
+        e.ID = vb::Trim(t.ctx.Text5);
+        sound = t.ctx.flags.Factory_Test || idChecksumHolds(e.ID);
+    } else {
+        e.ID = t.romId();
+        sound = t.ctx.flags.Factory_Test || t.romChecksumHolds();
+    }
+    if (!sound) markWrongRecord(t, e);
 }
 
-void eventRecord(const RecordText& t, Event_Record& e) {
+// ";;;" and a count with its unit: the key is the count x 100.
+void countProps(Event_Record& e, QString& key, std::int64_t count, QStringView unit) {
+    e.Props = join({u";;;", QString::number(count), unit});
+    key = wholeKey(count * 100);
+}
+
+void eventRecord(const RecordText& t, Event_Record& e, QString& key) {
     const int code = t.r.Code();
-    auto sameAsWdrc = [&](const char* reset, const char* restore) {
-        e.setKind(QString::fromLatin1(t.d(10) == 0 && t.d(3) == 0 ? reset : restore));
-        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" Wdrc");
+    auto sameAsWdrc = [&](const char16_t* reset, const char16_t* restore) {
+        setKind(e, t.d(10) == 0 && t.d(3) == 0 ? reset : restore);
+        countProps(e, key, t.n16(), u" Wdrc");
     };
     e.ID = Spaces16;
     switch (code) {
     case 1:
-        e.setKind(QStringLiteral("Over_Temp"));
-        e.Props = t.temperatureAndVoltage();
+        setKind(e, u"Over_Temp");
+        setProps(e, key, t.temperatureAndVoltage());
         break;
     case 2:
-        e.setKind(QStringLiteral("Low_Temp"));
-        e.Props = t.temperatureAndVoltage();
+        setKind(e, u"Low_Temp");
+        setProps(e, key, t.temperatureAndVoltage());
         break;
     case 3:
-        e.setKind(QStringLiteral("Normal_Temp"));
-        e.Props = t.temperatureAndVoltage();
+        setKind(e, u"Normal_Temp");
+        setProps(e, key, t.temperatureAndVoltage());
         break;
-    case 4:
-        e.setKind(QStringLiteral("Clock_Cal"));
-        e.Props = t.d(3) > 127 ? QStringLiteral("-") + vb::Str(t.d(3) - 127) + QStringLiteral(" Sec/Day")
-                               : QStringLiteral("+") + vb::Str(t.d(3)) + QStringLiteral(" Sec/Day");
+    case 4: {
+        setKind(e, u"Clock_Cal");
+        // "+ 5 Sec/Day": the key is the number after the sign.
+        const int secs = t.d(3) > 127 ? t.d(3) - 127 : t.d(3);
+        e.Props = join({t.d(3) > 127 ? u"-" : u"+", vb::Str(secs), u" Sec/Day"});
+        key = wholeKey(secs);
         break;
-    case 5:
-        e.setKind(QStringLiteral("Dev_Erase"));
+    }
+    case 5: {
+        setKind(e, u"Dev_Erase");
         e.Props = join({u";;;", zeroPadded(t.n32i(), 4), u" Rec / St: ", zeroPadded(t.d(8) * 256 + t.d(7), 4),
                         u"/", zeroPadded(t.d(9), 3), u" max"});
+        key = wholeKey(t.n32i() * 100);
         break;
+    }
     case 6: {
-        e.setKind(QStringLiteral("Terminal"));
+        setKind(e, u"Terminal");
         QByteArray name;
         for (int k = 3; k <= 10; ++k)
             name.append(static_cast<char>(t.d(k)));
         e.ID = QString(8, QLatin1Char(' ')) + ansi::toUnicode(name);
         e.Props = QStringLiteral(";;; UnitID: ") + vb::Hex(t.d(2)) + vb::Hex(t.d(1));
+        key = wholeKey(0); // no number after ";;; "
         break;
     }
     case 7:
         e.setKind(t.text(135));
-        e.Props =
-            join({u";;;", zeroPadded(t.n32i(), 4), u" Rec"});
+        e.Props = join({u";;;", zeroPadded(t.n32i(), 4), u" Rec"});
+        key = wholeKey(t.n32i() * 100);
         break;
     case 8: {
-        e.setKind(QStringLiteral("Clock_Set"));
+        setKind(e, u"Clock_Set");
         const std::int32_t secs = t.d(6) > 127 ? 2147483647 : static_cast<std::int32_t>(t.n32());
         e.Props = QStringLiteral(";;;") + generalDate(Seconds_To_DateTime(secs));
+        // The key reads the desktop's date form: from the text.
+        key = propsSortKey(e.Props);
         break;
     }
     case 9:
-        sameAsWdrc("HW_Reset", "HW_Restore");
+        sameAsWdrc(u"HW_Reset", u"HW_Restore");
         break;
     case 10:
-        sameAsWdrc("WD_Reset", "WD_Restore");
+        sameAsWdrc(u"WD_Reset", u"WD_Restore");
         break;
     case 11:
-        e.setKind(QStringLiteral("Batt_Low"));
-        e.Props = t.temperatureAndVoltage();
+        setKind(e, u"Batt_Low");
+        setProps(e, key, t.temperatureAndVoltage());
         break;
     case 12:
-        e.setKind(QStringLiteral("Head_Dis"));
-        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" uSec");
+        setKind(e, u"Head_Dis");
+        countProps(e, key, t.n16(), u" uSec");
         break;
     case 13:
-        e.setKind(QStringLiteral("Head_Con"));
-        e.Props = QStringLiteral(";;;") + QString::number(t.n16()) + QStringLiteral(" uSec");
+        setKind(e, u"Head_Con");
+        countProps(e, key, t.n16(), u" uSec");
         break;
     case 14:
-        e.setKind(QStringLiteral("Temp_Cal"));
+        setKind(e, u"Temp_Cal");
         e.ID = t.romId();
-        e.Props = vb::Format(t.buttonTemp16(), PatternB);
+        setProps(e, key, t.temperature16());
         break;
-    case 15:
-        e.setKind(QStringLiteral("Head_Cal"));
-        e.Props = QString::number(t.n16()) + QStringLiteral(" uSec");
+    case 15: {
+        setKind(e, u"Head_Cal");
+        // "1234 uSec": the key is the number after its first digit.
+        const int n = t.n16();
+        e.Props = QString::number(n) + QStringLiteral(" uSec");
+        int below = 1;
+        while (below * 10 <= n)
+            below *= 10;
+        key = wholeKey(n % below);
         break;
+    }
     default:
         e.setKind(QStringLiteral(";;;uc:") + vb::Hex(t.d(3)));
         break;
     }
 }
 
-void olderRecord(const RecordText& t, Event_Record& e) {
+void olderRecord(const RecordText& t, Event_Record& e, QString& key) {
     const int family = t.d(3);
     if (family == 0x28 || family == 0x10) {
-        e.setKind(QStringLiteral("ThermoPoint"));
-        e.Props = t.thermoTemperature();
+        setKind(e, u"ThermoPoint");
+        setProps(e, key, t.thermoTemperature());
         e.ID = t.romId();
         // Temperature buttons are checked even in factory test.
-        if (!idChecksumHolds(e.ID)) markWrongRecord(t, e);
+        if (!t.romChecksumHolds()) markWrongRecord(t, e);
     } else if (t.v.Record_Format == 2 || !t.ctx.flags.New_Collector) {
         e.ID = QStringLiteral("ELLENÖRZÉS");
         e.Props.clear();
     } else {
-        e.setKind(QStringLiteral("CheckPoint"));
-        e.Props = t.olderTemperatureAndVoltage();
+        setKind(e, u"CheckPoint");
+        setProps(e, key, t.olderTemperatureAndVoltage());
     }
 }
 
 // Returns true when the record is a mechanical shock.
-bool touchRecord(const RecordText& t, Event_Record& e) {
+bool touchRecord(const RecordText& t, Event_Record& e, QString& key) {
     const int code = t.r.Code();
     const int family = t.d(3);
     const bool testMarked = (code & 0x40) != 0 && t.ctx.flags.Testing_Mode;
     bool shock = false;
     if (t.v.Firmware_Ver >= 90) {
         if (code == 0x10) {
-            e.setKind(QStringLiteral("CheckPoint"));
-            e.Props = t.temperatureAndVoltage();
+            setKind(e, u"CheckPoint");
+            setProps(e, key, t.temperatureAndVoltage());
         } else if (code == 0x11 && family == 0x28) {
-            e.setKind(QStringLiteral("ThermoPoint"));
-            e.Props = vb::Format(t.buttonTemp16(), PatternB);
+            setKind(e, u"ThermoPoint");
+            setProps(e, key, t.temperature16());
         } else if (code == 0x12) {
-            e.setKind(QStringLiteral("MechShock"));
-            e.Props = t.shockProps();
+            setKind(e, u"MechShock");
+            setProps(e, key, t.shockProps());
             shock = true;
         } else if (code == 0x13) {
-            e.setKind(QStringLiteral("?_Clone_? "));
-            e.Props = t.temperatureAndVoltage();
+            setKind(e, u"?_Clone_? ");
+            setProps(e, key, t.temperatureAndVoltage());
         }
     } else if (t.v.Record_Format != 2 && (code & 0x20) != 0 && t.ctx.flags.New_Collector) {
-        e.setKind(QStringLiteral("MechShock"));
-        e.Props = t.shockProps();
+        setKind(e, u"MechShock");
+        setProps(e, key, t.shockProps());
         shock = true;
     } else if (family == 0x28 || family == 0x10) {
-        e.setKind(testMarked ? QStringLiteral("?_ThermoP_?") : QStringLiteral("ThermoPoint"));
-        e.Props = t.thermoTemperature();
+        setKind(e, testMarked ? u"?_ThermoP_?" : u"ThermoPoint");
+        setProps(e, key, t.thermoTemperature());
     } else if (family == 4) {
-        e.setKind(QStringLiteral("VQ-16K >>>"));
-        e.Props = join({u";; Elem : ", vb::Format(t.d(2) / 25.0, Volts), u"V\r\n>>>>>>>>"});
+        setKind(e, u"VQ-16K >>>");
+        setProps(e, key, t.elemProps());
     } else {
-        e.setKind(testMarked ? QStringLiteral("?_CheckP_?") : QStringLiteral("CheckPoint"));
-        if (t.v.Record_Format != 2 && t.ctx.flags.New_Collector) e.Props = t.olderTemperatureAndVoltage();
+        setKind(e, testMarked ? u"?_CheckP_?" : u"CheckPoint");
+        if (t.v.Record_Format != 2 && t.ctx.flags.New_Collector)
+            setProps(e, key, t.olderTemperatureAndVoltage());
     }
     touchId(t, e);
     return shock;
 }
 
-MechShockRow shockRow(const RecordText& t, int row, const Event_Record& e) {
+MechShockRow shockRow(const RecordText& t, int row, const WallTime& w) {
     MechShockRow s;
     s.row = QString::number(row);
-    s.dateTime = generalDate(e.Date);
+    s.dateTime = vb::GeneralDate(QDate(w.year, w.month, w.day), QTime(w.hour, w.minute, w.second));
     s.intensity = zeroPadded(t.d(1), 2);
     s.bar = QString(t.d(1) / 4, QLatin1Char('>'));
     s.barColour = t.d(1) > 10 ? Colour::Magenta : Colour::WindowText;
@@ -296,39 +461,49 @@ int recordRow(int i, int first, const RecordContext& ctx) {
 }
 
 DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx) {
+    RecordTextMemo memo(ctx);
+    return Decode_Record(r, i, first, ctx, memo);
+}
+
+DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx,
+                            RecordTextMemo& memo) {
     DecodedRecord out;
     const int row = recordRow(i, first, ctx);
     out.row = row;
     out.crcOk = r.crcOk() || ctx.flags.Factory_Test;
     if (!out.crcOk) return out;
 
-    const RecordText t(r, ctx);
+    const RecordText t(r, ctx, memo);
     Event_Record& e = out.event;
-    e.Date = Seconds_To_DateTime(r.seconds());
+    out.wall = Seconds_To_WallTime(r.seconds());
+    e.Date = toDateText(out.wall);
 
     const int code = r.Code();
     const bool battery = (code & 0x80) != 0;
     if ((code & 0xC0) == 0xC0)
         e.setKind(join({u"K. > ", zeroPadded(t.d(1), 2)}));
     else if (battery)
-        e.setKind(QStringLiteral("KÜLSŐ"));
+        setKind(e, u"KÜLSŐ");
     else if ((code & 0x40) != 0)
         e.setKind(join({u"Ó. > ", zeroPadded(t.d(1), 2)}));
     else
-        e.setKind(QStringLiteral("BELSŐ"));
+        setKind(e, u"BELSŐ");
 
     bool shock = false;
+    QString key;
     if ((code & 0x10) != 0)
-        shock = touchRecord(t, e);
+        shock = touchRecord(t, e, key);
     else if (battery)
         e.ID = QStringLiteral("ELEM CSERE");
     else if (ctx.values.Firmware_Ver < 90)
-        olderRecord(t, e);
+        olderRecord(t, e, key);
     else
-        eventRecord(t, e);
+        eventRecord(t, e, key);
+    // No properties (or cleared for a wrong ROM): the key is 0.
+    out.propsKey = e.Props.isEmpty() ? wholeKey(0) : key.isNull() ? propsSortKey(e.Props) : key;
 
     if (shock) {
-        out.shock = shockRow(t, row, e);
+        out.shock = shockRow(t, row, out.wall);
         out.shockIntensity = t.d(1);
     }
     return out;
@@ -381,8 +556,10 @@ RecordRange recordRange(const RecordContext& ctx) {
 }
 
 FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx, Events& events,
-                           MechShocks& shocks, DecodeProgress* progress) {
+                           MechShocks& shocks, DecodeProgress* progress, std::vector<RecordFacts>* facts) {
     FillResult result;
+    RecordTextMemo memo(ctx);
+    if (facts) facts->assign(Raw_Records::Capacity, RecordFacts{});
     // Every run starts clean: no row or shock of an earlier collector survives.
     events.clear();
     shocks.clear();
@@ -396,7 +573,7 @@ FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx,
             const Raw_Record* raw = records.record(i);
             if (!raw) continue;
             ++result.decoded;
-            DecodedRecord d = Decode_Record(*raw, i, first, ctx);
+            DecodedRecord d = Decode_Record(*raw, i, first, ctx, memo);
             // The gauge counts from the start of its pass.
             const int done = i - pass.from;
             if (!d.crcOk) {
@@ -408,7 +585,11 @@ FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx,
                 continue;
             }
             if (progress) progress->setColour(Colour::Green);
-            if (Event_Record* row = events.row(d.row)) *row = std::move(d.event);
+            if (Event_Record* row = events.row(d.row)) {
+                *row = std::move(d.event);
+                if (facts)
+                    (*facts)[static_cast<std::size_t>(d.row - 1)] = {true, d.wall, std::move(d.propsKey)};
+            }
             if (d.shock) {
                 shocks.Shock_Total += d.shockIntensity;
                 shocks.rows.push_back(std::move(*d.shock));

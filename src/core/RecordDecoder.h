@@ -43,9 +43,15 @@ struct DecodedRecord {
     int row = 0;        // grid row 1 to 4096; 0 when the record has no place in the table
     bool crcOk = false; // false: the row stays cleared (unless Factory_Test)
     Event_Record event;
+    WallTime wall;    // event.Date as numbers
+    QString propsKey; // the number the properties column sorts by (propsSortKey of event.Props)
     std::optional<MechShockRow> shock;
     int shockIntensity = 0;
 };
+
+// The texts a decoding run makes again and again (a reading's temperature
+// and voltage, their sort keys), made once per run and value.
+class RecordTextMemo;
 
 // The grid row of record i in a run that starts at record `first`.
 int recordRow(int i, int first, const RecordContext& ctx);
@@ -53,6 +59,8 @@ int recordRow(int i, int first, const RecordContext& ctx);
 // Decodes record number i (1 to 4096). A shock record also yields its row of
 // the mechanical-events grid; the caller adds shockIntensity to the total.
 DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx);
+DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx,
+                            RecordTextMemo& memo);
 
 // The records a run decodes, in order: `firstPass` then `secondPass`
 // (record numbers, inclusive; an empty pass has from > to).
@@ -88,9 +96,18 @@ struct FillResult {
     QString Command9; // the status button's caption during the run
 };
 
+// What the decoding knows of a row besides its event, for the grid.
+struct RecordFacts {
+    bool decoded = false; // the row holds a decoded record
+    WallTime wall;
+    QString propsKey;
+};
+
 // Decodes the raw records into `events` (cleared first) and `shocks`
-// (cleared first). Never reads or writes outside the tables.
+// (cleared first). Never reads or writes outside the tables. With `facts`,
+// row r's facts go to index r - 1 (4096 entries).
 FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx, Events& events,
-                           MechShocks& shocks, DecodeProgress* progress = nullptr);
+                           MechShocks& shocks, DecodeProgress* progress = nullptr,
+                           std::vector<RecordFacts>* facts = nullptr);
 
 } // namespace qv

@@ -33,13 +33,13 @@ QString year(std::int64_t y) {
     return y < 2000 ? QStringLiteral("19") + two(y - 1900) : QStringLiteral("20") + two(y - 2000);
 }
 
-Date_Text convert(std::int64_t s) {
-    Date_Text out;
-    out.Second = two(s % 60);
+WallTime convert(std::int64_t s) {
+    WallTime out;
+    out.second = static_cast<int>(s % 60);
     std::int64_t m = s / 60;
-    out.Minute = two(m % 60);
+    out.minute = static_cast<int>(m % 60);
     std::int64_t h = m / 60;
-    out.Hour = two(h % 24);
+    out.hour = static_cast<int>(h % 24);
     const std::int64_t d = h / 24;
     const std::int64_t t = (d + 731) * 4;
     const std::int64_t y = t / 1461; // years since 1968
@@ -48,17 +48,21 @@ Date_Text convert(std::int64_t s) {
     auto firstDay = [&](int mon) { return kCumulativeDays[mon] + ((leap && mon > 2) ? 1 : 0); };
     int mon = static_cast<int>((doy + 1) / 30.0 + 1);
     if (doy < firstDay(mon)) --mon;
-    out.Day = two(doy - firstDay(mon) + 1);
-    out.Month = two(mon);
-    out.Year = year(1968 + y);
+    out.day = static_cast<int>(doy - firstDay(mon) + 1);
+    out.month = mon;
+    out.year = static_cast<int>(1968 + y);
     return out;
 }
 
 } // namespace
 
-QDate Date_Text::date() const { return QDate(Year.toInt(), Month.toInt(), Day.toInt()); }
+QDate Date_Text::date() const {
+    return QDate(Year.toInt(), Month.toInt(), Day.toInt());
+}
 
-QTime Date_Text::time() const { return QTime(Hour.toInt(), Minute.toInt(), Second.toInt()); }
+QTime Date_Text::time() const {
+    return QTime(Hour.toInt(), Minute.toInt(), Second.toInt());
+}
 
 Date_Text Date_Text::fromDateTime(const QDateTime& dt) {
     Date_Text r;
@@ -73,11 +77,26 @@ Date_Text Date_Text::fromDateTime(const QDateTime& dt) {
     return r;
 }
 
-Date_Text Seconds_To_DateTime(std::int32_t secs) {
+Date_Text toDateText(const WallTime& t) {
+    Date_Text r;
+    r.Year = year(t.year);
+    r.Month = two(t.month);
+    r.Day = two(t.day);
+    r.Hour = two(t.hour);
+    r.Minute = two(t.minute);
+    r.Second = two(t.second);
+    return r;
+}
+
+WallTime Seconds_To_WallTime(std::int32_t secs) {
     const std::int64_t s = secs < 0 ? 0 : secs;
-    Date_Text dt = convert(s);
-    if (Is_Summer_Time(dt.date(), dt.Hour.toInt())) dt = convert(s + 3600);
-    return dt;
+    const WallTime t = convert(s);
+    if (Is_Summer_Time(QDate(t.year, t.month, t.day), t.hour)) return convert(s + 3600);
+    return t;
+}
+
+Date_Text Seconds_To_DateTime(std::int32_t secs) {
+    return toDateText(Seconds_To_WallTime(secs));
 }
 
 std::int32_t DateTime_To_Seconds(const QDate& d, const QTime& t) {
@@ -88,6 +107,10 @@ std::int32_t DateTime_To_Seconds(const QDate& d, const QTime& t) {
     if (n > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     if (n < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(n);
+}
+
+std::int32_t DateTime_To_Seconds(const WallTime& t) {
+    return DateTime_To_Seconds(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
 }
 
 bool Is_Summer_Time(const QDate& d, int hour) {

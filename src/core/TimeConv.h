@@ -38,13 +38,23 @@ constexpr std::int32_t collectorSeconds(std::uint32_t stored) {
     return stored > 0x7FFF'FFFFU ? 0x7FFF'FFFF : static_cast<std::int32_t>(stored);
 }
 
+// A wall-clock date and time as numbers: what Date_Text spells.
+struct WallTime {
+    int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool operator==(const WallTime&) const = default;
+};
+Date_Text toDateText(const WallTime& t);
+
 // Count to wall-clock time. Negative counts (a damaged header) are taken as 0.
 Date_Text Seconds_To_DateTime(std::int32_t secs);
+WallTime Seconds_To_WallTime(std::int32_t secs);
 // Wall-clock date and time to count; dates past 2038-01-19 03:14:07 give 0x7FFFFFFF.
 std::int32_t DateTime_To_Seconds(const QDate& d, const QTime& t);
 // From the last Sunday of March 02:00 (inclusive) to the last Sunday of
 // October 01:00 (exclusive), in the time base of the argument.
 bool Is_Summer_Time(const QDate& d, int hour);
+// DateTime_To_Seconds of a wall-clock time given as numbers.
+std::int32_t DateTime_To_Seconds(const WallTime& t);
 inline bool Is_Summer_Time(const QDateTime& dt) {
     return Is_Summer_Time(dt.date(), dt.time().hour());
 }

@@ -3,6 +3,7 @@
 #include "core/Colours.h"
 #include "core/Format.h"
 #include "core/RecordDecoder.h"
+#include "core/RecordTexts.h"
 #include "core/RomId.h"
 #include "emulator/CollectorMemoryBuilder.h"
 
@@ -270,6 +271,54 @@ TEST_F(RecordDecoderTest, ShockRowsOfTheMechanicalEventsGrid) {
         EXPECT_EQ(d.shock->barColour, c.colour);
     }
     EXPECT_FALSE(decode(0x10, touchData(checkpoint)).shock.has_value());
+}
+
+// The sort key the decoder makes from a record's numbers is the one
+// propsSortKey reads back from its properties text: over the whole range of
+// each reading, for every kind of record with properties, under desktops
+// with a decimal point, a decimal comma and another decimal sign.
+TEST_F(RecordDecoderTest, SortKeysAreWhatThePropertiesTextsRead) {
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::Hungarian, QLocale::Hungary),
+                               QLocale(QLocale::Arabic, QLocale::Egypt)};
+    std::vector<std::pair<std::uint8_t, Data>> records;
+    for (int v = 0; v < 256; ++v) {
+        const auto b = static_cast<std::uint8_t>(v);
+        const auto c = static_cast<std::uint8_t>(v * 7 + 3);
+        records.push_back({0x10, touchData(checkpoint, c, b)}); // temperature and voltage
+        records.push_back({0x13, touchData(checkpoint, b, c)});
+        records.push_back({0x12, Data{b}});                // shock
+        records.push_back({0x10, touchData(vq16k, c, b)}); // element voltage (below 90)
+        for (std::uint8_t code : {1, 2, 3, 11})
+            records.push_back({code, Data{c, b}});
+        records.push_back({4, Data{0, 0, b}}); // clock calibration
+        records.push_back({5, Data{b, c, b, c, 0, 0, b, c, b}});
+        records.push_back({7, Data{0, 0, c, b, c, b}});
+        records.push_back({8, Data{0, 0, c, b, c, static_cast<std::uint8_t>(b & 0x7F)}});
+        for (std::uint8_t code : {6, 9, 10, 12, 13, 15})
+            records.push_back({code, Data{b, c}});
+    }
+    for (int raw = 0; raw < 65536; raw += 31) {
+        const auto lo = static_cast<std::uint8_t>(raw), hi = static_cast<std::uint8_t>(raw >> 8);
+        records.push_back({0x11, touchData(thermo28, lo, hi)}); // 1/16 degree
+        records.push_back({0x10, touchData(thermo10, lo, hi)}); // 1/2 degree (below 90)
+        records.push_back({14, Data{lo, hi}});
+    }
+    for (int n : {0, 9, 10, 99, 100, 101, 999, 1000, 1009, 9999, 10000, 65535})
+        records.push_back({15, Data{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)}});
+
+    for (const QLocale& locale : locales) {
+        QLocale::setDefault(locale);
+        for (std::int16_t firmware : {90, 80}) {
+            values.Firmware_Ver = firmware;
+            for (const auto& [code, data] : records) {
+                const DecodedRecord d = decode(code, data);
+                ASSERT_EQ(d.propsKey, propsSortKey(d.event.Props))
+                    << locale.name().toStdString() << " fw " << firmware << " code " << int(code) << " ["
+                    << d.event.Props.toStdString() << "]";
+            }
+        }
+    }
 }
 
 } // namespace

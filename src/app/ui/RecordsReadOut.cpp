@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 namespace qv {
 
@@ -46,11 +47,20 @@ public:
         m_grid.setRowBackColor(row, colour);
         m_grid.setCol(col);
     }
+    void setColumn(int col, std::vector<QString>& texts) override { m_grid.setColumnTexts(col, texts); }
+    void paintRows(const std::vector<std::uint32_t>& colours) override {
+        // The last painted row becomes the current one, the column stays.
+        const int col = m_grid.Col();
+        m_grid.setRowBackColors(colours);
+        if (!colours.empty()) m_grid.setRow(static_cast<int>(colours.size()));
+        m_grid.setCol(col);
+    }
     void setGaugeMaximum(int maximum) override {
         m_value = std::min(m_value, maximum);
         m_gauge.setMaximum(maximum);
     }
     void setGaugeValue(int value) override {
+        // Called once a pass: one look at the clock each.
         m_value = value;
         if (m_sinceDrawn.elapsed() >= kGaugeIntervalMs) drawGauge();
     }
@@ -80,17 +90,6 @@ private:
     std::uint32_t m_colour = 0xFFFFFFFF;
 };
 
-bool inRecordOrder(const FlexGrid& g) {
-    double previous = -1;
-    for (int r = 1; r < g.Rows(); ++r) {
-        bool ok = false;
-        const double n = g.TextMatrix(r, RecordsColumn::Number).toDouble(&ok);
-        if (!ok || n < previous) return false;
-        previous = n;
-    }
-    return true;
-}
-
 // Row r shows record number r: the passes write record r into row r.
 bool numberedRows(const FlexGrid& g, int n) {
     if (g.Rows() != n + 1) return false;
@@ -99,16 +98,25 @@ bool numberedRows(const FlexGrid& g, int n) {
     return true;
 }
 
-// Grid drawing is held during the passes and given back on every way out.
+// Grid drawing is held during the passes and given back on every way out;
+// a hold inside another one leaves the drawing to the outer one.
 class RedrawHold {
 public:
-    explicit RedrawHold(FlexGrid& grid) : m_grid(grid) { m_grid.setRedraw(false); }
-    ~RedrawHold() { m_grid.setRedraw(true); }
+    explicit RedrawHold(FlexGrid& grid, bool hold = true)
+        : m_grid(grid), m_held(hold && grid.updatesEnabled()) {
+        if (m_held) m_grid.setRedraw(false);
+    }
+    ~RedrawHold() { release(); }
+    void release() {
+        if (m_held) m_grid.setRedraw(true);
+        m_held = false;
+    }
     RedrawHold(const RedrawHold&) = delete;
     RedrawHold& operator=(const RedrawHold&) = delete;
 
 private:
     FlexGrid& m_grid;
+    bool m_held;
 };
 
 } // namespace
@@ -128,6 +136,9 @@ void RecordsReadOut::Command2_Click() {
 void RecordsReadOut::run() {
     Main_frm& f = m.form;
     Flags& flags = m.flags;
+    // A data file's records wait on no device: the grid is drawn once, when
+    // they are all in.
+    RedrawHold hold(*f.Tabla, flags.Image_Loaded);
 
     // Nothing found or read yet; no second press meanwhile.
     flags.Collector_Found = 0;
@@ -151,7 +162,8 @@ void RecordsReadOut::run() {
             return;
         }
         f.Command9->setText(QStringLiteral(">>>>"));
-        preFill(n, true);
+        // A data file's rows are decoded aside next, the window turning meanwhile.
+        preFill(n, !flags.Image_Loaded);
     } else {
         m.links->pollCollector();
         f.Command9->setText(QStringLiteral(">>>>"));
@@ -199,7 +211,9 @@ void RecordsReadOut::run() {
             f.Gauge1->repaint();
         }
     }
-    evaluate();
+    if (!evaluate()) return;
+    hold.release();
+    readyState();
 }
 
 void RecordsReadOut::preFill(int n, bool yieldAfterRows) {
@@ -207,34 +221,49 @@ void RecordsReadOut::preFill(int n, bool yieldAfterRows) {
     g->setRows(n + 1);
     if (yieldAfterRows) QCoreApplication::processEvents();
     RedrawHold hold(*g);
-    const int col = g->Col();
-    for (int i = 1; i <= n; ++i) {
-        const QString number = QString::number(i);
-        g->setTextMatrix(i, RecordsColumn::Number, number);
-        g->setRow(i);
-        for (int c : {RecordsColumn::NumberCopy1, RecordsColumn::NumberCopy2}) {
-            g->setTextMatrix(i, c, number);
-            g->setCol(c);
-            g->setCellForeColor(Colour::WindowBackground);
-        }
+    // The record numbers, and the hidden copies in the window's colour; the
+    // three columns share each row's text.
+    std::vector<QString> numbers(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i)
+        numbers[static_cast<std::size_t>(i - 1)] = QString::number(i);
+    for (int c : {RecordsColumn::NumberCopy1, RecordsColumn::NumberCopy2}) {
+        std::vector<QString> copy = numbers;
+        g->setColumnTexts(c, copy);
+        g->setColumnForeColor(c, n, Colour::WindowBackground);
     }
+    g->setColumnTexts(RecordsColumn::Number, numbers);
+    // The last row numbered becomes the current one, the column stays.
+    const int col = g->Col();
+    g->setRow(n);
     g->setCol(col);
 }
 
-void RecordsReadOut::evaluate() {
+bool RecordsReadOut::evaluate() {
     Main_frm& f = m.form;
     // The records' texts are made where the window keeps turning; the grid
     // only takes the finished rows.
     const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
     // The register as it stands now: the list window stays open to the user
-    // while the records are decoded aside.
-    const RegisterState reg = m.reg;
+    // while the records are decoded aside. Only the entries in use are
+    // copied, not the whole table of 10,000.
+    const int inUse = std::clamp(m.reg.Entlist_Count, 0, RegisterState::kMaxEntries);
+    const auto used = m.reg.Entlist.begin() + std::min<std::ptrdiff_t>(inUse + 1, std::ssize(m.reg.Entlist));
+    const RegisterState reg{.Entlist = std::vector<Entlist_Item>(m.reg.Entlist.begin(), used),
+                            .Entlist_Count = static_cast<int>(used - m.reg.Entlist.begin()) - 1,
+                            .Entlist_File = {},
+                            .Entlist_Hold = 1,
+                            .Entlist_Pending = false,
+                            .Other_ROM = {},
+                            .Other_Found = 0,
+                            .Lista_Reload = 1};
     RecordsTable table;
     m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, reg, m_shocks, m.events}); });
-    if (f.isUnloaded()) return;
+    if (f.isUnloaded()) return false;
+    // The column widths follow the texts as the columns are filled: the
+    // system's own small font may need more than the widths set.
+    RedrawHold hold(*f.Tabla);
     int n = 0;
     {
-        RedrawHold hold(*f.Tabla);
         GridRecordsView view(f);
         std::optional<QString> lastCaption;
         if (m.text) lastCaption = m.text(145);
@@ -242,12 +271,9 @@ void RecordsReadOut::evaluate() {
     }
     m.state.Shock_Total = m_shocks.Shock_Total;
     m.links->shocksDecoded(m_shocks);
-    // The column widths suit the system's own small font: texts of a larger
-    // one would be cut.
-    f.Tabla->fitColumnsToText();
     scrollToEnd(n);
     headingAndOrder();
-    readyState();
+    return true;
 }
 
 void RecordsReadOut::scrollToEnd(int n) {
@@ -267,31 +293,48 @@ void RecordsReadOut::headingAndOrder() {
     g->setCellForeColor(Colour::HighlightText);
     g->setCellPictureAlignment(FlexGrid::LeftTop);
     g->setCellPicture(sortArrow(true));
-    // The passes write the rows in record order; only a grid found out of
-    // that order needs the sort's time.
-    if (!inRecordOrder(*g)) g->setSort(FlexGrid::NumericAscending);
+    // No sort: the read-out numbers rows 1 to N itself and writes record r
+    // into row r, so the rows are in record order already.
     clearHeadingMarks(*g, 1);
 }
 
 void RecordsReadOut::readyState() {
     Main_frm& f = m.form;
-    QCoreApplication::processEvents();
+    // The gauge back at 0, drawn at once, which draws what else has changed
+    // with it.
+    auto gaugeReset = [&f] {
+        f.Gauge1->setValue(0);
+        f.Gauge1->repaint();
+        f.Gauge1->setMaximum(1024);
+    };
+    auto finished = [&] {
+        f.menu_Adat_print->setEnabled(true);
+        f.Command10->setEnabled(true);
+        f.Status->setText(QStringLiteral("OK!"));
+        m.state.Memory_Found = 0;
+        if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+    };
     f.Tabla->setEnabled(true);
-    f.Command9->setText(m.text(kReady));
-    f.fr_status->setTitle(m.text(kDataReady));
-    f.Gauge1->setValue(0);
-    f.Gauge1->repaint();
-    f.Gauge1->setMaximum(1024);
-    f.menu_Adat_Save_CSV->setEnabled(true);
-
-    // With a default CSV file every read-out saves its records unasked.
-    if (!m.state.Log_File.isEmpty()) m.links->saveRecordsCsv();
-
-    f.menu_Adat_print->setEnabled(true);
-    f.Command10->setEnabled(true);
-    f.Status->setText(QStringLiteral("OK!"));
-    m.state.Memory_Found = 0;
-    if (m.flags.Image_Loaded || m.flags.Data_Read) f.ExitButton->setText(m.text(kAgain));
+    if (!m.state.Log_File.isEmpty()) {
+        // With a default CSV file every read-out saves its records unasked:
+        // the window shows the ready state first.
+        QCoreApplication::processEvents();
+        f.Command9->setText(m.text(kReady));
+        f.fr_status->setTitle(m.text(kDataReady));
+        gaugeReset();
+        f.menu_Adat_Save_CSV->setEnabled(true);
+        m.links->saveRecordsCsv();
+        finished();
+    } else {
+        // Nothing follows: the whole ready state is set, then the window is
+        // drawn once with the records, and its events run.
+        f.Command9->setText(m.text(kReady));
+        f.fr_status->setTitle(m.text(kDataReady));
+        f.menu_Adat_Save_CSV->setEnabled(true);
+        finished();
+        gaugeReset();
+        QCoreApplication::processEvents();
+    }
     m.links->readOutShown();
 }
 

@@ -82,7 +82,8 @@ public:
 private:
     void run();
     void preFill(int n, bool yieldAfterRows);
-    void evaluate();
+    // False when the window closed meanwhile.
+    bool evaluate();
     void scrollToEnd(int n);
     void headingAndOrder();
     void readyState();

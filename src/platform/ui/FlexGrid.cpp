@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <numeric>
@@ -452,23 +451,69 @@ void FlexGrid::applyColumnWidth(int col) {
 void FlexGrid::fitColumnsToText() {
     m_textPx.assign(std::size_t(m_cols), 0);
     const QFontMetrics fm = fontMetrics();
+    for (int c = 0; c < m_cols; ++c)
+        fitColumn(c, fm);
+}
+
+void FlexGrid::fitColumn(int c, const QFontMetrics& fm) {
+    if (c < 0 || c >= m_cols || m_colWidth[c] <= 0) return;
+    if (m_textPx.size() != std::size_t(m_cols)) m_textPx.resize(std::size_t(m_cols), 0);
     // Only the longest texts can be the widest; a few distinct ones of them
     // are measured, not every cell.
     constexpr qsizetype kSlack = 3;
-    constexpr qsizetype kMeasured = 16;
-    for (int c = 0; c < m_cols; ++c) {
-        if (m_colWidth[c] <= 0) continue;
-        auto text = [&](int r) -> const QString& { return m_cells[std::size_t(r) * m_cols + c].text; };
-        qsizetype longest = 0;
-        for (int r = 1; r < m_rows; ++r)
-            longest = std::max(longest, text(r).size());
-        QSet<QString> candidates;
-        for (int r = 1; r < m_rows && candidates.size() < kMeasured; ++r)
-            if (text(r).size() > 0 && text(r).size() >= longest - kSlack) candidates.insert(text(r));
-        for (const QString& t : candidates)
-            m_textPx[std::size_t(c)] = std::max(m_textPx[std::size_t(c)], fm.horizontalAdvance(t) + 8);
-        applyColumnWidth(c);
+    constexpr std::size_t kMeasured = 16;
+    auto text = [&](int r) -> const QString& { return m_cells[std::size_t(r) * m_cols + c].text; };
+    qsizetype longest = 0;
+    for (int r = 1; r < m_rows; ++r)
+        longest = std::max(longest, text(r).size());
+    // The first distinct ones in row order; rows of a fill share their
+    // texts, so most are told apart by their data alone.
+    std::vector<const QString*> candidates;
+    for (int r = 1; r < m_rows && candidates.size() < kMeasured; ++r) {
+        const QString& t = text(r);
+        if (t.isEmpty() || t.size() < longest - kSlack) continue;
+        const bool known = std::any_of(candidates.begin(), candidates.end(), [&t](const QString* k) {
+            return k->constData() == t.constData() || *k == t;
+        });
+        if (!known) candidates.push_back(&t);
     }
+    int px = 0;
+    for (const QString* t : candidates)
+        px = std::max(px, fm.horizontalAdvance(*t) + 8);
+    m_textPx[std::size_t(c)] = px;
+    applyColumnWidth(c);
+}
+
+void FlexGrid::setColumnTexts(int col, std::vector<QString>& texts) {
+    if (col < 0 || col >= m_cols) return;
+    const std::size_t rows = std::min(texts.size(), std::size_t(std::max(0, m_rows - 1)));
+    for (std::size_t i = 0; i < rows; ++i)
+        m_cells[(i + 1) * m_cols + col].text = std::move(texts[i]);
+    fitColumn(col, fontMetrics());
+    viewport()->update();
+}
+
+void FlexGrid::setRowBackColors(const std::vector<std::uint32_t>& colours) {
+    const std::size_t rows = std::min(colours.size(), std::size_t(std::max(0, m_rows - 1)));
+    for (std::size_t i = 0; i < rows; ++i) {
+        Cell* row = &m_cells[(i + 1) * m_cols];
+        for (int c = 0; c < m_cols; ++c) {
+            row[c].back = colours[i];
+            row[c].hasBack = true;
+        }
+    }
+    viewport()->update();
+}
+
+void FlexGrid::setColumnForeColor(int col, int lastRow, std::uint32_t color) {
+    if (col < 0 || col >= m_cols) return;
+    lastRow = std::min(lastRow, m_rows - 1);
+    for (int r = 1; r <= lastRow; ++r) {
+        Cell& x = m_cells[std::size_t(r) * m_cols + col];
+        x.fore = color;
+        x.hasFore = true;
+    }
+    viewport()->update();
 }
 
 int FlexGrid::ColWidth(int col) const {
@@ -646,8 +691,9 @@ void FlexGrid::Clear() {
 }
 
 void FlexGrid::setRedraw(bool on) {
-    viewport()->setUpdatesEnabled(on);
-    horizontalHeader()->viewport()->setUpdatesEnabled(on);
+    // The whole grid, its scroll bars and heading too: a fill that adds
+    // rows changes them all, and they are drawn once, when it is done.
+    setUpdatesEnabled(on);
     if (on) {
         viewport()->update();
         horizontalHeader()->viewport()->update();

@@ -136,6 +136,16 @@ public:
     // ColWidth and the mouse positions keep the widths as set.
     void fitColumnsToText();
 
+    // Whole columns at once, for fills of thousands of rows. Row r of the
+    // column takes texts[r - 1] (moved out; rows past the grid are left
+    // out), and the column's screen width follows its texts as
+    // fitColumnsToText fits it.
+    void setColumnTexts(int col, std::vector<QString>& texts);
+    // Every cell of row r gets the background colours[r - 1].
+    void setRowBackColors(const std::vector<std::uint32_t>& colours);
+    // The text colour of rows 1 to lastRow of a column.
+    void setColumnForeColor(int col, int lastRow, std::uint32_t color);
+
 signals:
     void Click();
     void DblClick();
@@ -179,6 +189,7 @@ private:
     void refresh(int row, int col);
     void refreshRange(int row1, int col1, int row2, int col2);
     void applyColumnWidth(int col);
+    void fitColumn(int col, const QFontMetrics& fm);
     int rowAtPoint(const QPoint& viewportPos) const;
     int colAtPoint(const QPoint& viewportPos) const;
     QPointF gridTwips(const QPoint& viewportPos) const;
