@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #ifndef QV_VERSION_MAJOR
@@ -221,6 +222,11 @@ Application::StartResult Application::runMain() {
             return StartResult::Ended;
         }
     }
+
+    // Qt paints a large pixmap (a frame's border) on a pool of one thread per
+    // core, and each thread keeps its touched stack; the program's windows are
+    // small and gain nothing from more than two.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
 
     // The main window is made, wired and loaded, and its status line written.
     m_main = std::make_unique<Main_frm>(m_flags, m_state, m_register, m_collector, m_dialogs);
