@@ -294,8 +294,9 @@ Application::StartResult Application::runMain() {
 
 void Application::setUpGrid() {
     FlexGrid* g = m_main->Tabla;
-    g->setRows(1025);
+    // Columns first: the rows are then made once at their full width.
     g->setCols(12);
+    g->setRows(1025);
     g->setRow(0);
     for (int c = 1; c < g->Cols(); ++c) {
         g->setColAlignment(c, FlexGrid::CenterCenter);
