@@ -2,7 +2,6 @@
 
 #include "core/Format.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace qv::startup {
@@ -25,11 +24,30 @@ bool startsWithWord(const QString& value, const QString& word) {
     return withoutLeadingBlanks(value).left(word.size()) == word;
 }
 
+namespace {
+
+// Blanks, a sign, then a digit or a point and a digit: the text begins with a
+// number. Written out rather than matched by a pattern, so the start loads no
+// pattern engine for two characters. Like the pattern, it refuses a text
+// with half a surrogate pair (a character cut by taking two).
+bool startsWithNumber(QStringView s) {
+    if (!s.isValidUtf16()) return false;
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13); };
+    auto digit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+    qsizetype i = 0;
+    while (i < s.size() && blank(s[i]))
+        ++i;
+    if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) ++i;
+    if (i < s.size() && digit(s[i])) return true;
+    return i + 1 < s.size() && s[i] == QLatin1Char('.') && digit(s[i + 1]);
+}
+
+} // namespace
+
 std::optional<int> twoCharNumber(const QString& value, double min, double max, bool minInclusive) {
     // A value that starts with no number at all is unusable (it would read as 0).
-    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d|\\.\\d)"));
     const QString two = value.left(2);
-    if (!number.match(two).hasMatch()) return std::nullopt;
+    if (!startsWithNumber(two)) return std::nullopt;
     const double v = vb::Val(two);
     const bool aboveMin = minInclusive ? v >= min : v > min;
     if (!aboveMin || v > max) return std::nullopt;

@@ -26,8 +26,7 @@ const Event_Record* Events::row(int r) const {
 }
 
 void Events::clear() {
-    for (auto& e : m_rows)
-        e.clear();
+    m_rows.clear();
 }
 
 } // namespace qv

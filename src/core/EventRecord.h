@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ReservedTable.h"
 #include "core/TimeConv.h"
 
 #include <QString>
@@ -31,7 +32,6 @@ class Events {
 public:
     static constexpr int Capacity = 4097;
 
-    Events() : m_rows(Capacity) {}
 
     Event_Record& operator[](std::size_t index) { return m_rows[index]; }
     const Event_Record& operator[](std::size_t index) const { return m_rows[index]; }
@@ -46,7 +46,9 @@ public:
     std::vector<int> Event_Entlist_Index = std::vector<int>(Capacity, 0);
 
 private:
-    std::vector<Event_Record> m_rows;
+    // Rows are made as a read-out fills them: a program that reads no
+    // collector never builds 4097 blank rows.
+    ReservedTable<Event_Record, Capacity> m_rows;
 };
 
 } // namespace qv

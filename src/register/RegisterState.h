@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ReservedTable.h"
 #include "register/Entlist_Item.h"
 
 #include <QString>
-#include <vector>
 
 namespace qv {
 
@@ -14,7 +14,9 @@ struct RegisterState {
     static constexpr int kMaxEntries = 10000;
 
     // Entries 1 to kMaxEntries; index 0 is unused so that entry n is Entlist[n].
-    std::vector<Entlist_Item> Entlist = std::vector<Entlist_Item>(kMaxEntries + 1);
+    // An entry is made when first written: most registers are far below the
+    // file's maximum, and the start need not build 10,000 blank entries.
+    ReservedTable<Entlist_Item, kMaxEntries + 1> Entlist;
     int Entlist_Count = 0; // entries 1..Entlist_Count are in use
     QString Entlist_File;  // program folder + "lajstrom.dat"
 

@@ -13,7 +13,9 @@ RegisterReportData RegisterReportData::from(const RegisterState& reg) {
     RegisterReportData d;
     d.Entlist_File = reg.Entlist_File;
     const int count = std::clamp(reg.Entlist_Count, 0, RegisterState::kMaxEntries);
-    d.entries.assign(reg.Entlist.begin() + 1, reg.Entlist.begin() + 1 + count);
+    d.entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i)
+        d.entries.push_back(reg.Entlist[static_cast<std::size_t>(i)]);
     return d;
 }
 

@@ -2,6 +2,7 @@
 #include "core/LanguageTable.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace qv::startup {
@@ -106,6 +107,24 @@ TEST(RegistryValues, RangesAndFallbacks) {
         EXPECT_EQ(v.Lang_Index, c.lang) << c.type;
         EXPECT_EQ(v.PortNum, c.portNum) << c.port;
         EXPECT_EQ(v.PortType, c.portType) << c.adapter;
+    }
+}
+
+// A value is usable only when its first two characters begin a number:
+// blanks, a sign, then a digit or a point and a digit, as the pattern reads them.
+TEST(RegistryValues, UsableWhenTheFirstTwoCharactersBeginANumber) {
+    const QRegularExpression pattern(QStringLiteral("^\\s*[-+]?(\\d|\\.\\d)"));
+    const QChar alphabet[] = {u' ', u'\t', u'\v', u'\r', u'\n', u'-', u'+', u'.', u',', u'0', u'7', u'9',
+                              u'x', u'\u00a0', u'\u2003', u'\u0663', u'\uff11', QChar(0xd83d)};
+    QStringList values{QString()};
+    for (const QChar a : alphabet) {
+        values << QString(a);
+        for (const QChar b : alphabet)
+            values << QString(a) + b << QString(a) + b + QLatin1Char('5');
+    }
+    for (const QString& v : values) {
+        const bool begins = pattern.match(v.left(2)).hasMatch();
+        EXPECT_EQ(twoCharNumber(v, -1e9, 1e9, true).has_value(), begins) << qPrintable(v.toUtf8().toHex());
     }
 }
 

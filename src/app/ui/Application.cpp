@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #ifndef QV_VERSION_MAJOR
@@ -222,6 +223,11 @@ Application::StartResult Application::runMain() {
         }
     }
 
+    // Qt paints a large pixmap (a frame's border) on a pool of one thread per
+    // core, and each thread keeps its touched stack; the program's windows are
+    // small and gain nothing from more than two.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
+
     // The main window is made, wired and loaded, and its status line written.
     m_main = std::make_unique<Main_frm>(m_flags, m_state, m_register, m_collector, m_dialogs);
     Main_frm& f = *m_main;
@@ -288,8 +294,9 @@ Application::StartResult Application::runMain() {
 
 void Application::setUpGrid() {
     FlexGrid* g = m_main->Tabla;
-    g->setRows(1025);
+    // Columns first: the rows are then made once at their full width.
     g->setCols(12);
+    g->setRows(1025);
     g->setRow(0);
     for (int c = 1; c < g->Cols(); ++c) {
         g->setColAlignment(c, FlexGrid::CenterCenter);

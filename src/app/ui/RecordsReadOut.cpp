@@ -247,15 +247,10 @@ bool RecordsReadOut::evaluate() {
     // while the records are decoded aside. Only the entries in use are
     // copied, not the whole table of 10,000.
     const int inUse = std::clamp(m.reg.Entlist_Count, 0, RegisterState::kMaxEntries);
-    const auto used = m.reg.Entlist.begin() + std::min<std::ptrdiff_t>(inUse + 1, std::ssize(m.reg.Entlist));
-    const RegisterState reg{.Entlist = std::vector<Entlist_Item>(m.reg.Entlist.begin(), used),
-                            .Entlist_Count = static_cast<int>(used - m.reg.Entlist.begin()) - 1,
-                            .Entlist_File = {},
-                            .Entlist_Hold = 1,
-                            .Entlist_Pending = false,
-                            .Other_ROM = {},
-                            .Other_Found = 0,
-                            .Lista_Reload = 1};
+    RegisterState reg;
+    for (int i = 0; i <= inUse; ++i)
+        reg.Entlist[static_cast<std::size_t>(i)] = m.reg.Entlist[static_cast<std::size_t>(i)];
+    reg.Entlist_Count = inUse;
     RecordsTable table;
     m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, reg, m_shocks, m.events}); });
     if (f.isUnloaded()) return false;

@@ -189,8 +189,8 @@ void FlexGrid::paintCell(QPainter* p, const QRect& rect, int row, int col) const
     p->save();
     p->fillRect(rect, back);
     QRect inner = rect.adjusted(2, 1, -3, -2);
-    if (!c->picture.isNull()) {
-        QPixmap pic = c->picture;
+    if (c->picture && !c->picture->isNull()) {
+        QPixmap pic = *c->picture;
         if (pic.height() > rect.height() - 2)
             pic = pic.scaledToHeight(std::max(1, rect.height() - 2), Qt::SmoothTransformation);
         const Qt::Alignment a = qtAlign(c->pictureAlign, false);
@@ -442,7 +442,7 @@ void FlexGrid::applyColumnWidth(int col) {
     // screen; ColWidth and the mouse positions keep the width as set.
     const Cell& head = m_cells[std::size_t(col)];
     int need = horizontalHeader()->fontMetrics().horizontalAdvance(head.text) + 8;
-    if (!head.picture.isNull()) need += head.picture.width() + 2;
+    if (head.picture && !head.picture->isNull()) need += head.picture->width() + 2;
     const int text = col < int(m_textPx.size()) ? m_textPx[col] : 0;
     setColumnHidden(col, false);
     setColumnWidth(col, std::max({1, twipsToPixels(tw), head.text.trimmed().isEmpty() ? 0 : need, text}));
@@ -603,12 +603,12 @@ void FlexGrid::setCellForeColor(std::uint32_t color) {
 
 QPixmap FlexGrid::CellPicture() const {
     const auto* c = cellAt(m_row, m_col);
-    return c ? c->picture : QPixmap();
+    return c && c->picture ? *c->picture : QPixmap();
 }
 
 void FlexGrid::setCellPicture(const QPixmap& picture) {
     if (!cellAt(m_row, m_col)) return;
-    current().picture = picture;
+    current().picture = picture.isNull() ? nullptr : std::make_unique<QPixmap>(picture);
     if (m_row == 0) applyColumnWidth(m_col);
     refresh(m_row, m_col);
 }

@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QHeaderView;
@@ -174,7 +175,9 @@ private:
 
     struct Cell {
         QString text;
-        QPixmap picture;
+        // Few cells have a picture: kept apart, a cell of the 12,000 of an
+        // empty grid makes and holds no pixmap.
+        std::unique_ptr<QPixmap> picture;
         std::uint32_t back = 0;
         std::uint32_t fore = 0;
         bool hasBack = false;
