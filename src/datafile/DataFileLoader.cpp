@@ -68,12 +68,6 @@ DataFileCheck finish(DataFileCheck c, std::span<const std::uint8_t> image) {
 DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText) {
     DataFileKey k;
     if (keyText.isEmpty() || keyText == unknownSetting()) return k;
-    // The cipher takes 8 bytes: a shorter key would be filled up with zeros
-    // and a longer one cut, both silently another key.
-    if (ansi::fromUnicode(keyText).size() != static_cast<qsizetype>(Des::Block{}.size())) {
-        k.fault = DataFileKey::Fault::KeyLength;
-        return k;
-    }
     if (!chainingText.isEmpty() && chainingText != unknownSetting()) {
         const auto iv = parseHexBlock(chainingText);
         if (!iv) {
@@ -87,10 +81,8 @@ DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText
 }
 
 DataFileKey dataFileKeyFromSettings() {
-    const QString keyName = QStringLiteral("DataKey");
     const QString chainingName = QStringLiteral("DataIV");
-    DataFileKey k = parseDataFileKey(secretSetting(keyName), secretSetting(chainingName));
-    if (k.fault == DataFileKey::Fault::KeyLength) k.faultOrigin = secretSettingOrigin(keyName);
+    DataFileKey k = parseDataFileKey(secretSetting(QStringLiteral("DataKey")), secretSetting(chainingName));
     if (k.fault == DataFileKey::Fault::ChainingValue) k.faultOrigin = secretSettingOrigin(chainingName);
     return k;
 }

@@ -37,10 +37,11 @@ struct DataFileKey {
     // Why a key given in the settings is not taken.
     enum class Fault {
         None,
-        KeyLength,     // the key is not 8 characters (bytes of the ANSI code page)
         ChainingValue, // the chaining value is not 16 hexadecimal digits
     };
-    QString key; // 8 characters (ANSI code page); empty = not set
+    // Up to 8 characters (ANSI code page), a shorter one filled up with zero
+    // bytes as the collectors' files were enciphered with it; empty = not set.
+    QString key;
     Des::Block chainingValue{};
     Fault fault = Fault::None;
     QString faultOrigin; // the setting the faulty value came from, as "<file> [<section>] <name>"
@@ -48,9 +49,8 @@ struct DataFileKey {
 };
 
 // From the settings' texts: the key as it is, the chaining value as 16 hex
-// digits (missing = all zero). A key of another length than 8 characters,
-// or a chaining value that is not 16 hex digits, leaves the key unset with
-// its fault, so no file is deciphered with a guess.
+// digits (missing = all zero). A chaining value that is not 16 hex digits
+// leaves the key unset with its fault, so no file is deciphered with a guess.
 DataFileKey parseDataFileKey(const QString& keyText, const QString& chainingText);
 // The configured key: the ".Sec" file's [SECURITY] DataKey and DataIV, each
 // overridden by the per-user settings "Security/DataKey" and

@@ -324,15 +324,18 @@ TEST(DataFileLoader, KeyFromSettingsTexts) {
     const DataFileKey noIv = parseDataFileKey(QStringLiteral("Qv-Test1"), QStringLiteral("unknown"));
     EXPECT_TRUE(noIv.isSet());
     EXPECT_EQ(noIv.chainingValue, Des::Block{});
-    // Not given is no fault; a key of another length or a chaining value
-    // that is not 16 hex digits sets no key at all and says which it was.
+    // A key of another length is the collectors' own: filled up or cut by
+    // the cipher, never refused.
+    for (const char* other : {"abc", "Qv-Test12"})
+        EXPECT_TRUE(parseDataFileKey(QString::fromUtf8(other), QStringLiteral("0011223344556677")).isSet()) << other;
+    // Not given is no fault; a chaining value that is not 16 hex digits sets
+    // no key at all and says so.
     struct Case {
         const char* key;
         const char* chaining;
         Fault fault;
     };
     for (const Case c : {Case{"", "0011223344556677", Fault::None}, Case{"unknown", "", Fault::None},
-                         Case{"abc", "unknown", Fault::KeyLength}, Case{"Qv-Test12", "", Fault::KeyLength},
                          Case{"Qv-Test1", "0011", Fault::ChainingValue},
                          Case{"Qv-Test1", "00112233445566XY", Fault::ChainingValue},
                          Case{"Qv-Test1", "0x112233445566778", Fault::ChainingValue}}) {

@@ -36,7 +36,6 @@ constexpr int kAgain = 112;             // "Again"
 constexpr int kLastClockSetting = 128;  // "Last Logger Clock Setting"
 constexpr int kDataFileKeyNotSet = 750; // "The data-file key is not set! ..."
 constexpr int kKeyLookedFor = 751;      // "The program looked for it in:"
-constexpr int kKeyLength = 752;         // "... (DataKey) is not 8 characters long. It is set in:"
 constexpr int kChainingValue = 753;     // "... (DataIV) is not 16 hexadecimal digits. It is set in:"
 
 // Error numbers and descriptions of the trap message, as the platform's
@@ -83,8 +82,6 @@ void DataFileLoad::trapMessage(int number, const QString& description) {
 
 QString DataFileLoad::keyMessage(const DataFileKey& key) const {
     switch (key.fault) {
-    case DataFileKey::Fault::KeyLength:
-        return m.text(kKeyLength) + u'\n' + key.faultOrigin;
     case DataFileKey::Fault::ChainingValue:
         return m.text(kChainingValue) + u'\n' + key.faultOrigin;
     case DataFileKey::Fault::None:

@@ -344,18 +344,13 @@ TEST_F(DataFileLoadFixture, AMalformedKeySaysWhatIsWrongAndWhereItIsSet) {
         const char* userIv;
         QString text;
     };
-    const QString keyLength = "The data-file key (DataKey) is not 8 characters long. It is set in:\n";
     const QString chaining =
         "The chaining value of the data-file key (DataIV) is not 16 hexadecimal digits. It is set in:\n";
     const std::vector<Case> cases = {
         {"DataKey=QvDemo21\nDataIV=1032547698BADCF\n", "", "", chaining + secFile + " [SECURITY] DataIV"},
         {"DataKey=QvDemo21\nDataIV=1032547698BADCFG\n", "", "", chaining + secFile + " [SECURITY] DataIV"},
-        {"DataKey=QvDemo2\nDataIV=1032547698BADCFE\n", "", "", keyLength + secFile + " [SECURITY] DataKey"},
-        {"DataKey=QvDemo21x\n", "", "", keyLength + secFile + " [SECURITY] DataKey"},
         {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "", "0x1032547698BADCFE",
          chaining + userFile + " [Security] DataIV"},
-        {"DataKey=QvDemo21\nDataIV=1032547698BADCFE\n", "Demo", "",
-         keyLength + userFile + " [Security] DataKey"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sec + std::string(" / ") + c.userKey + " / " + c.userIv);
