@@ -119,7 +119,8 @@ std::vector<std::uint8_t> CollectorActions::readerNoteData(const QString& note) 
 }
 
 int CollectorActions::readerNoteCapacity(int bufferOutSize) {
-    return std::clamp(bufferOutSize - 8, 0, kReaderNoteLength);
+    // The frame, then the note's length byte and its CRC-8 around the characters.
+    return std::clamp(bufferOutSize - reader::kFrameOverhead - 2, 0, kReaderNoteLength);
 }
 
 std::vector<std::uint8_t> CollectorActions::mechanicalStatusBlock(const MechanicalStatus& v) {

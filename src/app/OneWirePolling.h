@@ -7,6 +7,7 @@
 #include "service/ServiceWindowLink.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QObject;
@@ -178,10 +179,12 @@ private:
     bool m_inMessage = false;
     int m_timerHeld = 0;
     bool m_held = false;
-    short m_lastSetup = 1;          // the adapter's last set-up result (1: it answered)
-    int m_failedSetups = 0;         // set-ups failed in a row
-    bool m_adapterTold = false;     // the adapter's message was shown since it last answered
-    bool m_adapterJustTold = false; // this pass showed the adapter's message
+    // The adapter's judgement: written by the ticks on the device thread, read
+    // by the read button's no-collector message on the window thread.
+    std::atomic<short> m_lastSetup = 1;          // the adapter's last set-up result (1: it answered)
+    int m_failedSetups = 0;                      // set-ups failed in a row (the ticks' own)
+    std::atomic<bool> m_adapterTold = false;     // the adapter's message was shown since it last answered
+    std::atomic<bool> m_adapterJustTold = false; // this pass showed the adapter's message
 };
 
 template <class F> auto OneWirePolling::onWindow(F&& fn) {

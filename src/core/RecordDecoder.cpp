@@ -76,7 +76,7 @@ public:
         QString key;
     };
 
-    explicit RecordTextMemo(const RecordContext& ctx) : m_ctx(ctx) {
+    RecordTextMemo() {
         const QString point = QLocale().decimalPoint();
         m_point = point;
         m_plainPoint = point == QLatin1String(".") || point == QLatin1String(",");
@@ -108,8 +108,6 @@ public:
         if (fraction != 0) key += m_point + QString::number(fraction);
         return key;
     }
-
-    const RecordContext& m_ctx;
 
 private:
     std::unordered_map<std::uint32_t, Texts> m_texts;
@@ -152,12 +150,7 @@ public:
     QString romId() const { return romIdText(std::span(r.bytes).subspan(3, 8)); }
     // The ROM's own CRC-8 (bytes 3 to 9) against its CRC byte: what
     // idChecksumHolds reads from romId()'s digits.
-    bool romChecksumHolds() const {
-        Crc8 crc;
-        for (int k = 3; k <= 9; ++k)
-            crc.Do_CRC8(r.bytes[static_cast<std::size_t>(k)]);
-        return crc.acc == r.bytes[10];
-    }
+    bool romChecksumHolds() const { return crc8(std::span(r.bytes).subspan(3, 7)) == r.bytes[10]; }
 
     float calibratedTemperature() const {
         return v.Temp_Cal_Offset + static_cast<float>(d(1) - v.Temp_Cal_Raw);
@@ -461,7 +454,7 @@ int recordRow(int i, int first, const RecordContext& ctx) {
 }
 
 DecodedRecord Decode_Record(const Raw_Record& r, int i, int first, const RecordContext& ctx) {
-    RecordTextMemo memo(ctx);
+    RecordTextMemo memo;
     return Decode_Record(r, i, first, ctx, memo);
 }
 
@@ -558,7 +551,7 @@ RecordRange recordRange(const RecordContext& ctx) {
 FillResult Fill_Data_Table(const Raw_Records& records, const RecordContext& ctx, Events& events,
                            MechShocks& shocks, DecodeProgress* progress, std::vector<RecordFacts>* facts) {
     FillResult result;
-    RecordTextMemo memo(ctx);
+    RecordTextMemo memo;
     if (facts) facts->assign(Raw_Records::Capacity, RecordFacts{});
     // Every run starts clean: no row or shock of an earlier collector survives.
     events.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <vector>
 
@@ -21,6 +23,8 @@ public:
     }
 
     T& operator[](std::size_t index) {
+        // Past the reservation the entries would move: a caller's bound is missing.
+        Q_ASSERT(index < Capacity);
         if (index >= m_items.size()) m_items.resize(index + 1);
         return m_items[index];
     }

@@ -126,31 +126,30 @@ LoadedSettingsFile loadSettingsFile(const FileStamp& stamp, const QString& path)
 
 // Each settings file is read once and read again only when it changed on
 // disk (another inode, size or time stamp): a look-up costs a stat, not a
-// read of the whole file. A cache, not state: it always answers what a
-// fresh read of the file would.
-template <typename Use> auto withSettingsFile(const QString& path, Use use) {
+// read of the whole file. One cache for every look-up; the copy handed out
+// shares its tables with it.
+LoadedSettingsFile settingsFile(const QString& path) {
     static QMutex mutex;
     static QHash<QString, LoadedSettingsFile> files;
     const QMutexLocker lock(&mutex);
     const std::optional<FileStamp> stamp = fileStamp(path);
     if (!stamp) {
         files.remove(path);
-        return use(LoadedSettingsFile{});
+        return {};
     }
     auto it = files.find(path);
     if (it == files.end() || !(it->stamp == *stamp)) it = files.insert(path, loadSettingsFile(*stamp, path));
-    return use(*it);
+    return *it;
 }
 
 } // namespace
 
 SettingsFileState settingsFileState(const QString& path) {
-    return withSettingsFile(path, [](const LoadedSettingsFile& f) { return f.state; });
+    return settingsFile(path).state;
 }
 
 QString readProfileSetting(const QString& path, const QString& section, const QString& key) {
-    const QString value =
-        withSettingsFile(path, [&](const LoadedSettingsFile& f) { return f.index.value(section, key); });
+    const QString value = settingsFile(path).index.value(section, key);
     return value.isEmpty() ? unknownSetting() : value;
 }
 

@@ -213,6 +213,7 @@ void EmulatedReader::receive(std::span<const std::uint8_t> report) {
         // collector still on the reader is announced again.
         m_total = 0;
         m_current = -1;
+        m_out.clear(); // its reports not yet sent go with it
         if (m_hasCollector) sendHeaderOnly();
         break;
     case kAck:

@@ -116,6 +116,9 @@ RegularFileOpen openRegularFile(QFile& file, const QString& path) {
         r.error = notRegularFileText();
         return r;
     }
+    // A regular file after all: read as any file is (some network file
+    // systems answer EAGAIN to a non-blocking read).
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         r.error = file.errorString();

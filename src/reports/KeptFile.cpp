@@ -1,5 +1,7 @@
 #include "reports/KeptFile.h"
 
+#include "platform/LocalFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -59,7 +61,8 @@ QString keptFileName(const QString& path, const QDateTime& modified, int attempt
 KeptFile keepExistingFile(const QString& path) {
     KeptFile kept;
     const QFileInfo old(path);
-    if (!old.exists() && !old.isSymLink()) return kept;
+    // Nothing there (a link to nothing too: the save writes its target).
+    if (!old.exists()) return kept;
     const QDateTime modified = old.lastModified();
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const QString name = keptFileName(path, modified, attempt);
@@ -68,10 +71,12 @@ KeptFile keepExistingFile(const QString& path) {
         int result = 0;
         if (old.isSymLink())
             result = copyAsNew(path, name, kept.error);
-        else if (::link(QFile::encodeName(path).constData(), QFile::encodeName(name).constData()) == 0)
+        else if (::link(nativeFileName(path).constData(), nativeFileName(name).constData()) == 0)
             result = 0;
         else if (errno == EEXIST)
             result = EEXIST;
+        else if (errno == ENOENT && !QFileInfo::exists(path))
+            return kept; // gone meanwhile: nothing to keep
         else
             result = copyAsNew(path, name, kept.error);
         if (result == EEXIST) continue;

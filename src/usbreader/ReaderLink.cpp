@@ -120,6 +120,8 @@ void ReaderLink::OnPlugged(HidHandle pHandle) {
     m_handle = pHandle;
     m.view.stopHidErrorTimer();
     m_cableMessageDue = false;
+    // A reader plugged in anew has heard no request for a new round.
+    m_newRoundAsked = false;
     m.flags.HidReaderPresent = true;
     m.view.showReaderVersion(versionText(name, m.hid.GetVersion(pHandle)));
     // The reader is back: the box saying it is missing no longer holds.

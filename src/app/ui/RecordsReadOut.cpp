@@ -244,13 +244,9 @@ bool RecordsReadOut::evaluate() {
     // only takes the finished rows.
     const RecordContext context{m.flags, m.values, f.Text5->text(), m.text};
     // The register as it stands now: the list window stays open to the user
-    // while the records are decoded aside. Only the entries in use are
-    // copied, not the whole table of 10,000.
-    const int inUse = std::clamp(m.reg.Entlist_Count, 0, RegisterState::kMaxEntries);
-    RegisterState reg;
-    for (int i = 0; i <= inUse; ++i)
-        reg.Entlist[static_cast<std::size_t>(i)] = m.reg.Entlist[static_cast<std::size_t>(i)];
-    reg.Entlist_Count = inUse;
+    // while the records are decoded aside. The table holds only the entries
+    // made, so only those are copied, not room for 10,000.
+    const RegisterState reg = m.reg;
     RecordsTable table;
     m.links->runAside([&] { table = RecordsFill::evaluate({m.raw, context, reg, m_shocks, m.events}); });
     if (f.isUnloaded()) return false;

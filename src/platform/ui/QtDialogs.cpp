@@ -2,7 +2,6 @@
 
 #include "platform/LocalFiles.h"
 
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
