@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -414,6 +415,16 @@ namespace {
 // formats again. Emptied when the default locale changes.
 class TextMemo {
 public:
+    // One table per use and thread, made on its first use: in the thread's
+    // static storage it would be set up for every thread the program or Qt
+    // starts, and a table is 64 KiB.
+    enum class Use { Format, CStr };
+    template <Use> static TextMemo& ofThisThread() {
+        thread_local std::unique_ptr<TextMemo> memo;
+        if (!memo) memo = std::make_unique<TextMemo>();
+        return *memo;
+    }
+
     template <typename Make> QString get(double value, const QString& pattern, Make make) {
         const QLocale locale;
         if (!(locale == m_locale)) {
@@ -456,8 +467,7 @@ std::int64_t RoundedDigits(double magnitude, int decimals) {
 }
 
 QString Format(double value, const QString& pattern) {
-    thread_local TextMemo memo;
-    return memo.get(value, pattern, [&](const QLocale& locale) { return Format(value, pattern, locale); });
+    return TextMemo::ofThisThread<TextMemo::Use::Format>().get(value, pattern, [&](const QLocale& locale) { return Format(value, pattern, locale); });
 }
 
 namespace {
@@ -557,8 +567,7 @@ QString Str(double value) {
 }
 
 QString CStr(double value) {
-    thread_local TextMemo memo;
-    return memo.get(value, QString(), [&](const QLocale& locale) {
+    return TextMemo::ofThisThread<TextMemo::Use::CStr>().get(value, QString(), [&](const QLocale& locale) {
         QString s = QString::fromStdString(plainDigits(value));
         return s.replace(u'.', locale.decimalPoint());
     });

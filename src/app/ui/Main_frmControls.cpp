@@ -2,6 +2,7 @@
 #include "app/ui/Main_frm.h"
 
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/SmallIcon.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -61,7 +62,7 @@ QPlainTextEdit* noteBox(QWidget* parent, const char* name) {
 
 QPushButton* iconButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
     auto* b = named(new QPushButton(parent), name);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(smallStandardIcon(*parent->style(), icon));
     b->setFixedWidth(32);
     return b;
 }
@@ -212,7 +213,7 @@ void Main_frm::buildControls() {
     fr_logg = named(new QGroupBox(central), "fr_logg");
     Tabla = named(new FlexGrid(fr_logg), "Tabla");
     cmd_print = named(new QPushButton(Tabla), "cmd_print");
-    cmd_print->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    cmd_print->setIcon(smallStandardIcon(*style(), QStyle::SP_FileIcon));
     cmd_print->setFixedSize(36, 28);
 }
 
