@@ -10,12 +10,18 @@
 //
 // Beside it, in the same run, a bare Qt Widgets window built the same way
 // ("--bare": the same program, application and style, an empty main window
-// of the program's start size shown): what any window of this toolkit costs.
+// of the program's start size shown): what any window of this toolkit costs;
+// and the program's main window alone ("--window": its controls and menus,
+// made and shown with no settings, texts, register, grid rows or other
+// windows): what the start cannot go below while it shows that window.
 #include "../tests/support/TempProgramFolder.h"
+#include "app/MainState.h"
+#include "app/ui/Main_frm.h"
 #include "app/ui/Program.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/QtDialogs.h"
+#include "register/RegisterState.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -83,6 +89,21 @@ int runChild(int argc, char** argv) {
     return reportShown(*program.mainForm());
 }
 
+int runWindowChild(int argc, char** argv) {
+    qv::readTimeZoneOnce();
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qv::QtDialogs dialogs;
+    qv::Flags flags;
+    qv::MainState state;
+    qv::RegisterState reg;
+    qv::CollectorValues values;
+    qv::Main_frm window(flags, state, reg, values, dialogs);
+    window.resize(window.px(12100) - 16, window.px(9000)); // the start size
+    window.show();
+    return reportShown(window);
+}
+
 int runBareChild(int argc, char** argv) {
     qv::readTimeZoneOnce();
     QApplication app(argc, argv);
@@ -142,6 +163,11 @@ void BM_StartupToShownWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToShownWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_MainWindowAlone(benchmark::State& state) {
+    runChildren(state, "--window");
+}
+BENCHMARK(BM_MainWindowAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_BareWidgetsWindow(benchmark::State& state) {
     runChildren(state, "--bare");
 }
@@ -151,6 +177,7 @@ BENCHMARK(BM_BareWidgetsWindow)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--child") == 0) return runChild(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--window") == 0) return runWindowChild(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "--bare") == 0) return runBareChild(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
