@@ -144,6 +144,17 @@ int compareSortKey(int mode, const SortKey& a, const SortKey& b) {
     return mode % 2 == 0 ? -r : r;
 }
 
+// Rows first .. first+n-1 of a column's data rows (row r at r-1) take rows
+// order[0 .. n-1]; a blank column has nothing to move.
+template <typename T> void moveRows(std::vector<T>& rows, const std::vector<int>& order, int first) {
+    if (rows.empty()) return;
+    std::vector<T> moved;
+    moved.reserve(order.size());
+    for (const int r : order)
+        moved.push_back(std::move(rows[std::size_t(r - 1)]));
+    std::move(moved.begin(), moved.end(), rows.begin() + std::ptrdiff_t(first - 1));
+}
+
 } // namespace
 
 // Paints data cells through the grid's own cell painter, so colours and
@@ -189,8 +200,8 @@ void FlexGrid::paintCell(QPainter* p, const QRect& rect, int row, int col) const
     p->save();
     p->fillRect(rect, back);
     QRect inner = rect.adjusted(2, 1, -3, -2);
-    if (c->picture && !c->picture->isNull()) {
-        QPixmap pic = *c->picture;
+    if (const QPixmap* picture = pictureAt(row, col); picture && !picture->isNull()) {
+        QPixmap pic = *picture;
         if (pic.height() > rect.height() - 2)
             pic = pic.scaledToHeight(std::max(1, rect.height() - 2), Qt::SmoothTransformation);
         const Qt::Alignment a = qtAlign(c->pictureAlign, false);
@@ -258,7 +269,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
     const int rowPx = std::max(fontMetrics().height() + 6, 18);
     verticalHeader()->setDefaultSectionSize(rowPx);
     m_headerHeightTwips = pixelsToTwips(rowPx);
-    m_cells.resize(std::size_t(m_rows) * m_cols);
+    m_columns.resize(std::size_t(m_cols));
     m_colWidth.assign(m_cols, 960);
     m_colAlign.assign(m_cols, General);
     m_model->setColCount(m_cols);
@@ -307,12 +318,29 @@ FlexGrid::Cell& FlexGrid::cell(int row, int col) {
         scratch = Cell{};
         return scratch;
     }
-    return m_cells[std::size_t(row) * m_cols + col];
+    if (row == 0) return m_columns[std::size_t(col)].head;
+    return dataCells(col)[std::size_t(row - 1)];
+}
+
+std::vector<FlexGrid::Cell>& FlexGrid::dataCells(int col) {
+    auto& cells = m_columns[std::size_t(col)].cells;
+    if (cells.empty()) cells.resize(std::size_t(m_rows - 1));
+    return cells;
 }
 
 const FlexGrid::Cell* FlexGrid::cellAt(int row, int col) const {
+    static const Cell blank;
     if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) return nullptr;
-    return &m_cells[std::size_t(row) * m_cols + col];
+    const Column& column = m_columns[std::size_t(col)];
+    if (row == 0) return &column.head;
+    return column.cells.empty() ? &blank : &column.cells[std::size_t(row - 1)];
+}
+
+const QPixmap* FlexGrid::pictureAt(int row, int col) const {
+    if (row < 0 || row >= m_rows || col < 0 || col >= m_cols) return nullptr;
+    const Column& column = m_columns[std::size_t(col)];
+    if (row == 0) return column.headPicture.get();
+    return column.pictures.empty() ? nullptr : column.pictures[std::size_t(row - 1)].get();
 }
 
 void FlexGrid::refresh(int row, int col) {
@@ -346,7 +374,11 @@ int FlexGrid::Rows() const {
 void FlexGrid::setRows(int rows) {
     rows = std::max(rows, 1);
     if (rows == m_rows) return;
-    m_cells.resize(std::size_t(rows) * m_cols);
+    // Blank columns stay without cells.
+    for (Column& column : m_columns) {
+        if (!column.cells.empty()) column.cells.resize(std::size_t(rows - 1));
+        if (!column.pictures.empty()) column.pictures.resize(std::size_t(rows - 1));
+    }
     m_rows = rows;
     m_model->setRowCount(rows - 1);
     m_row = std::min(m_row, rows - 1);
@@ -360,11 +392,7 @@ int FlexGrid::Cols() const {
 void FlexGrid::setCols(int cols) {
     cols = std::max(cols, 1);
     if (cols == m_cols) return;
-    std::vector<Cell> cells(std::size_t(m_rows) * cols);
-    for (int r = 0; r < m_rows; ++r)
-        for (int c = 0; c < std::min(cols, m_cols); ++c)
-            cells[std::size_t(r) * cols + c] = std::move(m_cells[std::size_t(r) * m_cols + c]);
-    m_cells = std::move(cells);
+    m_columns.resize(std::size_t(cols));
     const int old = m_cols;
     m_cols = cols;
     m_colWidth.resize(cols, 960);
@@ -427,6 +455,8 @@ QString FlexGrid::TextMatrix(int row, int col) const {
 
 void FlexGrid::setTextMatrix(int row, int col, QString text) {
     if (!cellAt(row, col)) return;
+    // No text into a blank column leaves it as it is, without cells.
+    if (row > 0 && text.isEmpty() && m_columns[std::size_t(col)].cells.empty()) return;
     cell(row, col).text = std::move(text);
     if (row == 0) applyColumnWidth(col);
     refresh(row, col);
@@ -440,9 +470,10 @@ void FlexGrid::applyColumnWidth(int col) {
     }
     // A heading that needs more room than the width gives widens the column on
     // screen; ColWidth and the mouse positions keep the width as set.
-    const Cell& head = m_cells[std::size_t(col)];
+    const Column& column = m_columns[std::size_t(col)];
+    const Cell& head = column.head;
     int need = horizontalHeader()->fontMetrics().horizontalAdvance(head.text) + 8;
-    if (head.picture && !head.picture->isNull()) need += head.picture->width() + 2;
+    if (column.headPicture && !column.headPicture->isNull()) need += column.headPicture->width() + 2;
     const int text = col < int(m_textPx.size()) ? m_textPx[col] : 0;
     setColumnHidden(col, false);
     setColumnWidth(col, std::max({1, twipsToPixels(tw), head.text.trimmed().isEmpty() ? 0 : need, text}));
@@ -462,15 +493,15 @@ void FlexGrid::fitColumn(int c, const QFontMetrics& fm) {
     // are measured, not every cell.
     constexpr qsizetype kSlack = 3;
     constexpr std::size_t kMeasured = 16;
-    auto text = [&](int r) -> const QString& { return m_cells[std::size_t(r) * m_cols + c].text; };
+    const std::vector<Cell>& cells = m_columns[std::size_t(c)].cells; // none: no texts
     qsizetype longest = 0;
-    for (int r = 1; r < m_rows; ++r)
-        longest = std::max(longest, text(r).size());
+    for (const Cell& x : cells)
+        longest = std::max(longest, x.text.size());
     // The first distinct ones in row order; rows of a fill share their
     // texts, so most are told apart by their data alone.
     std::vector<const QString*> candidates;
-    for (int r = 1; r < m_rows && candidates.size() < kMeasured; ++r) {
-        const QString& t = text(r);
+    for (std::size_t r = 0; r < cells.size() && candidates.size() < kMeasured; ++r) {
+        const QString& t = cells[r].text;
         if (t.isEmpty() || t.size() < longest - kSlack) continue;
         const bool known = std::any_of(candidates.begin(), candidates.end(), [&t](const QString* k) {
             return k->constData() == t.constData() || *k == t;
@@ -487,19 +518,22 @@ void FlexGrid::fitColumn(int c, const QFontMetrics& fm) {
 void FlexGrid::setColumnTexts(int col, std::vector<QString>& texts) {
     if (col < 0 || col >= m_cols) return;
     const std::size_t rows = std::min(texts.size(), std::size_t(std::max(0, m_rows - 1)));
-    for (std::size_t i = 0; i < rows; ++i)
-        m_cells[(i + 1) * m_cols + col].text = std::move(texts[i]);
+    if (rows > 0) {
+        std::vector<Cell>& cells = dataCells(col);
+        for (std::size_t i = 0; i < rows; ++i)
+            cells[i].text = std::move(texts[i]);
+    }
     fitColumn(col, fontMetrics());
     viewport()->update();
 }
 
 void FlexGrid::setRowBackColors(const std::vector<std::uint32_t>& colours) {
     const std::size_t rows = std::min(colours.size(), std::size_t(std::max(0, m_rows - 1)));
-    for (std::size_t i = 0; i < rows; ++i) {
-        Cell* row = &m_cells[(i + 1) * m_cols];
-        for (int c = 0; c < m_cols; ++c) {
-            row[c].back = colours[i];
-            row[c].hasBack = true;
+    for (int c = 0; c < m_cols && rows > 0; ++c) {
+        std::vector<Cell>& cells = dataCells(c);
+        for (std::size_t i = 0; i < rows; ++i) {
+            cells[i].back = colours[i];
+            cells[i].hasBack = true;
         }
     }
     viewport()->update();
@@ -508,10 +542,11 @@ void FlexGrid::setRowBackColors(const std::vector<std::uint32_t>& colours) {
 void FlexGrid::setColumnForeColor(int col, int lastRow, std::uint32_t color) {
     if (col < 0 || col >= m_cols) return;
     lastRow = std::min(lastRow, m_rows - 1);
+    if (lastRow < 1) return;
+    std::vector<Cell>& cells = dataCells(col);
     for (int r = 1; r <= lastRow; ++r) {
-        Cell& x = m_cells[std::size_t(r) * m_cols + col];
-        x.fore = color;
-        x.hasFore = true;
+        cells[std::size_t(r - 1)].fore = color;
+        cells[std::size_t(r - 1)].hasFore = true;
     }
     viewport()->update();
 }
@@ -581,7 +616,7 @@ void FlexGrid::setCellBackColor(std::uint32_t color) {
 void FlexGrid::setRowBackColor(int row, std::uint32_t color) {
     if (row < 0 || row >= m_rows) return;
     for (int c = 0; c < m_cols; ++c) {
-        Cell& x = m_cells[std::size_t(row) * m_cols + c];
+        Cell& x = cell(row, c);
         x.back = color;
         x.hasBack = true;
     }
@@ -602,13 +637,20 @@ void FlexGrid::setCellForeColor(std::uint32_t color) {
 }
 
 QPixmap FlexGrid::CellPicture() const {
-    const auto* c = cellAt(m_row, m_col);
-    return c && c->picture ? *c->picture : QPixmap();
+    const QPixmap* picture = pictureAt(m_row, m_col);
+    return picture ? *picture : QPixmap();
 }
 
 void FlexGrid::setCellPicture(const QPixmap& picture) {
     if (!cellAt(m_row, m_col)) return;
-    current().picture = picture.isNull() ? nullptr : std::make_unique<QPixmap>(picture);
+    auto kept = picture.isNull() ? nullptr : std::make_unique<QPixmap>(picture);
+    Column& column = m_columns[std::size_t(m_col)];
+    if (m_row == 0) {
+        column.headPicture = std::move(kept);
+    } else if (kept || !column.pictures.empty()) {
+        if (column.pictures.empty()) column.pictures.resize(std::size_t(m_rows - 1));
+        column.pictures[std::size_t(m_row - 1)] = std::move(kept);
+    }
     if (m_row == 0) applyColumnWidth(m_col);
     refresh(m_row, m_col);
 }
@@ -674,18 +716,17 @@ void FlexGrid::setSort(int mode) {
         }
         return false;
     });
-    std::vector<Cell> moved(order.size() * std::size_t(m_cols));
-    for (std::size_t i = 0; i < order.size(); ++i)
-        for (int c = 0; c < m_cols; ++c)
-            moved[i * m_cols + c] = std::move(m_cells[std::size_t(order[i]) * m_cols + c]);
-    std::move(moved.begin(), moved.end(), m_cells.begin() + std::ptrdiff_t(first) * m_cols);
+    for (Column& column : m_columns) {
+        moveRows(column.cells, order, first);
+        moveRows(column.pictures, order, first);
+    }
     m_model->rowsMoved();
     viewport()->update();
 }
 
 void FlexGrid::Clear() {
-    for (auto& c : m_cells)
-        c = Cell{};
+    for (Column& column : m_columns)
+        column = Column{};
     viewport()->update();
     horizontalHeader()->viewport()->update();
 }

@@ -175,9 +175,6 @@ private:
 
     struct Cell {
         QString text;
-        // Few cells have a picture: kept apart, a cell of the 12,000 of an
-        // empty grid makes and holds no pixmap.
-        std::unique_ptr<QPixmap> picture;
         std::uint32_t back = 0;
         std::uint32_t fore = 0;
         bool hasBack = false;
@@ -185,9 +182,23 @@ private:
         std::int8_t align = -1; // -1: the column's alignment
         std::int8_t pictureAlign = 0;
     };
+    // A column's heading, and its data rows 1 .. Rows-1 made only when one of
+    // them is first written: most columns of an empty grid stay blank, and a
+    // blank column reads as blank cells. Few cells have a picture, so the
+    // pictures are kept beside the cells, made on the first one.
+    struct Column {
+        Cell head;
+        std::unique_ptr<QPixmap> headPicture;
+        std::vector<Cell> cells;                        // none, or Rows-1
+        std::vector<std::unique_ptr<QPixmap>> pictures; // none, or Rows-1
+    };
 
+    // Writing: the cell, its column's data cells made first.
     Cell& cell(int row, int col);
+    std::vector<Cell>& dataCells(int col);
+    // Reading: nullptr outside the grid; a blank cell in a column never written.
     const Cell* cellAt(int row, int col) const;
+    const QPixmap* pictureAt(int row, int col) const;
     Cell& current() { return cell(m_row, m_col); }
     void refresh(int row, int col);
     void refreshRange(int row1, int col1, int row2, int col2);
@@ -208,7 +219,7 @@ private:
     int clampCol(int col) const;
 
     FlexGridModel* m_model;
-    std::vector<Cell> m_cells; // row-major, Rows x Cols
+    std::vector<Column> m_columns; // Cols of them
     std::vector<int> m_colWidth;
     std::vector<int> m_colAlign;
     std::vector<int> m_textPx; // per column: pixels its data texts need, 0 = not measured

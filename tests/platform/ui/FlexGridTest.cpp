@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace qv {
 namespace {
@@ -336,6 +339,168 @@ TEST_F(GridFixture, TopRowScrollsAndAllRowsPaint) {
     EXPECT_EQ(grid.TopRow(), 500);
     const QImage img = grid.grab().toImage(); // paints heading and body without trouble
     EXPECT_FALSE(img.isNull());
+}
+
+// What every read of data cell (r, c) gives, in one line.
+std::string cellReads(FlexGrid& g, int r, int c) {
+    g.setRow(r);
+    g.setCol(c);
+    return QStringLiteral("'%1' back %2 fore %3 align %4 picture %5 at %6")
+        .arg(g.TextMatrix(r, c))
+        .arg(g.CellBackColor(), 0, 16)
+        .arg(g.CellForeColor(), 0, 16)
+        .arg(g.CellAlignment())
+        .arg(g.CellPicture().isNull() ? QStringLiteral("none")
+                                      : QStringLiteral("%1px").arg(g.CellPicture().width()))
+        .arg(g.CellPictureAlignment())
+        .toStdString();
+}
+
+// Every data cell that does not read as a never-written one: (row, col) ->
+// what it reads.
+std::map<std::pair<int, int>, std::string> writtenCells(FlexGrid& g) {
+    std::map<std::pair<int, int>, std::string> out;
+    for (int c = 0; c < g.Cols(); ++c) {
+        const std::string blank = QStringLiteral("'' back 80000005 fore 80000008 align %1 picture none at 0")
+                                      .arg(g.ColAlignment(c))
+                                      .toStdString();
+        for (int r = 1; r < g.Rows(); ++r)
+            if (std::string reads = cellReads(g, r, c); reads != blank) out[{r, c}] = reads;
+    }
+    return out;
+}
+
+void sortOnColumn(FlexGrid& g, int col, int mode) {
+    g.setRow(0);
+    g.setCol(col);
+    g.setSort(mode);
+}
+
+// What a data cell with only a text reads, in the default alignment.
+std::string textReads(const QString& text) {
+    return "'" + text.toStdString() + "' back 80000005 fore 80000008 align 9 picture none at 0";
+}
+
+// A data cell of a column nothing was written to reads blank; its first
+// write, whatever it sets, shows in that cell alone and moves with its row
+// through sorts that move blank columns too; a column first written between
+// two sorts keeps its rows as the others do.
+TEST(FlexGridColumns, AFirstWriteShowsInItsCellAloneAndTravelsWithItsRow) {
+    QPixmap arrow(7, 7);
+    arrow.fill(Qt::red);
+    const struct {
+        const char* what;
+        std::function<void(FlexGrid&)> write; // into the current cell
+        std::string reads;
+    } cases[] = {
+        {"text", [](FlexGrid& g) { g.setText("x"); }, textReads("x")},
+        {"back colour", [](FlexGrid& g) { g.setCellBackColor(0x00112233); },
+         "'' back 112233 fore 80000008 align 9 picture none at 0"},
+        {"fore colour", [](FlexGrid& g) { g.setCellForeColor(0x8000000E); },
+         "'' back 80000005 fore 8000000e align 9 picture none at 0"},
+        {"alignment", [](FlexGrid& g) { g.setCellAlignment(FlexGrid::RightTop); },
+         "'' back 80000005 fore 80000008 align 6 picture none at 0"},
+        {"picture", [&arrow](FlexGrid& g) { g.setCellPicture(arrow); },
+         "'' back 80000005 fore 80000008 align 9 picture 7px at 0"},
+        {"picture alignment", [](FlexGrid& g) { g.setCellPictureAlignment(FlexGrid::CenterBottom); },
+         "'' back 80000005 fore 80000008 align 9 picture none at 5"},
+    };
+    // Keys in column 0 from row 1 down; the written cell in column 2, the
+    // late one in column 3.
+    auto expect = [](const std::vector<int>& keys, std::pair<int, std::string> written, int lateRow) {
+        std::map<std::pair<int, int>, std::string> e;
+        for (int r = 1; r <= int(keys.size()); ++r)
+            e[{r, 0}] = textReads(QString::number(keys[std::size_t(r - 1)]));
+        if (written.first > 0) e[{written.first, 2}] = written.second;
+        if (lateRow > 0) e[{lateRow, 3}] = textReads("late");
+        return e;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlexGrid g;
+        g.setCols(4);
+        g.setRows(6);
+        for (int r = 1; r <= 5; ++r)
+            g.setTextMatrix(r, 0, QString::number(6 - r));
+        EXPECT_EQ(writtenCells(g), expect({5, 4, 3, 2, 1}, {0, ""}, 0));
+
+        g.setRow(4); // key 2
+        g.setCol(2);
+        c.write(g);
+        EXPECT_EQ(writtenCells(g), expect({5, 4, 3, 2, 1}, {4, c.reads}, 0));
+
+        sortOnColumn(g, 0, FlexGrid::NumericAscending);
+        EXPECT_EQ(writtenCells(g), expect({1, 2, 3, 4, 5}, {2, c.reads}, 0));
+
+        g.setTextMatrix(5, 3, "late"); // key 5
+        sortOnColumn(g, 0, FlexGrid::NumericDescending);
+        EXPECT_EQ(writtenCells(g), expect({5, 4, 3, 2, 1}, {4, c.reads}, 1));
+    }
+}
+
+// Rows and Cols changed between writes, with columns written at different
+// sizes of the grid, some never: every cell reads what was last written to
+// it and kept, the rest blank; whole-row and whole-column writes reach blank
+// columns as they reach written ones, and only the rows they name.
+TEST(FlexGridColumns, RowsAndColsChangesKeepWrittenCellsAndBlankOnes) {
+    FlexGrid g;
+    g.setCols(3);
+    g.setRows(4);
+    std::map<std::pair<int, int>, std::string> e;
+    g.setTextMatrix(2, 1, "b"); // column 1 made at 3 data rows
+    e[{2, 1}] = textReads("b");
+    EXPECT_EQ(writtenCells(g), e);
+
+    g.setRows(9);
+    g.setTextMatrix(8, 2, "c"); // column 2 made at 8
+    e[{8, 2}] = textReads("c");
+    EXPECT_EQ(writtenCells(g), e);
+
+    g.setCols(5);
+    g.setColAlignment(4, FlexGrid::CenterCenter);
+    g.setRow(7);
+    g.setCol(4);
+    QPixmap arrow(6, 6);
+    arrow.fill(Qt::blue);
+    g.setCellPicture(arrow);
+    e[{7, 4}] = "'' back 80000005 fore 80000008 align 4 picture 6px at 0";
+    EXPECT_EQ(writtenCells(g), e);
+
+    // Blank column 0 and column 3 too; rows past the colours and the fore
+    // colour's last row untouched.
+    g.setRowBackColors({0x000000AA, 0x000000BB});
+    g.setColumnForeColor(3, 1, 0x00CC0000);
+    e[{1, 0}] = e[{1, 1}] = e[{1, 2}] = "'' back aa fore 80000008 align 9 picture none at 0";
+    e[{1, 3}] = "'' back aa fore cc0000 align 9 picture none at 0";
+    e[{1, 4}] = "'' back aa fore 80000008 align 4 picture none at 0";
+    e[{2, 0}] = "'' back bb fore 80000008 align 9 picture none at 0";
+    e[{2, 1}] = "'b' back bb fore 80000008 align 9 picture none at 0";
+    e[{2, 2}] = e[{2, 3}] = "'' back bb fore 80000008 align 9 picture none at 0";
+    e[{2, 4}] = "'' back bb fore 80000008 align 4 picture none at 0";
+    EXPECT_EQ(writtenCells(g), e);
+
+    // Row 8 ("c") to the top, then row 2 ("b") under it, the rest in their
+    // order: the picture of row 7 to row 8.
+    sortOnColumn(g, 1, FlexGrid::StringDescending);
+    sortOnColumn(g, 2, FlexGrid::StringDescending);
+    const std::map<std::pair<int, int>, std::string> sorted = {
+        {{1, 2}, e[{8, 2}]}, {{2, 0}, e[{2, 0}]}, {{2, 1}, e[{2, 1}]}, {{2, 2}, e[{2, 2}]},
+        {{2, 3}, e[{2, 3}]}, {{2, 4}, e[{2, 4}]}, {{3, 0}, e[{1, 0}]}, {{3, 1}, e[{1, 1}]},
+        {{3, 2}, e[{1, 2}]}, {{3, 3}, e[{1, 3}]}, {{3, 4}, e[{1, 4}]}, {{8, 4}, e[{7, 4}]}};
+    EXPECT_EQ(writtenCells(g), sorted);
+
+    g.setRows(3); // rows past 2 dropped in every column, the picture too
+    g.setRows(9);
+    EXPECT_EQ(cellReads(g, 8, 4), "'' back 80000005 fore 80000008 align 4 picture none at 0");
+    g.setCols(2); // columns past 1 dropped
+    g.setCols(5);
+    const std::map<std::pair<int, int>, std::string> kept = {{{2, 0}, e[{2, 0}]}, {{2, 1}, e[{2, 1}]}};
+    EXPECT_EQ(writtenCells(g), kept);
+    g.setColWidth(3, 600);
+    g.fitColumnsToText();
+    EXPECT_EQ(g.columnWidth(3), g.twipsToPixels(600)); // a blank column keeps its width
+    g.resize(400, 300);
+    EXPECT_FALSE(g.grab().isNull());
 }
 
 } // namespace
