@@ -56,7 +56,8 @@ class WindowDialogs;
 // A new part:
 //  - acts on one main window: a member of WindowParts (Program.cpp), made
 //    with the window; a window of its own: a member here, made at its start
-//    step (loadOptionsWindow, loadServiceWindow, loadRegisterWindows) and
+//    step (loadRegisterWindows) or, when the start shows it nowhere, when
+//    first needed after that step (loadOptionsWindow, loadServiceWindow), and
 //    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
 //  - its controls connected in wireMainWindow(), and taken out of
 //    notBuiltControls() (and of the list in tests/app/ui/ProgramTest.cpp);
