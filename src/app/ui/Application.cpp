@@ -261,7 +261,8 @@ Application::StartResult Application::runMain() {
     for (int r = 1; r <= 1024; ++r)
         f.Tabla->setTextMatrix(r, 0, QString::number(r));
 
-    // Idle status and gauge, no collector yet; the service window loaded.
+    // Idle status and gauge, no collector yet; the service window's start
+    // values (the window itself is made when first needed).
     f.Command9->setText(QStringLiteral("<>"));
     f.Gauge1->setValue(0);
     f.Gauge1->repaint();

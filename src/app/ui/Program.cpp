@@ -659,6 +659,7 @@ void Program::unloadOtherWindows() {
         m_service->deleteLater();
         m_service = nullptr;
     }
+    if (m_serviceLinks) m_serviceLinks->forgetKept();
     m_mechEvents.reset();
     m_optionsLoaded = false;
     if (m_about) {

@@ -46,8 +46,9 @@ class WindowDialogs;
 //    |    ReaderLink with its ReaderView (when the program has a HID library)
 //    |- About_frm (the about/options window), made on first use after a
 //    |    start (as that start would have left it), unloaded at a restart
-//    |- Service_frm (the service window), made hidden at each start and again
-//    |    on first use after its close box; ServiceLinks stands in for it
+//    |- Service_frm (the service window), made hidden when first needed after
+//    |    a start (as that start would have left it) and again after its close
+//    |    box; ServiceLinks stands in for it and keeps the idle ticks' blanks
 //    |- RegisterWindows, made at the end of each start, unloaded at a restart
 //    '- MechSchock_frm (the mechanical-events window), made hidden when first
 //         touched (the menu, or a decode with shocks), unloaded at a restart
@@ -55,7 +56,8 @@ class WindowDialogs;
 // A new part:
 //  - acts on one main window: a member of WindowParts (Program.cpp), made
 //    with the window; a window of its own: a member here, made at its start
-//    step (loadOptionsWindow, loadServiceWindow, loadRegisterWindows) and
+//    step (loadRegisterWindows) or, when the start shows it nowhere, when
+//    first needed after that step (loadOptionsWindow, loadServiceWindow), and
 //    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
 //  - its controls connected in wireMainWindow(), and taken out of
 //    notBuiltControls() (and of the list in tests/app/ui/ProgramTest.cpp);
@@ -103,9 +105,11 @@ public:
     void menuAbout_Click();
     // The Service menu: the service window for the collector found last.
     void menuService_Click();
-    // The service window, made (and loaded) when there is none; null
-    // without a main window.
+    // The service window, made (and loaded) when there is none, with what
+    // was written for it since; null without a main window.
     Service_frm* serviceWindow();
+    // The same, without making it: null until first needed.
+    Service_frm* serviceWindowIfMade() { return m_service; }
     // What the ticks, decodes and reader answers write into the service
     // window: forwarded to it, made first when it is not there.
     ServiceWindowLink& serviceLink();

@@ -23,8 +23,9 @@ Service_frm* Program::serviceWindow() {
         QStringLiteral("%1 ver: %2.%3.%4").arg(kApplicationTitle).arg(v.major).arg(v.minor).arg(v.revision);
     m_service = new Service_frm({flags(), collector(), oneWire(), polling().link(), *m_serviceLinks,
                                  *m_serviceLinks, dialogs(), liveTexts(), clock(), kApplicationTitle,
-                                 titleAndVersion, m_jobs});
+                                 titleAndVersion, m_jobs, m_serviceLinks->takeStartPlace()});
     Service_frm* w = m_service;
+    m_serviceLinks->giveKept(*w);
     connect(w, &Service_frm::unloaded, this, [this, w] {
         // The next use makes a new window, with its controls as at the start.
         if (m_service == w) m_service = nullptr;
@@ -34,12 +35,16 @@ Service_frm* Program::serviceWindow() {
 }
 
 void Program::loadServiceWindow() {
-    Service_frm* w = serviceWindow();
-    if (!w) return;
-    w->Text5->setText(QString());
-    w->Command6->setEnabled(false);
-    w->setOptions(0, 0, 0, 0);
-    w->Text6->setText(QString());
+    // The start shows it nowhere: it is made when first needed, as this start
+    // would have left it and with what was written since (ServiceLinks).
+    if (!hasWindowParts() || !mainForm()) return;
+    serviceLink();
+    ServiceLinks& links = *m_serviceLinks;
+    if (!m_service) links.loadedAtStart(mainForm()->pos());
+    links.setMemoryRom(2, QString());
+    links.setCommand6Enabled(false);
+    links.setOptions(0, 0, 0, 0);
+    links.setVersion(QString());
 }
 
 void Program::menuService_Click() {

@@ -87,7 +87,14 @@ Service_frm::Service_frm(Context context, QWidget* parent)
     setObjectName(QStringLiteral("Service_frm"));
     buildControls();
     wireControls();
-    Form_Load();
+    // Every caption of both layouts in the language now: a window made when
+    // first needed has them whichever layout its load chose.
+    Set_Language_Texts();
+    vq16Texts();
+    if (m.startMainWindowPos)
+        layoutProcedure({false, false, *m.startMainWindowPos});
+    else
+        Form_Load();
 }
 
 Service_frm::~Service_frm() = default;
@@ -372,11 +379,11 @@ bool Service_frm::eventFilter(QObject* watched, QEvent* e) {
 // ---- Layout ----
 
 void Service_frm::Form_Load() {
-    layoutProcedure();
+    layoutProcedure(layoutByModuleValues());
 }
 
 void Service_frm::Form_Activate() {
-    layoutProcedure();
+    layoutProcedure(layoutByModuleValues());
 }
 
 // The window is activated by being shown from the Service menu or by a
@@ -389,23 +396,27 @@ void Service_frm::showModeless() {
     Form_Activate();
 }
 
-void Service_frm::layoutProcedure() {
+Service_frm::LayoutBy Service_frm::layoutByModuleValues() const {
+    return {m.values.New_Format, m.flags.New_Collector, m.main.mainWindowPos()};
+}
+
+void Service_frm::layoutProcedure(const LayoutBy& by) {
     const bool owner = m.flags.Owner_Mode;
     if (!owner) {
         cmd_tarvos->hide();
         cmd_vout->hide();
     }
-    if (m.values.New_Format) {
+    if (by.newFormat) {
         Frame_Ch_[1]->hide();
         Frame_Ch_[4]->setVisible(owner);
     } else {
         Frame_Ch_[1]->show();
         Frame_Ch_[4]->hide();
     }
-    if (m.flags.New_Collector)
+    if (by.newCollector)
         vq21Layout();
     else
-        vq16Layout();
+        vq16Layout(by.mainWindowPos);
 }
 
 void Service_frm::vq21Layout() {
@@ -434,11 +445,15 @@ void Service_frm::fillTimeCorrectionList() {
     cmb_TimeCorrection->setCurrentIndex(std::clamp<int>(m.values.Service_Flag2, 0, 255));
 }
 
-void Service_frm::vq16Layout() {
-    move(m.main.mainWindowPos() + QPoint(twipsToPixels(this, kVq16Left), twipsToPixels(this, kVq16Top)));
+void Service_frm::vq16Layout(QPoint mainWindowPos) {
+    move(mainWindowPos + QPoint(twipsToPixels(this, kVq16Left), twipsToPixels(this, kVq16Top)));
     setWindowTitle(m.text(601));
     Frame_VQ21->hide();
     Frame_VQ16->show();
+    vq16Texts();
+}
+
+void Service_frm::vq16Texts() {
     Frame2->setTitle(m.text(637));
     Frame3->setTitle(m.text(638));
     Frame6->setTitle(m.text(639));

@@ -4,6 +4,7 @@
 #include "service/ServiceActions.h"
 #include "service/ServiceWindowLink.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -34,7 +35,7 @@ struct OneWireState;
 // and the buttons of the settings writer and the service commands, whose
 // device side is ServiceActions.
 //
-//   start procedure      -> Service_frm(...)   Form_Load, hidden
+//   first use after a start -> Service_frm(...) the start's Form_Load, hidden
 //   Service menu, alarm  -> showModeless()     Form_Activate
 //   ticks, header decodes, reader answers -> ServiceWindowLink (shown or hidden)
 //   close box            -> Form_Unload; the program makes a new one on next use
@@ -54,6 +55,10 @@ public:
         QString programTitle;
         QString titleAndVersion;
         DeviceJobs* jobs = nullptr; // where the device steps of the buttons run
+        // Set for a window made later in place of the one the start procedure
+        // loads: laid out as that start's load did it (no collector known yet,
+        // the main window at this place), not by the module values now.
+        std::optional<QPoint> startMainWindowPos;
     };
 
     explicit Service_frm(Context context, QWidget* parent = nullptr);
@@ -171,9 +176,17 @@ private:
     QFrame* buildVq21();
     QFrame* buildVq16();
     void wireControls();
-    void layoutProcedure();
+    // What the layout procedure goes by: the module values, or the start's.
+    struct LayoutBy {
+        bool newFormat = false;
+        bool newCollector = false;
+        QPoint mainWindowPos;
+    };
+    LayoutBy layoutByModuleValues() const;
+    void layoutProcedure(const LayoutBy& by);
     void vq21Layout();
-    void vq16Layout();
+    void vq16Layout(QPoint mainWindowPos);
+    void vq16Texts();
     void fillTimeCorrectionList();
     void Form_Unload();
     void editLimit(int index, bool maximum);
