@@ -30,8 +30,11 @@ struct ProgramTest : RecordsGridFixture {
     HidLibrary* hidLibrary() override { return hid.library(); }
     void SetUp() override {
         RecordsGridFixture::SetUp();
-        // No polling tick at a time of its own: on a busy machine one would run
-        // inside a step's event loop run and resize or re-enable things there.
+        quietPolling();
+    }
+    // No polling tick at a time of its own: on a busy machine one would run
+    // inside a step's event loop run and resize or re-enable things there.
+    void quietPolling() {
         for (QTimer* t : {w->TMTimer, w->New_TMTimer})
             t->setInterval(24 * 3600 * 1000);
     }
@@ -173,9 +176,14 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
               << "cmd_deletion";
     afterRead.sort();
     EXPECT_EQ(disabledControls(*w), withHidden(afterRead, *w));
+    // The owner's program, started on the owner's settings: after a read and
+    // a new round the owner's controls are on too.
+    writeOwnerSettings();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    quietPolling();
+    ASSERT_TRUE(app->flags().Owner_Mode);
+    readSample();
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)
-    app->flags().Owner_Mode = true;
-    w->Frm_Init();
     EXPECT_EQ(disabledControls(*w), withHidden(offUntilRead(), *w));
 
     // Everything else does something when clicked.

@@ -166,11 +166,6 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     w->menuAbout->trigger();
     EXPECT_EQ(app->aboutWindow()->Text3->text(), "Quorivan Reader v1.23");
     app->aboutWindow()->Command1->click();
-    // Offered to the owner only, at a new round.
-    app->flags().Owner_Mode = true;
-    w->Frm_Init();
-    EXPECT_TRUE(w->mnuFirmWare->isVisible());
-    EXPECT_TRUE(w->mnuFirmWare->isEnabled());
 
     // A status poll: the collector's clock and the computer's.
     const QDateTime collectorTime(QDate(2026, 11, 12), QTime(23, 15, 0));
@@ -188,6 +183,18 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     tick(w->Ack_Timer);
     EXPECT_EQ(count(*reader, reader::Cmd_Block_Ack), 1U);
     EXPECT_FALSE(app->state().Ack_Pending);
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // Offered to the owner only, at a new round: the owner's program, started
+    // on the owner's settings, with the reader still plugged.
+    writeOwnerSettings();
+    ASSERT_NO_FATAL_FAILURE(restart());
+    quietPolling();
+    ASSERT_TRUE(app->flags().Owner_Mode);
+    connectReader();
+    w->Frm_Init();
+    EXPECT_TRUE(w->mnuFirmWare->isVisible());
+    EXPECT_TRUE(w->mnuFirmWare->isEnabled());
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
@@ -857,10 +864,17 @@ TEST_F(ReaderProgramTest, TheLoggingBeginReachesTheCollectorOnTheReaderWithItsTi
     }
 }
 
+// The owner's program: its folder's settings name the owner.
+struct OwnersReaderProgram : ReaderProgramTest {
+    bool ownersFolder() const override { return true; }
+};
+
 // Every collector command the window sends through the reader changes the
 // collector on it: a new download (the status button asks the reader for its
-// collector again) shows what was written, in the boxes the header fills.
-TEST_F(ReaderProgramTest, EveryCommandThroughTheReaderReadsBackAfterANewDownload) {
+// collector again) shows what was written, in the boxes the header fills. The
+// owner's program, so the owner's commands are among them.
+TEST_F(OwnersReaderProgram, EveryCommandThroughTheReaderReadsBackAfterANewDownload) {
+    ASSERT_TRUE(app->flags().Owner_Mode);
     connectReader();
     reader->sendHeaderOnly();
     runUntilQuiet();
@@ -954,11 +968,9 @@ TEST_F(ReaderProgramTest, EveryCommandThroughTheReaderReadsBackAfterANewDownload
          }},
         {"mechanical status (the owner's deletion prompt)",
          [&] {
-             app->flags().Owner_Mode = true; // the owner's settings
              dialogs.answer(w->Text5->text().left(16));
              dialogs.answer(QStringLiteral("1500 / 100"));
              w->cmd_deletion->click();
-             app->flags().Owner_Mode = false;
          },
          [] {},
          [&] {

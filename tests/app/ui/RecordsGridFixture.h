@@ -71,11 +71,14 @@ struct RecordsGridFixture : ::testing::Test {
     std::unique_ptr<Program> app;
     Main_frm* w = nullptr;
     FlexGrid* g = nullptr;
+    HidLibrary* programHid = nullptr; // kept for a restart
 
     // The demo register and settings; the arrows only when asked for.
     virtual bool arrowsInFolder() const { return true; }
     // The HID library the program reaches the USB reader through; none by default.
     virtual HidLibrary* hidLibrary() { return nullptr; }
+    // The owner's program folder: its settings name the owner.
+    virtual bool ownersFolder() const { return false; }
 
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); // as the program
@@ -84,15 +87,39 @@ struct RecordsGridFixture : ::testing::Test {
         if (arrowsInFolder())
             for (const char* bmp : {"felnyil.bmp", "lenyil.bmp"})
                 write(bmp, sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(bmp)));
-        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, hidLibrary());
+        if (ownersFolder()) writeOwnerSettings();
+        programHid = hidLibrary();
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+    void TearDown() override { app.reset(); }
+
+    // The owner's settings as an owner keeps them: the owner named in the
+    // settings file, the code word that matches it in the secret file.
+    void writeOwnerSettings() {
+        write("quorivantel.def", "[FACTORY]\nOwner=Gate7\n");
+        write("quorivantel.Sec", sourceFile("resources/demo/quorivantel.Sec") + "OwnerWord=Gate\n");
+    }
+    // The program closed and started again on what its folder holds now, on
+    // the same HID library (its devices stay plugged).
+    void restart() {
+        app.reset();
+        w = nullptr;
+        g = nullptr;
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+
+    // The program as main() starts it; no message on the way.
+    void start() {
+        const std::size_t before = dialogs.calls().size();
+        dialogs.autoOk(false);
+        app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, programHid);
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         g = w->Tabla;
-        ASSERT_TRUE(dialogs.calls().empty());
+        ASSERT_EQ(dialogs.calls().size(), before) << "a message at the start";
         dialogs.autoOk(true);
         QApplication::processEvents();
     }
-    void TearDown() override { app.reset(); }
 
     QString write(const QString& name, const QByteArray& content) {
         const QString path = folder.write(name, content);
