@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <chrono>
 #include <cstring>
 
 namespace qv::test {
@@ -87,10 +88,15 @@ struct ServiceFirstUse : OneWireRoadFixture {
         OneWireRoadFixture::SetUp();
         quietTimers();
     }
-    // The test gives the ticks, on every main window.
+    // The test gives the ticks, on every main window. The program still
+    // starts and stops its timers (a tick asks which one runs), but none
+    // fires between the test's steps: a tick of its own in the middle of
+    // a step would race the step's reads.
     void quietTimers() {
-        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+        for (QTimer* t : {w->TMTimer, w->New_TMTimer}) {
             t->stop();
+            t->setInterval(std::chrono::hours(24));
+        }
         app->collectorView().setWait([this](int ms) {
             road.bus().idle(static_cast<std::int64_t>(ms) * 1000);
             QCoreApplication::processEvents();
