@@ -467,7 +467,8 @@ std::int64_t RoundedDigits(double magnitude, int decimals) {
 }
 
 QString Format(double value, const QString& pattern) {
-    return TextMemo::ofThisThread<TextMemo::Use::Format>().get(value, pattern, [&](const QLocale& locale) { return Format(value, pattern, locale); });
+    return TextMemo::ofThisThread<TextMemo::Use::Format>().get(
+        value, pattern, [&](const QLocale& locale) { return Format(value, pattern, locale); });
 }
 
 namespace {

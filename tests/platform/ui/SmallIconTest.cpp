@@ -17,8 +17,8 @@ TEST(SmallIcon, DrawsWhatTheStylesIconDrawsAndKeepsNoLargeImage) {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     ASSERT_TRUE(fusion);
     const QStyle::StandardPixmap used[] = {
-        QStyle::SP_BrowserReload,      QStyle::SP_DialogSaveButton, QStyle::SP_ArrowDown,
-        QStyle::SP_MediaPause,         QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
+        QStyle::SP_BrowserReload,     QStyle::SP_DialogSaveButton,   QStyle::SP_ArrowDown,
+        QStyle::SP_MediaPause,        QStyle::SP_FileDialogInfoView, QStyle::SP_FileIcon,
         QStyle::SP_MessageBoxWarning,
     };
     for (const QStyle::StandardPixmap which : used) {
@@ -34,7 +34,8 @@ TEST(SmallIcon, DrawsWhatTheStylesIconDrawsAndKeepsNoLargeImage) {
                 const QImage want = full.pixmap(QSize(side, side), 1.0, mode).toImage();
                 const QImage got = small.pixmap(QSize(side, side), 1.0, mode).toImage();
                 EXPECT_EQ(got.size(), want.size());
-                EXPECT_TRUE(got.convertToFormat(QImage::Format_ARGB32) == want.convertToFormat(QImage::Format_ARGB32));
+                EXPECT_TRUE(got.convertToFormat(QImage::Format_ARGB32) ==
+                            want.convertToFormat(QImage::Format_ARGB32));
             }
     }
 }
