@@ -2,7 +2,8 @@
 // entry's checksum verified) on registers of 100, 1,000 and 10,000 sound
 // entries, and beside it, in the same run, the parts of its floor: reading
 // the file, the CRC-8 over every entry's check text, and making the texts
-// the table keeps (ID, designation, notes and year of each entry).
+// the table keeps (ID, designation, notes and year of each entry). Then the
+// copy of a register far longer than a full one, kept before a repair.
 #include "../tests/support/SilentDialogs.h"
 #include "core/Crc.h"
 #include "core/RomId.h"
@@ -13,10 +14,13 @@
 #include "register/RegisterFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -68,6 +72,49 @@ void BM_RegisterCheck(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RegisterCheck)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The copy kept before a repair or a conversion, of a register far longer than
+// its 10,000 entries: every byte, streamed a piece at a time, flushed to the
+// disk and renamed. Arguments: the file's length, and whether all of it after
+// its first record is a hole (a sparse file, whose holes are not written).
+// The counter is how far the process's peak memory rose over the run.
+void BM_RegisterBackup(benchmark::State& state) {
+    const qint64 length = state.range(0);
+    const bool sparse = state.range(1) != 0;
+    const QString path =
+        files->dir.filePath(QStringLiteral("long_%1_%2/lajstrom.dat").arg(length).arg(sparse));
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) return state.SkipWithError("no register written");
+        const QByteArray piece = registerOf(10000);
+        if (sparse) {
+            f.write(piece.left(Entlist_Item::kRecordSize));
+        } else {
+            for (qint64 done = 0; done < length; done += piece.size())
+                f.write(piece.left(qMin<qint64>(piece.size(), length - done)));
+        }
+        f.close();
+        QFile::resize(path, length);
+    }
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+        QString error, failedFile;
+        if (!backUpRegister(path, &error, &failedFile)) return state.SkipWithError(qPrintable(error));
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    state.counters["peak_rise_MiB"] = double(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+    state.SetBytesProcessed(state.iterations() * length);
+    QFile::remove(registerBackupPath(path));
+    QFile::remove(path);
+}
+BENCHMARK(BM_RegisterBackup)
+    ->Args({900'000, 0})
+    ->Args({64 << 20, 0})
+    ->Args({qint64(1) << 30, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Floor part 1: the file read.
 void BM_Floor_ReadFile(benchmark::State& state) {

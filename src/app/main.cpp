@@ -11,6 +11,9 @@
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a save that outgrows it fails with its message
+    // and erases nothing, instead of the program being killed mid-write.
+    qv::ignoreFileSizeSignal();
     qv::readTimeZoneOnce();
     QApplication app(argc, argv);
     // One look on every desktop, so the colours the windows set show as meant.

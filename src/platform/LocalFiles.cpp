@@ -1,7 +1,10 @@
 #include "platform/LocalFiles.h"
 
 #include <QFile>
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,6 +91,60 @@ std::optional<FileStamp> fileStamp(const QString& path) {
 
 QString notRegularFileText() {
     return QStringLiteral("Not a regular file");
+}
+
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int writeFully(int fd, QByteArrayView bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // No progress and no error: nothing more would come of trying again.
+        if (n == 0) return EIO;
+        done += n;
+    }
+    return 0;
+}
+
+CopyOutcome copyFileContents(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0) return {errno, true};
+    const off_t size = st.st_size;
+    std::array<char, 1 << 16> buf;
+    off_t at = 0;
+    while (at < size) {
+        // The next stretch that holds data; past the last one only a hole is
+        // left. A file system that knows no holes gives the whole file as data.
+        const off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;
+        if (data > at) at = data;
+        off_t end = at < size ? ::lseek(from, at, SEEK_HOLE) : size;
+        if (end <= at || end > size) end = size;
+        if (at >= end) break;
+        if (::lseek(to, at, SEEK_SET) < 0) return {errno, false};
+        while (at < end) {
+            const ssize_t n =
+                ::pread(from, buf.data(), std::size_t(std::min<off_t>(end - at, off_t(buf.size()))), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return {errno, true};
+            if (n == 0) return {EIO, true}; // shorter than it said
+            if (const int e = writeFully(to, QByteArrayView(buf.data(), n))) return {e, false};
+            at += n;
+        }
+    }
+    // The whole length, ending in a hole where the file does.
+    if (::ftruncate(to, size) != 0) return {errno, false};
+    return {};
+}
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 RegularFileOpen openRegularFile(QFile& file, const QString& path) {

@@ -45,4 +45,30 @@ std::optional<FileStamp> fileStamp(const QString& path);
 // The description a refused non-regular file gets.
 QString notRegularFileText();
 
+// The system's own description of an errno value ("No space left on device"),
+// as the file messages show it.
+QString systemErrorText(int error);
+
+// Writes all of `bytes` at the descriptor's position, going on after a short
+// write or an interrupted call: 0, or the errno that stopped it. Qt's file
+// classes forget that errno after a short write and say "Unknown error", so
+// the file writes that report their failure to the user go through here.
+[[nodiscard]] int writeFully(int fd, QByteArrayView bytes);
+
+// Copies every byte of the regular file open at `from` into the empty file
+// open at `to`, a piece at a time, so memory stays the same whatever the
+// length; the holes of a sparse file stay holes (a huge file of nothing costs
+// no disk). The errno that stopped it, and whether it came from reading.
+struct CopyOutcome {
+    int error = 0;
+    bool reading = false;
+    bool ok() const { return error == 0; }
+};
+[[nodiscard]] CopyOutcome copyFileContents(int from, int to);
+
+// A write past the file-size limit (ulimit -f) kills the process with
+// SIGXFSZ unless the signal is ignored; ignored, the write fails with EFBIG
+// and the program reports it as any other write failure. Called first in main.
+void ignoreFileSizeSignal();
+
 } // namespace qv

@@ -116,8 +116,7 @@ RegisterCheckResult checkRegisterAtStart(RegisterState& reg, Dialogs& dialogs, c
         if (item.Crc == recordCrc(record)) continue;
         if (verifyEntry(item, i, dialogs, text, clock.now()) == EntryRepair::None) continue;
         QString failedFile;
-        if (!backedUp &&
-            !backUpRegister(reg.Entlist_File, text(kNotARegisterFileText), &error, &failedFile)) {
+        if (!backedUp && !backUpRegister(reg.Entlist_File, &error, &failedFile)) {
             result.ok = false;
             result.failureText = failure(failedFile, error);
             return result;

@@ -174,7 +174,7 @@ Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now) {
 }
 
 ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now,
-                                 const QString& notARegisterText) {
+                                 const QString& tooLongText) {
     ConversionResult result;
     QFile in;
     // Only a regular file: a FIFO would hold the window in its open.
@@ -185,6 +185,13 @@ ConversionResult convertRegister(RegisterState& reg, const QString& conversionFi
                              : ConversionResult::Outcome::ReadFailed;
         result.failedFile = conversionFile;
         result.error = opened.error;
+        return result;
+    }
+    // Judged by its length alone: the window never scans a file that can't be one.
+    if (opened.size > kMaxConversionFileSize) {
+        result.outcome = ConversionResult::Outcome::TooLong;
+        result.failedFile = conversionFile;
+        result.error = tooLongText;
         return result;
     }
     const ConversionFile file = readConversionFile(in);
@@ -199,7 +206,7 @@ ConversionResult convertRegister(RegisterState& reg, const QString& conversionFi
     result.moreLines = file.moreLines;
     if (file.entries.empty()) return result;
 
-    if (!backUpRegister(reg.Entlist_File, notARegisterText, &result.error, &result.failedFile)) {
+    if (!backUpRegister(reg.Entlist_File, &result.error, &result.failedFile)) {
         result.outcome = ConversionResult::Outcome::BackupFailed;
         return result;
     }

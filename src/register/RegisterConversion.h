@@ -28,6 +28,13 @@ inline constexpr int kConversionLines = RegisterState::kMaxEntries;
 // Longest line read: number, ID, designation and notes with room for blanks
 // around them; a longer line is skipped.
 inline constexpr int kConversionLineLength = 256;
+// The longest conversion file: all the lines read, each at the longest and
+// ended by CR LF, 10000 x 258 = 2,580,000 bytes. A longer file holds lines
+// that would never be read or only lines too long to be used: it is no
+// conversion file, and it is refused before a byte of it is read.
+inline constexpr qint64 kMaxConversionFileSize = qint64(kConversionLines) * (kConversionLineLength + 2);
+// The language text that says so.
+inline constexpr int kNotAConversionFileText = 825;
 
 // One line that becomes an entry; texts at their fixed lengths.
 struct ConversionLine {
@@ -73,6 +80,7 @@ struct ConversionResult {
         Done,
         NoFile,       // the conversion file is missing
         ReadFailed,   // it exists but cannot be read
+        TooLong,      // longer than kMaxConversionFileSize; nothing read
         BackupFailed, // the copy of the register could not be kept; nothing written
         WriteFailed,  // a record could not be written; the entries before it are
     };

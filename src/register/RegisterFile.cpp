@@ -8,8 +8,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qv {
 
@@ -40,36 +41,36 @@ std::optional<RegisterFile::Contents> RegisterFile::read(const QString& path, in
 }
 
 bool RegisterFile::writeRecord(const QString& path, int n, const Entlist_Item& item, QString* error) {
-    if (n < 1) {
-        if (error) *error = QStringLiteral("record %1").arg(n);
+    const auto fail = [error](const QString& description) {
+        if (error) *error = description;
         return false;
+    };
+    if (n < 1) return fail(QStringLiteral("record %1").arg(n));
+    // Read-write without truncating: the file keeps its length and its other
+    // bytes. Never waits: a FIFO put in the register's place is refused.
+    const int fd = ::open(nativeFileName(path).constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(systemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(notRegularFileText());
     }
-    QFile f(path);
-    // ReadWrite without Truncate: the file keeps its length and its other bytes.
-    if (!f.open(QIODevice::ReadWrite)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const QByteArray record = encodeRecord(item);
-    const qint64 offset = qint64(n - 1) * Entlist_Item::kRecordSize;
-    if (!f.seek(offset) || f.write(record) != record.size() || !f.flush()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    const off_t offset = off_t(n - 1) * Entlist_Item::kRecordSize;
+    int e = ::lseek(fd, offset, SEEK_SET) < 0 ? errno : writeFully(fd, record);
+    // A record the disk took only in part is taken back off the end, so the
+    // file holds no fragment the next start would find.
+    if (e != 0 && offset + record.size() > st.st_size) (void)::ftruncate(fd, st.st_size);
+    if (::close(fd) != 0 && e == 0) e = errno;
+    return e == 0 || fail(systemErrorText(e));
 }
 
 QString registerBackupPath(const QString& registerFile) {
     return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
 }
 
-bool backUpRegister(const QString& registerFile, const QString& notARegisterText, QString* error,
-                    QString* failedFile) {
+bool backUpRegister(const QString& registerFile, QString* error, QString* failedFile) {
     const auto fail = [&](const QString& file, const QString& description) {
         if (error) *error = description;
         if (failedFile) *failedFile = file;
@@ -79,20 +80,28 @@ bool backUpRegister(const QString& registerFile, const QString& notARegisterText
     const RegularFileOpen opened = openRegularFile(source, registerFile);
     if (opened.outcome == RegularFileOpen::Outcome::Missing) return true;
     if (!opened.ok()) return fail(registerFile, opened.error);
-    // Bounded like the register's read: a file longer than the whole register
-    // and a partial record is no register, and it is not copied either.
-    if (opened.size > kMaxRegisterFileSize) return fail(registerFile, notARegisterText);
-    const QByteArray bytes = source.read(opened.size);
-    if (bytes.size() != opened.size) return fail(registerFile, source.errorString());
 
     const QString backup = registerBackupPath(registerFile);
     QSaveFile copy(backup);
     if (!copy.open(QIODevice::WriteOnly)) return fail(backup, copy.errorString());
     // The copy is no more readable than the register: the new file's mode
     // would come from the umask.
-    if (::fchmod(copy.handle(), opened.mode) != 0)
-        return fail(backup, QString::fromLocal8Bit(std::strerror(errno)));
-    if (copy.write(bytes) != bytes.size() || !copy.commit()) return fail(backup, copy.errorString());
+    if (::fchmod(copy.handle(), opened.mode) != 0) return fail(backup, systemErrorText(errno));
+    // Whatever the register's length, a piece at a time: a register longer
+    // than its 10000 entries is kept whole too, so nothing of it is lost.
+    const CopyOutcome copied = copyFileContents(source.handle(), copy.handle());
+    if (!copied.ok()) return fail(copied.reading ? registerFile : backup, systemErrorText(copied.error));
+    // On the disk before the register is written: a crash then leaves the
+    // old copy or the whole new one, never a register changed without it.
+    if (::fsync(copy.handle()) != 0) return fail(backup, systemErrorText(errno));
+    if (!copy.commit()) return fail(backup, copy.errorString());
+    // And the new name on the disk too.
+    const int dir = ::open(nativeFileName(QFileInfo(backup).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 

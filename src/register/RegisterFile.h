@@ -32,20 +32,14 @@ public:
 // The copy of the register as it was before the start check's first repair
 // or a conversion: "lajstrom.bak" beside the register file.
 QString registerBackupPath(const QString& registerFile);
-// The language text that says a file is too long to be a register.
-inline constexpr int kNotARegisterFileText = 820;
-// The longest register file: every entry of a full register and a partial
-// record after them.
-constexpr qint64 kMaxRegisterFileSize =
-    RegisterState::kMaxEntries * qint64(Entlist_Item::kRecordSize) + Entlist_Item::kRecordSize - 1;
-// Keeps that copy of the register file as it is now, written whole to a
-// temporary file and renamed over an older copy, so a regretted repair or
-// conversion loses nothing; the copy gets the register's permissions. Nothing
-// to copy when the register file does not exist yet. A file longer than
-// kMaxRegisterFileSize is refused with `notARegisterText`, and so is one that
-// is not a regular file: nothing is copied. On failure `*failedFile` is the
-// file the error concerns (the register, or the copy being written).
-[[nodiscard]] bool backUpRegister(const QString& registerFile, const QString& notARegisterText,
-                                  QString* error, QString* failedFile);
+// Keeps that copy of the register file as it is now, whatever its length:
+// streamed into a temporary file, flushed to the disk and renamed over an
+// older copy, so a regretted repair or conversion loses nothing; the copy
+// gets the register's permissions. Nothing to copy when the register file
+// does not exist yet. A register that is not a regular file is refused. On
+// failure `*error` is the system's description and `*failedFile` the file it
+// concerns (the register, or the copy being written); the register is
+// unchanged and an older copy stays as it was.
+[[nodiscard]] bool backUpRegister(const QString& registerFile, QString* error, QString* failedFile);
 
 } // namespace qv

@@ -1,12 +1,18 @@
 #include "reports/CsvFile.h"
 
 #include "platform/AnsiCodec.h"
+#include "platform/LocalFiles.h"
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace qv {
+namespace {
+
+// Lines go to the file in pieces of about this size.
+constexpr qsizetype kPieceSize = 1 << 16;
+
+} // namespace
 
 bool CsvFile::open() {
     if (m_file.open(QIODevice::WriteOnly)) return true;
@@ -14,27 +20,34 @@ bool CsvFile::open() {
     return false;
 }
 
-bool CsvFile::writeLine(const QString& line) {
-    QByteArray bytes = ansi::fromUnicode(line);
-    bytes.append("\r\n", 2);
-    if (m_file.write(bytes) == bytes.size()) return true;
-    m_error = m_file.errorString();
+bool CsvFile::failed(const QString& description) {
+    m_error = description;
+    m_pending.clear();
+    m_failed = true;
+    // The temporary file goes with this object; the old file stays as it was.
+    m_file.cancelWriting();
     return false;
 }
 
+bool CsvFile::writePending() {
+    // Written past Qt's own buffer, which would forget why a write failed.
+    if (const int e = writeFully(m_file.handle(), m_pending)) return failed(systemErrorText(e));
+    m_pending.clear();
+    return true;
+}
+
+bool CsvFile::writeLine(const QString& line) {
+    if (m_failed) return false;
+    m_pending += ansi::fromUnicode(line);
+    m_pending.append("\r\n", 2);
+    return m_pending.size() < kPieceSize || writePending();
+}
+
 bool CsvFile::commit() {
+    if (m_failed || !writePending()) return false;
     // On the disk before the name moves over: a crash then leaves the old
     // file or the whole new one.
-    if (!m_file.flush()) {
-        m_error = m_file.errorString();
-        m_file.cancelWriting();
-        return false;
-    }
-    if (::fsync(m_file.handle()) != 0) {
-        m_error = QString::fromLocal8Bit(std::strerror(errno));
-        m_file.cancelWriting();
-        return false;
-    }
+    if (::fsync(m_file.handle()) != 0) return failed(systemErrorText(errno));
     if (m_file.commit()) return true;
     m_error = m_file.errorString();
     return false;

@@ -23,7 +23,8 @@ public:
 
 // A CSV file written whole: into a temporary file in the target folder,
 // renamed over the old file only when every line was written and flushed.
-// Dropped without commit, nothing of it stays.
+// Dropped without commit, or after a failed write, nothing of it stays. A
+// failure is described as the system gives it ("No space left on device").
 class CsvFile final : public CsvSink {
 public:
     explicit CsvFile(const QString& path) : m_file(path) {}
@@ -33,8 +34,14 @@ public:
     QString errorString() const override;
 
 private:
-    QSaveFile m_file;
+    // Writes the lines gathered so far to the temporary file.
+    bool writePending();
+    bool failed(const QString& description);
+
+    QSaveFile m_file;     // the temporary file and its rename
+    QByteArray m_pending; // lines not written yet
     QString m_error;
+    bool m_failed = false;
 };
 
 // Makes the sink for a file name: CsvFile in the program, a failing double in tests.

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qv {
@@ -14,34 +14,30 @@ namespace {
 // Enough for every save of one collector in one second.
 constexpr int kMaxAttempts = 1000;
 
-QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // A copy under a name that must be new, on the disk before it counts. For a
 // file system without hard links, or a name that is a symbolic link.
 // 0, EEXIST when the name is taken, or another errno.
 int copyAsNew(const QString& from, const QString& to, QString& error) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
+    QFile in;
+    const RegularFileOpen opened = openRegularFile(in, from);
+    if (!opened.ok()) {
+        error = opened.error;
         return EIO;
     }
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (QFileInfo::exists(to)) return EEXIST;
-        error = out.errorString();
+    const QByteArray target = nativeFileName(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        if (errno == EEXIST) return EEXIST;
+        error = systemErrorText(errno);
         return EIO;
     }
-    bool written = true;
-    while (written && !in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        written = !chunk.isEmpty() && out.write(chunk) == chunk.size();
-    }
-    written = written && out.flush() && ::fsync(out.handle()) == 0;
-    if (written) return 0;
-    error = out.error() != QFileDevice::NoError ? out.errorString() : in.errorString();
-    out.remove();
+    const CopyOutcome copied = copyFileContents(in.handle(), out);
+    int e = copied.error;
+    if (e == 0 && ::fsync(out) != 0) e = errno;
+    if (::close(out) != 0 && e == 0) e = errno;
+    if (e == 0) return 0;
+    error = systemErrorText(e);
+    ::unlink(target.constData());
     return EIO;
 }
 
@@ -88,7 +84,7 @@ KeptFile keepExistingFile(const QString& path) {
         return kept;
     }
     kept.ok = false;
-    kept.error = systemError(EEXIST);
+    kept.error = systemErrorText(EEXIST);
     return kept;
 }
 

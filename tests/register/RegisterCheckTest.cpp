@@ -1,6 +1,8 @@
 #include "register/RegisterCheck.h"
 #include "RegisterFixtures.h"
+#include "register/Entlisting.h"
 #include "register/RegisterFile.h"
+#include "support/ShortDisk.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QDir>
@@ -294,40 +296,112 @@ TEST_F(RegisterCheck, TheCopyKeepsTheRegistersPermissions) {
     ::umask(oldMask);
 }
 
-// The copy is bounded as the register's read is: a file longer than a full
-// register and a partial record is no register; it is said so, and neither
-// copied nor repaired. A full register with its partial record is copied.
-TEST_F(RegisterCheck, AFileLongerThanAFullRegisterIsNotCopied) {
+// Only the first 10000 entries are loaded and checked, but a repair keeps the
+// whole file first, however long: the copy is every byte of it, in its mode.
+// A sparse register keeps its holes in the copy.
+TEST_F(RegisterCheck, AFileLongerThanAFullRegisterIsCopiedWholeBeforeItsRepair) {
     const QByteArray full =
         withRecord(sampleRecords(RegisterState::kMaxEntries), 2, withBadCrc(entry(2, kBadId)));
     const QString backup = dir.filePath(QStringLiteral("lajstrom.bak"));
     const struct {
+        const char* name;
         QByteArray file;
-        bool copied;
+        qint64 hole = 0; // a hole of this length after `file`
     } cases[] = {
-        {full + QByteArray(Entlist_Item::kRecordSize - 1, 'x'), true},
-        {full + QByteArray(Entlist_Item::kRecordSize, 'x'), false},
-        {full + sampleRecords(50), false},
+        {"a full register and a partial record", full + QByteArray(Entlist_Item::kRecordSize - 1, 'x')},
+        {"a full register and a record more", full + QByteArray(Entlist_Item::kRecordSize, 'x')},
+        {"900000 bytes", full + sampleRecords(1250)},
+        {"16 MiB, most of it a hole", full + "after the entries", 16 << 20},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file.size());
+        SCOPED_TRACE(c.name);
         writeAll(reg.Entlist_File, c.file);
+        if (c.hole > 0) {
+            ASSERT_TRUE(QFile::resize(reg.Entlist_File, c.file.size() + c.hole));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(reg.Entlist_File).constData(), 0640), 0);
+        const QByteArray before = readAll(reg.Entlist_File);
         QFile::remove(backup);
         ScriptedDialogs dialogs;
-        dialogs.autoOk(true);
         dialogs.answer(MsgResult::Yes);
         RegisterState fresh;
         fresh.Entlist_File = reg.Entlist_File;
         const RegisterCheckResult r = checkRegisterAtStart(fresh, dialogs, english(), clock);
-        EXPECT_EQ(r.ok, c.copied) << r.failureText.toStdString();
-        EXPECT_EQ(QFile::exists(backup), c.copied);
-        if (c.copied) {
-            EXPECT_EQ(r.repaired, 1);
-            continue;
+        ASSERT_TRUE(r.ok) << r.failureText.toStdString();
+        EXPECT_EQ(r.repaired, 1);
+        EXPECT_EQ(fresh.Entlist_Count, RegisterState::kMaxEntries);
+        EXPECT_EQ(dialogs.messages(), std::vector<QString>{damagedRecordText(2, true)});
+        EXPECT_TRUE(readAll(backup) == before) << "the copy is the register as it was, byte for byte";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(backup).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640U);
+        if (c.hole > 0) {
+            EXPECT_LT(st.st_blocks * 512, c.hole / 2) << "the hole stays a hole";
         }
-        EXPECT_EQ(r.failureText,
-                  reg.Entlist_File + QStringLiteral(" !\n>>> ") + english()(kNotARegisterFileText));
-        EXPECT_EQ(readAll(reg.Entlist_File), c.file);
+        // Only the damaged entry changed in the register.
+        QByteArray expected = before;
+        expected.replace(Entlist_Item::kRecordSize, Entlist_Item::kRecordSize,
+                         encodeRecord(fresh.Entlist[2]));
+        EXPECT_TRUE(readAll(reg.Entlist_File) == expected);
+        EXPECT_TRUE(isDeletedId(fresh.Entlist[2].ID));
+    }
+}
+
+// A copy the disk can't take ends the check before anything is written: the
+// failure names the copy and what the system said, the register and an older
+// copy stay as they were, and no temporary file is left.
+TEST_F(RegisterCheck, ACopyTheDiskCannotTakeNamesTheCauseAndChangesNothing) {
+    const QByteArray file =
+        withRecord(sampleRecords(RegisterState::kMaxEntries + 1250), 2, withBadCrc(entry(2, kBadId)));
+    for (const ShortDisk::Kind kind : ShortDisk::kKinds) {
+        ShortDisk disk(kind, dir.path());
+        SCOPED_TRACE(disk.cause());
+        if (disk.skipped()) continue;
+        RegisterState fresh;
+        fresh.Entlist_File = disk.filePath(QStringLiteral("lajstrom.dat"));
+        const QString backup = registerBackupPath(fresh.Entlist_File);
+        writeAll(fresh.Entlist_File, file);
+        writeAll(backup, "an earlier copy");
+        ASSERT_TRUE(disk.leaveRoom(file.size() / 2));
+        ScriptedDialogs dialogs;
+        dialogs.answer(MsgResult::Yes);
+        const RegisterCheckResult r = checkRegisterAtStart(fresh, dialogs, english(), clock);
+        disk.giveRoom();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failureText, backup + QStringLiteral(" !\n>>> ") + QLatin1String(disk.cause()));
+        EXPECT_TRUE(readAll(fresh.Entlist_File) == file);
+        EXPECT_EQ(readAll(backup), "an earlier copy");
+        EXPECT_EQ(
+            QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("lajstrom")),
+            (QStringList{QStringLiteral("lajstrom.bak"), QStringLiteral("lajstrom.dat")}));
+    }
+}
+
+// A new entry the disk can't take: the error names what the system said, and
+// the register file and table stay as they were (no part of the record stays
+// at the file's end).
+using RegisterWrite = RegisterCheck;
+TEST_F(RegisterWrite, AnEntryTheDiskCannotTakeNamesTheCauseAndLeavesTheFile) {
+    // 256 records end on a page, so a full disk has no room for one more.
+    const QByteArray file = sampleRecords(256);
+    for (const ShortDisk::Kind kind : ShortDisk::kKinds) {
+        ShortDisk disk(kind, dir.path());
+        SCOPED_TRACE(disk.cause());
+        if (disk.skipped()) continue;
+        RegisterState fresh;
+        fresh.Entlist_File = disk.filePath(QStringLiteral("lajstrom.dat"));
+        writeAll(fresh.Entlist_File, file);
+        ScriptedDialogs quiet;
+        ASSERT_TRUE(checkRegisterAtStart(fresh, quiet, english(), clock).ok);
+        // A full disk: not a byte more. A limit: half a record more.
+        ASSERT_TRUE(
+            disk.leaveRoom(kind == ShortDisk::Kind::Full ? 0 : file.size() + Entlist_Item::kRecordSize / 2));
+        QString error;
+        EXPECT_FALSE(storeEntry(fresh, 257, romId(1, 0x257), QStringLiteral("Gate"), {}, kNow, &error));
+        disk.giveRoom();
+        EXPECT_EQ(error, QLatin1String(disk.cause()));
+        EXPECT_EQ(fresh.Entlist_Count, 256);
+        EXPECT_TRUE(readAll(fresh.Entlist_File) == file);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "reports/RecordsCsv.h"
 
+#include "support/ShortDisk.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <ctime>
@@ -357,6 +359,52 @@ TEST_F(CsvExportFixture, FailedWritesKeepTheOldFileAndEraseNothing) {
     EXPECT_TRUE(dialogs.messages()[0].startsWith(listFile + QStringLiteral(" !")));
     EXPECT_EQ(fileBytes(old), "old records");
     EXPECT_TRUE(window.command2);
+}
+
+// A disk that takes only part of the file, full or under a file-size limit:
+// the message names the cause as the system gives it, the file of that name
+// stays as it was, nothing else is left in the folder (no temporary file, no
+// kept copy), and the collector is not erased.
+TEST_F(CsvExportFixture, ADiskThatCannotTakeTheFileNamesTheCause) {
+    nightRound();
+    // A round longer than the room left on the disk.
+    for (int i = 10; i <= 100; ++i)
+        record(i, dateOf("2026", "11", "13", "00", "00", "00"), "A1000000000000F1", 1);
+    values.Valid_Records = 100;
+    for (int i = 4; i <= 200; ++i)
+        entry(i, std::int16_t(i), "A3000000000000F1", QStringLiteral("Shed"), QStringLiteral("more"),
+              Event_Record::blankDate());
+    dialogs.autoOk(true);
+    for (const ShortDisk::Kind kind : ShortDisk::kKinds) {
+        for (const bool records : {true, false}) {
+            ShortDisk disk(kind, folder.path());
+            SCOPED_TRACE(testing::Message() << disk.cause() << (records ? ", records" : ", register"));
+            if (disk.skipped()) continue;
+            const QString name = disk.filePath(QStringLiteral("export_0123456789ABCDEF.csv"));
+            {
+                QFile old(name);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                ASSERT_EQ(old.write("old records"), 11);
+            }
+            logFile = disk.filePath(QStringLiteral("export.csv"));
+            listFile = name;
+            dialogs.clear();
+            erasures = 0;
+            ASSERT_TRUE(disk.leaveRoom(4096));
+            if (records)
+                exporter().menu_Adat_Save_CSV_Click();
+            else
+                exporter().menu_Lajstrom_Save_CSV_Click();
+            disk.giveRoom();
+            EXPECT_EQ(dialogs.messages(),
+                      std::vector<QString>{name + QStringLiteral(" !\r>>> ") + QLatin1String(disk.cause())});
+            EXPECT_EQ(fileBytes(name), "old records");
+            EXPECT_EQ(erasures, 0);
+            EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("export_0123456789ABCDEF.csv")});
+            EXPECT_TRUE(window.command2);
+        }
+    }
 }
 
 TEST_F(CsvExportFixture, ReadOnlyFolderKeepsTheOldFile) {

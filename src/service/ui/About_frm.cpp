@@ -8,7 +8,6 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/RegisterConversion.h"
-#include "register/RegisterFile.h"
 #include "service/AboutActions.h"
 #include "service/AboutOptions.h"
 #include "service/DriverVersions.h"
@@ -408,7 +407,8 @@ void About_frm::Timer1_Timer() {
 
 void About_frm::Command6_Click() {
     const QString file = ProgramFolder::file(QStringLiteral("lajstrom.cor"));
-    const ConversionResult r = convertRegister(m_ctx.reg, file, m_ctx.clock.now(), text(kNotARegisterFileText));
+    const ConversionResult r =
+        convertRegister(m_ctx.reg, file, m_ctx.clock.now(), text(kNotAConversionFileText));
     const QString report = conversionReport(r, [this](int id) { return text(id); });
     switch (r.outcome) {
     case ConversionResult::Outcome::Done:
@@ -421,6 +421,7 @@ void About_frm::Command6_Click() {
         m_ctx.actions.enableReadButton();
         break;
     case ConversionResult::Outcome::ReadFailed:
+    case ConversionResult::Outcome::TooLong:
     case ConversionResult::Outcome::BackupFailed:
         showConversionFailure(r.failedFile, r.error, {});
         break;

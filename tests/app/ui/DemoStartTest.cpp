@@ -7,6 +7,7 @@
 // program meets them, and the run takes no real time.
 #include "OneWireRoadFixture.h"
 #include "support/FileBytes.h"
+#include "support/ShortDisk.h"
 
 #include "app/DeviceSetup.h"
 #include "emulator/EmulatedHidLibrary.h"
@@ -375,6 +376,60 @@ TEST_F(DemoStart, DeletionThroughTheReaderShowsTheErasedCollector) {
     EXPECT_EQ(shownRecords(*w()), "0000");
     EXPECT_EQ(w()->ExitButton->text(), exitText);
     EXPECT_EQ(boxes(), "");
+}
+
+// The demo's reader with the records saved unasked ([Default Files] Log_file)
+// onto a disk that can't take them, full or under a file-size limit: the
+// message names the file and what the system said, no part of the file
+// stays, and the collector keeps its records. With room again, the next read
+// saves them and only then erases the collector.
+TEST_F(DemoStart, AnAutomaticSaveTheDiskCannotTakeNamesTheCauseAndErasesNothing) {
+    for (const ShortDisk::Kind kind : ShortDisk::kKinds) {
+        TearDown();
+        dialogs.clear();
+        due.clear();
+        ShortDisk disk(kind, folder.path());
+        SCOPED_TRACE(disk.cause());
+        if (disk.skipped()) continue;
+        demoHome(QStringLiteral("--emulated"));
+        folder.write(QStringLiteral("quorivantel.def"),
+                     "[Default Files]\nLog_file=" + QFile::encodeName(disk.filePath("night.csv")) + "\n");
+        start({QStringLiteral("--emulated")});
+        ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000));
+        const QString records = shownRecords(*w());
+        ASSERT_NE(records, "0000");
+        const QString saved = disk.filePath(QStringLiteral("night_") + w()->Text5->text().left(16) + ".csv");
+
+        // Room for a page of the file, not for all of it.
+        ASSERT_TRUE(disk.leaveRoom(4096));
+        w()->Command2->click();
+        ASSERT_TRUE(runUntil([this] { return roundRead() && !dialogs.calls().empty(); }, 20'000))
+            << messages();
+        run(2000);
+        disk.giveRoom();
+        EXPECT_EQ(dialogs.messages(),
+                  std::vector<QString>{saved + QStringLiteral(" !\r>>> ") + QLatin1String(disk.cause())});
+        QStringList left =
+            QDir(disk.folder()).entryList({QStringLiteral("night*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_EQ(shownRecords(*w()), records);
+
+        // Room again: the collector still holds the round, which is read,
+        // saved whole, and only then erased.
+        dialogs.clear();
+        ASSERT_EQ(w()->ExitButton->text(), "Again");
+        w()->ExitButton->click();
+        ASSERT_TRUE(runUntil([this] { return collectorShown(); }, 10'000)) << "after Again";
+        run(2000);
+        EXPECT_EQ(shownRecords(*w()), records);
+        w()->Command2->click();
+        ASSERT_TRUE(runUntil([&] { return QFile::exists(saved) && shownRecords(*w()) == "0000"; }, 20'000))
+            << messages();
+        EXPECT_EQ(w()->Tabla->Rows(), 230);
+        const QByteArray csv = fileBytes(saved);
+        EXPECT_EQ(csv.mid(csv.indexOf("\r\nDate : ") + 2).count("\r\n") - 1, 229) << "one line per record";
+        EXPECT_TRUE(dialogs.calls().empty()) << messages();
+    }
 }
 
 TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {

@@ -1,26 +1,39 @@
 // Files the program must refuse at once, with their message, without
 // blocking on them or reading them whole, and without changing any file:
-// FIFOs in place of a data file, the register or a settings file, a file too
-// long to be a register, settings files far larger than any real one; a
-// FIFO in place of a sort arrow's bitmap leaves the built-in arrow.
+// FIFOs in place of a data file, the register or a settings file, settings
+// files far larger than any real one, a conversion file longer than any
+// conversion; a FIFO or an oversized picture in place of a sort arrow's
+// bitmap leaves the built-in arrow. And a register longer than a full one,
+// whose damaged entry is repaired after a copy of every byte of it.
+#include "app/MainState.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/Program.h"
+#include "app/ui/SortArrows.h"
 #include "core/LanguageTable.h"
+#include "core/RomId.h"
 #include "core/Settings.h"
+#include "emulator/CollectorMemoryBuilder.h"
 #include "platform/Clock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "register/RegisterCheck.h"
+#include "register/RegisterConversion.h"
 #include "register/RegisterFile.h"
+#include "service/ui/About_frm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <atomic>
 #include <condition_variable>
@@ -136,6 +149,8 @@ struct RefusedCase {
     std::function<std::vector<QString>(TempProgramFolder&)> messages;
     // What the program holds after it (when running).
     std::function<void(Program&)> check = {};
+    // The files the run changes, as they must be after it (none when empty).
+    std::function<void(std::map<QString, QByteArray>&, TempProgramFolder&)> changes = {};
 };
 
 QString fifo(TempProgramFolder& folder, const QString& name) {
@@ -148,6 +163,62 @@ void plantDemo(TempProgramFolder& folder) {
     folder.write(QStringLiteral("quorivantel.Sec"),
                  sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")));
     folder.write(QStringLiteral("lajstrom.dat"), sourceFile(QStringLiteral("resources/demo/lajstrom.dat")));
+}
+
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// A sort arrow that is no arrow: a picture of its own (a red square) with
+// the file run on past the bound, or a few bytes that unpack to a picture far
+// wider and higher than any arrow.
+QByteArray oversizedArrow(bool longFile) {
+    if (longFile) {
+        QImage red(16, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        red.save(&b, "BMP");
+        return b.data() + QByteArray(kMaxArrowFileSize + 1 - b.data().size(), '\0');
+    }
+    // 4000 x 4000, 8 bits, RLE8 (compression 1), two colours, then "end of bitmap".
+    QByteArray bmp;
+    const auto le = [&bmp](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((v >> (8 * i)) & 0xFF));
+    };
+    bmp += "BM";
+    le(14 + 40 + 8 + 2, 4), le(0, 4), le(14 + 40 + 8, 4);
+    le(40, 4), le(4000, 4), le(4000, 4), le(1, 2), le(8, 2), le(1, 4), le(2, 4), le(2835, 4), le(2835, 4),
+        le(2, 4), le(0, 4);
+    le(0x000000FF, 4), le(0x0000FF00, 4);
+    bmp += QByteArray("\x00\x01", 2);
+    return bmp;
+}
+
+bool builtInArrow(Program& p, int col, const char* file) {
+    FlexGrid& g = *p.mainForm()->Tabla;
+    g.setRow(0);
+    g.setCol(col);
+    const QImage shown = g.CellPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage own;
+    own.loadFromData(sourceFile(QStringLiteral("resources/bitmaps/") + QLatin1String(file)));
+    return !shown.isNull() && shown == own.convertToFormat(QImage::Format_RGB32);
+}
+
+void doubleClickHeading(FlexGrid& g, int col) {
+    QWidget* target = g.horizontalHeader()->viewport();
+    const QPoint pos(g.columnViewportPosition(col) + g.columnWidth(col) / 2,
+                     g.horizontalHeader()->height() / 2);
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
 }
 
 QString settingsRefused(TempProgramFolder& folder, const char* name) {
@@ -222,20 +293,84 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          R::Running,
          {},
          [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.Sec")}; }},
-        {"a register longer than 10000 entries and a partial record",
+        {"a register of 900000 bytes with a damaged entry",
          [](TempProgramFolder& f) {
              plantDemo(f);
-             const QByteArray reg = registerWithOneDamagedEntry(RegisterState::kMaxEntries + 1);
-             EXPECT_GT(reg.size(), kMaxRegisterFileSize);
+             const QByteArray reg = registerWithOneDamagedEntry(11250);
+             EXPECT_EQ(reg.size(), 900000);
              f.write(QStringLiteral("lajstrom.dat"), reg);
              return QStringList{};
          },
-         R::Ended,
+         R::Running,
          {},
+         [](TempProgramFolder&) { return std::vector<QString>{damagedRecordText(1, false)}; },
+         [](Program& p) {
+             EXPECT_EQ(p.registerState().Entlist_Count, RegisterState::kMaxEntries);
+             EXPECT_EQ(p.registerState().Entlist[1].Designation, QStringLiteral("Wrong record    "));
+         },
+         [](std::map<QString, QByteArray>& files, TempProgramFolder&) {
+             // The copy is the register as it was, every byte; the register
+             // differs from it in the repaired entry alone.
+             QByteArray reg = registerWithOneDamagedEntry(11250);
+             files[QStringLiteral("lajstrom.bak")] = sha256(reg);
+             Entlist_Item first =
+                 decodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(reg.constData()), 80));
+             first.Designation = fixedText(english(139), Entlist_Item::kDesignationLength);
+             first.Crc = entryCrc(first);
+             files[QStringLiteral("lajstrom.dat")] = sha256(reg.replace(0, 80, encodeRecord(first)));
+         }},
+        {"sort arrows that are no arrows",
          [](TempProgramFolder& f) {
-             return std::vector<QString>{damagedRecordText(1, false),
-                                         f.filePath(QStringLiteral("lajstrom.dat")) +
-                                             QStringLiteral(" !\n>>> ") + english(820)};
+             plantDemo(f);
+             f.write(QStringLiteral("VQ21_night_round.vqf"),
+                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             f.write(QStringLiteral("felnyil.bmp"), oversizedArrow(true));
+             f.write(QStringLiteral("lenyil.bmp"), oversizedArrow(false));
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             p.dataFileLoad().Data_file_Proccess(f.filePath(QStringLiteral("VQ21_night_round.vqf")), 0);
+             p.mainForm()->Command2->click();
+             EXPECT_TRUE(builtInArrow(p, 0, "felnyil.bmp"));
+             doubleClickHeading(*p.mainForm()->Tabla, 2); // relative times, descending
+         },
+         [](TempProgramFolder&) { return std::vector<QString>{}; },
+         [](Program& p) {
+             EXPECT_EQ(p.state().Tabla_Sort_Col, 2);
+             EXPECT_TRUE(builtInArrow(p, 2, "lenyil.bmp"));
+         }},
+        {"a conversion file longer than any conversion",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("quorivantel.Sec"),
+                     sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")) +
+                         "ConversionCode=Kod-42\n");
+             // A line the conversion would take, then blank lines past the bound.
+             const QByteArray line =
+                 "1=" + romIdText(CollectorMemoryBuilder::makeRom(0x01, 0x4242)).toLatin1() +
+                 "=Gate=North side\r\n";
+             f.write(QStringLiteral("lajstrom.cor"),
+                     line + QByteArray(kMaxConversionFileSize + 1 - line.size(), ' '));
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder&) {
+             static_cast<ScriptedDialogs&>(p.dialogs())
+                 .answer(std::optional<QString>(QStringLiteral("Kod-42")));
+             p.mainForm()->menuAbout->trigger();
+             About_frm* about = p.aboutWindow();
+             ASSERT_NE(about, nullptr);
+             about->Eye_Click();
+             ASSERT_TRUE(about->Command6->isVisibleTo(about));
+             about->Command6->click();
+         },
+         [](TempProgramFolder& f) {
+             return std::vector<QString>{f.filePath(QStringLiteral("lajstrom.cor")) +
+                                         QStringLiteral(" !\r>>> ") + english(825)};
+         },
+         [](Program& p) {
+             EXPECT_NE(p.registerState().Entlist[1].Designation.trimmed(), QStringLiteral("Gate"));
          }},
         {"an oversized .def",
          [](TempProgramFolder& f) {
@@ -285,7 +420,9 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
             EXPECT_FALSE(rescue.rescued()) << "the program opened a FIFO";
         }
         EXPECT_EQ(dialogs.messages(), c.messages(folder));
-        EXPECT_EQ(folderState(folder.path()), before);
+        auto after = before;
+        if (c.changes) c.changes(after, folder);
+        EXPECT_EQ(folderState(folder.path()), after);
     }
 }
 
