@@ -32,10 +32,9 @@ QList<int> englishIds() {
 }
 
 // Texts of the program's own, beyond the groups above, in every language.
-const QList<int> kOwnIds = {750, 751, 753, 760, 761, 762, 763, 764, 770,
-                            771, 780, 789, 790, 791, 792, 793, 794, 795, 796,
-                            797, 798, 799, 810, 811, 812, 813, 814, 815, 816,
-                            820, 821, 830, 831};
+const QList<int> kOwnIds = {750, 751, 753, 760, 761, 762, 763, 764, 770, 771, 780, 789,
+                            790, 791, 792, 793, 794, 795, 796, 797, 798, 799, 810, 811,
+                            812, 813, 814, 815, 816, 820, 821, 825, 830, 831};
 
 TEST(LanguageTable, BuiltInFileReadsWithoutErrors) {
     (void)LanguageTable::builtIn(); // registers the resource
