@@ -1,13 +1,11 @@
-#include "app/DeviceSetup.h"
 #include "app/ui/Program.h"
-#include "core/Settings.h"
+#include "app/ui/ProgramRun.h"
 #include "platform/Clock.h"
 #include "platform/LocalFiles.h"
 #include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtDialogs.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <QStyleFactory>
 
 int main(int argc, char** argv) {
@@ -29,11 +27,7 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << qv::fileNameFromNative(argv[i]);
-    qv::DeviceSetup devices = qv::DeviceSetup::fromArguments(arguments, *qv::userSettings(), clock);
-    qv::Program program(dialogs, devices.tmex(), clock, arguments, devices.hid());
-    dialogs.setPrinter([&program] { return &program.reportPrinter(); });
-    const auto started = program.Main();
-    if (started == qv::Application::StartResult::AlreadyRunning) return 0;
-    if (started == qv::Application::StartResult::Ended || program.ended()) return 0;
-    return app.exec();
+    return qv::runProgram(arguments, dialogs, clock, [&dialogs](qv::Program& program) {
+        dialogs.setPrinter([&program] { return &program.reportPrinter(); });
+    });
 }

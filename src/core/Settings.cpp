@@ -161,9 +161,39 @@ QString Read_Sec_Setting(const QString& Section, const QString& Key) {
     return readProfileSetting(ProgramFolder::secFile(), Section, Key);
 }
 
+namespace {
+
+// The settings of a run whose file was refused live under this name: below
+// /dev/null nothing can be read or made, so nothing reaches a disk, and Qt
+// keeps what is set in memory (shared by the objects of that name alive).
+const QString kUnstoredSettings = QStringLiteral("/dev/null/quorivantel-unstored.ini");
+
+} // namespace
+
+QString userSettingsFile() {
+    // Qt tells the user scope's folder only as part of a settings object's
+    // file name: asked here of a name no file has, so nothing is read.
+    const QString probeOrg = QStringLiteral(".quorivantel-folder-probe");
+    const QString probe =
+        QSettings(QSettings::IniFormat, QSettings::UserScope, probeOrg, QStringLiteral("probe")).fileName();
+    return probe.left(probe.lastIndexOf(probeOrg)) + kApplicationTitle + QLatin1Char('/') +
+           kApplicationTitle + QStringLiteral(".ini");
+}
+
 std::unique_ptr<QSettings> userSettings() {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, kApplicationTitle,
-                                       kApplicationTitle);
+    // The file alone, without Qt's fallbacks (an organisation-wide and a
+    // system-wide file), which no check would cover.
+    const QString file = userSettingsFile();
+    const bool refused = settingsFileState(file) == SettingsFileState::Refused;
+    return std::make_unique<QSettings>(refused ? kUnstoredSettings : file, QSettings::IniFormat);
+}
+
+bool userSettingsUnstored(const QSettings& settings) {
+    return settings.fileName() == kUnstoredSettings;
+}
+
+bool userSettingsNotStored(const QSettings& settings) {
+    return userSettingsUnstored(settings) || settings.status() == QSettings::AccessError;
 }
 
 QString secretSetting(const QString& key, const QString& fallback) {
@@ -174,7 +204,7 @@ QString secretSetting(const QString& key, const QString& fallback) {
 }
 
 QString userSecretPlace(const QString& key) {
-    return userSettings()->fileName() + QStringLiteral(" [Security] ") + key;
+    return userSettingsFile() + QStringLiteral(" [Security] ") + key;
 }
 
 QString fileSecretPlace(const QString& key) {

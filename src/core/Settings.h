@@ -65,8 +65,23 @@ QString Read_Sec_Setting(const QString& Section, const QString& Key);
 // settings are kept under (as organisation and application).
 inline const QString kApplicationTitle = QStringLiteral("VQ-21/TV");
 
-// The per-user settings (the registry's place on this platform).
+// The per-user settings file: "VQ-21/TV/VQ-21/TV.ini" in the folder Qt keeps
+// each user's settings in (the configuration folder, or where
+// QSettings::setPath put the user scope).
+QString userSettingsFile();
+
+// The per-user settings (the registry's place on this platform), the one
+// place the program makes a QSettings. Its file is checked as the settings
+// files are (settingsFileState) before anything reads it: a refused one is
+// neither read nor written, and the settings given instead start empty (the
+// defaults) and hold what is set in them in memory only, for as long as one
+// of them lives.
 std::unique_ptr<QSettings> userSettings();
+// Whether these settings stand in for a refused file (nothing set in them is stored).
+bool userSettingsUnstored(const QSettings& settings);
+// After their sync(): whether what was set in them is not in their file
+// (it was refused, or can't be written).
+bool userSettingsNotStored(const QSettings& settings);
 
 // A secret of the ".Sec" file's [SECURITY] section (owner word, data-file key
 // and its chaining value). The per-user setting "Security/<key>" overrides the

@@ -21,6 +21,9 @@ public:
     // every other window and let the main window start a new round. A
     // language change never ends the program.
     virtual void changeLanguage(int langIndex) = 0;
+    // The choice just applied could not be stored in the per-user settings
+    // (their file was refused, or can't be written): the user is told, once a run.
+    virtual void choiceNotStored() = 0;
     // The window was closed with its close button.
     virtual void showMainWindow() = 0;
     // The register was rewritten from the conversion file: the register

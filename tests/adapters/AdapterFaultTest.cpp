@@ -22,16 +22,18 @@ struct HandClock {
     }
 };
 
+// The serial adapter of that kind on a pseudo-terminal, in front of `wire`.
+std::unique_ptr<PtyAdapterEmulator> serialChip(SerialPorts::Kind kind, OneWireMaster& wire) {
+    if (kind == SerialPorts::Kind::Ds2480b) return std::make_unique<Ds2480bEmulator>(wire);
+    return std::make_unique<PassiveAdapterEmulator>(wire);
+}
+
 // Both serial adapters: a device that never answered is closed at once and
 // left alone for a while.
 void neverAnswering(SerialPorts::Kind kind, short portType) {
     OneWireBus bus;
     EmulatedMaster wire(bus);
-    std::unique_ptr<PtyAdapterEmulator> chip;
-    if (kind == SerialPorts::Kind::Ds2480b)
-        chip = std::make_unique<Ds2480bEmulator>(wire);
-    else
-        chip = std::make_unique<PassiveAdapterEmulator>(wire);
+    const auto chip = serialChip(kind, wire);
     FixedClock fixed{QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC)};
     bus.attach(std::make_shared<OneWireDevice>(makeRomBytes(0x01, 0x42), fixed));
     chip->setSilent(true);
@@ -84,6 +86,60 @@ TEST(FailingSerialAdapter, NeverAnsweringPortIsClosedAndLeftAloneForABackOff) {
     {
         SCOPED_TRACE("DS9097E");
         neverAnswering(SerialPorts::Kind::Passive, 1);
+    }
+}
+
+// Both serial adapters: a port another program holds is tried again once a
+// second, not at every tick, each try with the failure the start procedure
+// names; the program takes it as soon as it is free and a second has passed.
+void busyPort(SerialPorts::Kind kind, short portType) {
+    OneWireBus bus;
+    EmulatedMaster wire(bus);
+    const auto chip = serialChip(kind, wire);
+    HandClock clock;
+    SerialPorts ports(kind, [&](short) { return chip->devicePath(); }, clock.fn());
+    MasterTmex tmex;
+    tmex.serve(portType, ports);
+    long failure = 0;
+    OneWireMaster* master = ports.master(1, portType, failure);
+    const SerialPort& port = kind == SerialPorts::Kind::Ds2480b
+                                 ? static_cast<Ds2480bMaster*>(master)->port()
+                                 : static_cast<PassiveSerialMaster*>(master)->port();
+    SerialPort holder;
+    ASSERT_EQ(holder.open(chip->devicePath()), SerialPort::OpenError::None);
+
+    // Ticks 50 ms apart for a second and a half: two tries.
+    int busy = 0;
+    for (int tick = 0; tick < 30; ++tick, clock.ms += 50)
+        if (tmex.TMExtendedStartSession(1, portType, nullptr) == Tmex::SessionPortBusy) ++busy;
+    EXPECT_EQ(busy, 30);
+    EXPECT_EQ(port.opens(), 2);
+    EXPECT_EQ(ports.lastFailure().error, SerialPort::OpenError::Busy);
+    EXPECT_EQ(ports.lastFailure().device, chip->devicePath());
+
+    // Let go of: taken at the next try, and kept between sessions.
+    holder.close();
+    int opened = 0;
+    for (int tick = 0; tick < 30; ++tick, clock.ms += 50) {
+        const long h = tmex.TMExtendedStartSession(1, portType, nullptr);
+        if (h > 0) {
+            ++opened;
+            tmex.TMEndSession(h);
+        }
+    }
+    EXPECT_GE(opened, 20);
+    EXPECT_EQ(port.opens(), 3);
+    EXPECT_EQ(ports.lastFailure().error, SerialPort::OpenError::None);
+}
+
+TEST(FailingSerialAdapter, BusyPortIsTriedAgainOnceASecond) {
+    {
+        SCOPED_TRACE("DS9097U");
+        busyPort(SerialPorts::Kind::Ds2480b, 5);
+    }
+    {
+        SCOPED_TRACE("DS9097E");
+        busyPort(SerialPorts::Kind::Passive, 1);
     }
 }
 

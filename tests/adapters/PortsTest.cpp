@@ -47,7 +47,8 @@ TEST(AdapterDevice, PortNumberNamesTtyUsbUnlessTheSettingNamesADevice) {
 // the start procedure's message that follows.
 TEST(AdapterSessionStart, SerialPortMissingBusyOrNotSerial) {
     QString device;
-    SerialPorts ports(SerialPorts::Kind::Ds2480b, [&](short) { return device; });
+    std::int64_t now = 1'000'000;
+    SerialPorts ports(SerialPorts::Kind::Ds2480b, [&](short) { return device; }, [&] { return now; });
     MasterTmex tmex;
     tmex.serve(5, ports);
 
@@ -72,6 +73,7 @@ TEST(AdapterSessionStart, SerialPortMissingBusyOrNotSerial) {
     EXPECT_EQ(tmex.TMExtendedStartSession(1, 5, nullptr), Tmex::SessionPortBusy);
     EXPECT_EQ(ports.lastFailure().error, SerialPort::OpenError::Busy);
     other.close();
+    now += SerialOpen::RetryMs; // a port that was busy is tried again after a pause
     const long h = tmex.TMExtendedStartSession(1, 5, nullptr);
     EXPECT_GT(h, 0);
     EXPECT_EQ(ports.lastFailure().error, SerialPort::OpenError::None);

@@ -27,6 +27,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifndef QV_VERSION_MAJOR
 #define QV_VERSION_MAJOR 0
 #define QV_VERSION_MINOR 1
@@ -49,6 +51,7 @@ QString lockFilePath() {
 }
 
 constexpr int kSettingsFileRefused = 821; // "The settings file was not read: ..."
+constexpr int kChoiceNotStored = 826;     // "The choice was not stored ..."
 
 QString registryText(QSettings& s, const QString& key) {
     return s.value(key, QString()).toString();
@@ -82,13 +85,22 @@ QString Application::ownerWord() const {
 
 void Application::failureExit(const QString& message) {
     m_dialogs.message(message, MsgIcon::Critical, MsgButtons::Ok, startup::kProjectName);
-    endProgram();
+    endProgram(kStartFailed);
 }
 
-void Application::endProgram() {
+void Application::endProgram(int exitCode) {
     m_ended = true;
+    // A failed start's code is kept: the main window's own end that may follow is no success.
+    m_exitCode = std::max(m_exitCode, exitCode);
     if (m_main) m_main->hide();
-    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    if (QCoreApplication::instance()) QCoreApplication::exit(m_exitCode);
+}
+
+void Application::choiceNotStored() {
+    if (m_choiceNotStoredTold) return;
+    m_choiceNotStoredTold = true;
+    m_dialogs.message(userSettingsFile() + QChar(13) + text(kChoiceNotStored), MsgIcon::Exclamation,
+                      MsgButtons::Ok, kApplicationTitle);
 }
 
 void Application::unloadAll() {
@@ -125,6 +137,7 @@ Application::StartResult Application::changeLanguage(int langIndex) {
     if (registry().value(QStringLiteral("Language/Type")).toString() != stored) {
         registry().setValue(QStringLiteral("Language/Type"), stored);
         registry().sync();
+        if (userSettingsNotStored(registry())) choiceNotStored();
     }
     m_keepAdapter = true;
     const StartResult r = restart();
@@ -196,6 +209,12 @@ Application::StartResult Application::runMain() {
         if (settingsFileState(file) == SettingsFileState::Refused)
             m_dialogs.message(file + QChar(13) + text(kSettingsFileRefused), MsgIcon::Exclamation,
                               MsgButtons::Ok, kApplicationTitle);
+    // The per-user settings file the same; it stays refused for the run, and is said once.
+    if (!m_userSettingsRefusedTold && userSettingsUnstored(reg)) {
+        m_userSettingsRefusedTold = true;
+        m_dialogs.message(userSettingsFile() + QChar(13) + text(kSettingsFileRefused), MsgIcon::Exclamation,
+                          MsgButtons::Ok, kApplicationTitle);
+    }
 
     // A data file named on the command line (only at the first start).
     m_state.Start_File = startup::startFileFromArguments(m_arguments);
@@ -217,8 +236,9 @@ Application::StartResult Application::runMain() {
                 m_flags.PortType = 7;
                 reg.setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 7"));
                 reg.sync();
+                if (userSettingsNotStored(reg)) choiceNotStored();
             }
-            endProgram();
+            endProgram(kStartFailed);
             return StartResult::Ended;
         }
     }

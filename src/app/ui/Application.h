@@ -81,9 +81,20 @@ public:
     // The per-user settings (the registry of the program's title).
     QSettings& registry();
 
-    // The program ends: the event loop stops (or, before it runs, ended() says so).
-    void endProgram();
+    // The process's exit code after a start that failed (its message shown):
+    // scripts and desktop launchers can tell it from a normal end (0).
+    static constexpr int kStartFailed = 1;
+
+    // The program ends: the event loop stops with the exit code (or, before
+    // it runs, ended() and exitCode() say so).
+    void endProgram(int exitCode = 0);
     bool ended() const { return m_ended; }
+    // 0, or kStartFailed once a start (the first or a restart) failed.
+    int exitCode() const { return m_exitCode; }
+
+    // A choice could not be stored in the per-user settings (their file was
+    // refused, or can't be written): the user is told, once a run.
+    void choiceNotStored();
 
     // The owner code word that [FACTORY] Owner must start with.
     QString ownerWord() const;
@@ -133,6 +144,9 @@ private:
     // Qt's own dialogs and buttons in the chosen language.
     QtTranslation m_qtTranslation;
     bool m_ended = false;
+    int m_exitCode = 0;
+    bool m_userSettingsRefusedTold = false;
+    bool m_choiceNotStoredTold = false;
     bool m_restarting = false;
     // A language change restarts the windows on the adapter already in use:
     // it is not tested again, so the change can't end the program.

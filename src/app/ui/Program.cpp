@@ -214,6 +214,7 @@ public:
         if (entlisting) m_p.menuLajstrom_Click();
         if (list) m_p.menuLista_Click();
     }
+    void choiceNotStored() override { m_p.choiceNotStored(); }
     void showMainWindow() override {
         if (Main_frm* f = m_p.mainForm()) {
             f->show();

@@ -63,6 +63,7 @@ QByteArray hex(std::span<const std::uint8_t> bytes) {
 
 SerialPort::OpenError SerialPort::open(const QString& device) {
     close();
+    m_opens.fetch_add(1, std::memory_order_relaxed);
     m_device = device;
     m_errno = 0;
     const QByteArray path = device.toLocal8Bit();
@@ -78,10 +79,22 @@ SerialPort::OpenError SerialPort::open(const QString& device) {
     };
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return refuse(errno == EINVAL ? ENOTTY : errno);
-    // TIOCEXCL keeps other programs out, the lock keeps out those that run
-    // as the superuser or open before us and check the lock.
-    if (::ioctl(fd, TIOCEXCL) != 0) return refuse(errno);
+    // The lock keeps out those that run as the superuser or open before us
+    // and check the lock; TIOCEXCL keeps out every other program. Only a port
+    // we hold the lock of gets the flag, and only from us: one another
+    // program holds for itself (which only the superuser gets this far with)
+    // is busy, and must keep its flag.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return refuse(errno);
+    if (int held = 0; ::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) return refuse(EBUSY);
+    if (::ioctl(fd, TIOCEXCL) != 0) return refuse(errno);
+    // The flag belongs to the terminal, not to this descriptor: it outlives
+    // the close while anything else keeps the terminal (a pseudo-terminal's
+    // other end, a second opener), and would keep everyone out, this program
+    // too on its next open. So every close after this point clears it first.
+    auto refuseExclusive = [&](int e) {
+        ::ioctl(fd, TIOCNXCL);
+        return refuse(e);
+    };
 
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
@@ -92,7 +105,7 @@ SerialPort::OpenError SerialPort::open(const QString& device) {
     tio.c_cc[VTIME] = 0;
     ::cfsetispeed(&tio, B9600);
     ::cfsetospeed(&tio, B9600);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return refuse(errno);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) return refuseExclusive(errno);
     ::tcflush(fd, TCIOFLUSH);
 
     // Best effort: only real serial drivers know the flag.
@@ -110,6 +123,7 @@ SerialPort::OpenError SerialPort::open(const QString& device) {
 
 void SerialPort::close() {
     if (m_fd < 0) return;
+    ::ioctl(m_fd, TIOCNXCL);
     ::flock(m_fd, LOCK_UN);
     ::close(m_fd);
     m_fd = -1;

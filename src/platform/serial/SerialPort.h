@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,7 +25,11 @@ public:
     // superuser passes TIOCEXCL), raw 8N1 at 9600 baud, low latency when the
     // driver offers it. The errno of a failure stays in lastErrno().
     OpenError open(const QString& device);
+    // Lets go of the device, its exclusive use first: the next open, ours or
+    // another program's, finds it free.
     void close();
+    // Opens tried on this port, whether they succeeded or not (any thread may ask).
+    int opens() const { return m_opens.load(std::memory_order_relaxed); }
     bool isOpen() const { return m_fd >= 0; }
     const QString& device() const { return m_device; }
     int lastErrno() const { return m_errno; }
@@ -56,6 +61,7 @@ private:
     int m_baud = 0;
     bool m_lowLatency = false;
     bool m_failed = false;
+    std::atomic<int> m_opens{0};
 };
 
 } // namespace qv

@@ -63,16 +63,25 @@ long sessionFailureOf(SerialPort::OpenError error) {
 Ds2480bMaster::Ds2480bMaster(QString device, MsClock clock)
     : m_device(std::move(device)), m_clock(std::move(clock)) {}
 
+long SerialOpen::open(SerialPort& port, const QString& device, std::int64_t now) {
+    if (retryAt != 0 && now < retryAt) return sessionFailureOf(failure.error);
+    const SerialPort::OpenError e = port.open(device);
+    if (e != SerialPort::OpenError::None) {
+        failure = {device, e, port.lastErrno()};
+        // A missing device is a look-up and touches nothing: one plugged in
+        // (again) is taken at the next tick.
+        retryAt = e == SerialPort::OpenError::Missing ? 0 : now + RetryMs;
+        return sessionFailureOf(e);
+    }
+    failure = {};
+    retryAt = 0;
+    return 1;
+}
+
 long Ds2480bMaster::open() {
     if (m_port.isOpen() && !m_port.failed()) return 1;
     close();
-    const SerialPort::OpenError e = m_port.open(m_device);
-    if (e != SerialPort::OpenError::None) {
-        m_openFailure = {m_device, e, m_port.lastErrno()};
-        return sessionFailureOf(e);
-    }
-    m_openFailure = {};
-    return 1;
+    return m_open.open(m_port, m_device, m_clock());
 }
 
 void Ds2480bMaster::close() {
@@ -86,6 +95,7 @@ void Ds2480bMaster::close() {
 void Ds2480bMaster::forgetFailures() {
     m_backOffMs = 0;
     m_holdUntil = 0;
+    m_open.forget();
 }
 
 long Ds2480bMaster::acquire() {

@@ -21,6 +21,21 @@ struct AdapterOpenFailure {
 // permission denied -> the session start failed (-200); else -1.
 long sessionFailureOf(SerialPort::OpenError error);
 
+// A serial adapter's port opened for a session: 1, or the session start's
+// failure. A device that is there but could not be had (busy, not
+// permitted, no serial port) is not tried again before a second has passed,
+// the pace the program looks for a plugged-in reader at: the polling ticks
+// (20 a second) get its failure meanwhile, and nothing touches the device.
+// Every open the adapter makes goes through here.
+struct SerialOpen {
+    static constexpr int RetryMs = 1000;
+    AdapterOpenFailure failure; // of the last open tried; empty once one succeeded
+    std::int64_t retryAt = 0;   // no open before this time (0: none held)
+
+    long open(SerialPort& port, const QString& device, std::int64_t now);
+    void forget() { retryAt = 0; }
+};
+
 // The DS9097U: a DS2480B line driver on a serial port. The chip talks in
 // two modes: command mode (reset, single bits, the search accelerator, the
 // configuration) and data mode (each byte is eight time slots and comes
@@ -70,7 +85,7 @@ public:
     void close();
     // Forgets the back-off (the port's setting changed).
     void forgetFailures();
-    const AdapterOpenFailure& lastOpenFailure() const { return m_openFailure; }
+    const AdapterOpenFailure& lastOpenFailure() const { return m_open.failure; }
     bool detected() const { return m_detected; }
     bool sessionFailed() const { return m_sessionFailed; }
     // Calls that failed on a bad or missing reply since the adapter was made.
@@ -97,7 +112,7 @@ private:
     QString m_device;
     MsClock m_clock;
     SerialPort m_port;
-    AdapterOpenFailure m_openFailure;
+    SerialOpen m_open;
     bool m_detected = false;
     bool m_dataMode = false;
     bool m_sessionFailed = false;

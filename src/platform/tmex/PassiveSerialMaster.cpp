@@ -32,13 +32,7 @@ long PassiveSerialMaster::open() {
     if (m_sessionFailed) return -1;
     if (m_port.isOpen() && !m_port.failed()) return 1;
     m_port.close();
-    const SerialPort::OpenError e = m_port.open(m_device);
-    if (e != SerialPort::OpenError::None) {
-        m_openFailure = {m_device, e, m_port.lastErrno()};
-        return sessionFailureOf(e);
-    }
-    m_openFailure = {};
-    return 1;
+    return m_open.open(m_port, m_device, m_clock());
 }
 
 std::optional<std::uint8_t> PassiveSerialMaster::resetPulse() {

@@ -40,8 +40,9 @@ public:
     void forgetFailures() {
         m_backOffMs = 0;
         m_holdUntil = 0;
+        m_open.forget();
     }
-    const AdapterOpenFailure& lastOpenFailure() const { return m_openFailure; }
+    const AdapterOpenFailure& lastOpenFailure() const { return m_open.failure; }
     SerialPort& port() { return m_port; }
 
 private:
@@ -54,7 +55,7 @@ private:
     QString m_device;
     MsClock m_clock;
     SerialPort m_port;
-    AdapterOpenFailure m_openFailure;
+    SerialOpen m_open;
     bool m_answered = false;
     bool m_sessionFailed = false;
     int m_backOffMs = 0;

@@ -3,6 +3,7 @@
 #include "core/Flags.h"
 #include "core/LanguageControls.h"
 #include "core/LanguageTable.h"
+#include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramFolder.h"
@@ -342,6 +343,7 @@ void About_frm::cmdSetPort_Click() {
     f.PortType = portTypeForAdapter(AdapterBox->currentIndex());
     m_ctx.registry.setValue(kAdapterType, settingNumber(f.PortType));
     m_ctx.registry.sync();
+    if (userSettingsNotStored(m_ctx.registry)) m_ctx.actions.choiceNotStored();
     Unload();
 
     const bool readerNow = f.PortType == 7;
@@ -372,6 +374,7 @@ void About_frm::LanguageBox_Click() {
     f.Lang_Index = index;
     m_ctx.registry.setValue(kLanguageType, settingNumber(index));
     m_ctx.registry.sync();
+    if (userSettingsNotStored(m_ctx.registry)) m_ctx.actions.choiceNotStored();
     f.Lang_Base = LanguageTable::kBaseStep * index;
     Set_Language_Texts();
     hide();

@@ -24,8 +24,10 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -225,6 +227,29 @@ QString settingsRefused(TempProgramFolder& folder, const char* name) {
     return folder.filePath(QLatin1String(name)) + QChar(13) + english(821);
 }
 
+// The per-user settings file: made a FIFO, or written; its path.
+QString plantUserSettings(const QByteArray* content) {
+    const QString path = userSettingsFile();
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    if (!content)
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (QFile f(path); !f.open(QIODevice::WriteOnly) || f.write(*content) != content->size())
+        ADD_FAILURE() << path.toStdString();
+    return path;
+}
+
+// Chooses in Info... as the user does: a language (the windows come back in
+// it), or the adapter and port (applied).
+About_frm& infoWindow(Program& p) {
+    p.mainForm()->menuAbout->trigger();
+    return *p.aboutWindow();
+}
+void chooseLanguage(Program& p, int index) {
+    About_frm& about = infoWindow(p);
+    about.LanguageBox->setCurrentIndex(index);
+    emit about.LanguageBox->activated(index);
+}
+
 TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
     const RefusedCase cases[] = {
         {"a FIFO as data file",
@@ -397,6 +422,49 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          {},
          [](TempProgramFolder& f) { return std::vector<QString>{settingsRefused(f, "quorivantel.Sec")}; },
          [](Program& p) { EXPECT_FALSE(p.flags().Testing_Mode); }},
+        {"a FIFO as the per-user settings file",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             return QStringList{plantUserSettings(nullptr)};
+         },
+         R::Running,
+         // Two languages chosen in turn: each applies, neither is stored, and that is said once.
+         [](Program& p, TempProgramFolder&) {
+             chooseLanguage(p, 1);
+             chooseLanguage(p, 2);
+         },
+         [](TempProgramFolder&) {
+             return std::vector<QString>{userSettingsFile() + QChar(13) + english(821),
+                                         userSettingsFile() + QChar(13) + english(826)};
+         },
+         [](Program& p) {
+             EXPECT_EQ(p.flags().Lang_Index, 2);
+             EXPECT_EQ(p.flags().Lang_Base, 2000);
+         }},
+        {"an oversized per-user settings file",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             const QByteArray big =
+                 oversizedSettings("[Language]\r\nType=1\r\n[AdapterPort]\r\nAdapterType=5\r\n");
+             plantUserSettings(&big);
+             return QStringList{};
+         },
+         R::Running,
+         // The reader chosen again in Info... and applied: not stored, and said.
+         [](Program& p, TempProgramFolder&) {
+             About_frm& about = infoWindow(p);
+             about.AdapterBox->setCurrentIndex(4);
+             about.cmdSetPort->click();
+         },
+         [](TempProgramFolder&) {
+             return std::vector<QString>{userSettingsFile() + QChar(13) + english(821),
+                                         userSettingsFile() + QChar(13) + english(826)};
+         },
+         [](Program& p) {
+             EXPECT_EQ(p.flags().Lang_Index, 0);
+             EXPECT_EQ(p.flags().PortType, 7);
+             EXPECT_EQ(p.mainForm()->fr_status->title(), QStringLiteral("Status: >> USB QVReader"));
+         }},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,6 +472,8 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
         ASSERT_TRUE(folder.isValid());
         const QStringList fifos = c.plant(folder);
         const auto before = folderState(folder.path());
+        const QString userFolder = QFileInfo(userSettingsFile()).path();
+        const auto userBefore = folderState(userFolder);
         ScriptedDialogs dialogs;
         dialogs.autoOk(true);
         NoAdapterTmex tmex{42};
@@ -423,6 +493,7 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
         auto after = before;
         if (c.changes) c.changes(after, folder);
         EXPECT_EQ(folderState(folder.path()), after);
+        EXPECT_EQ(folderState(userFolder), userBefore);
     }
 }
 

@@ -48,6 +48,7 @@ public:
     }
     void DisconnectFromHID() override { calls << QStringLiteral("disconnect"); }
     void changeLanguage(int langIndex) override { calls << QStringLiteral("language %1").arg(langIndex); }
+    void choiceNotStored() override { calls << QStringLiteral("not stored"); }
     void showMainWindow() override { calls << QStringLiteral("show main"); }
     void registerChanged() override { calls << QStringLiteral("register changed"); }
     void enableReadButton() override { calls << QStringLiteral("read button"); }
