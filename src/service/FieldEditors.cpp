@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace qv {
 
@@ -37,15 +38,18 @@ std::optional<QString> limitAnswer(const std::optional<QString>& answer, bool ma
 }
 
 EditorQuestion standbyQuestion(const TextLookup& text, bool byKey, std::int32_t modeValue) {
-    if (byKey && modeValue <= kStandbyMin) return {text(636), text(605)};
+    if (byKey && modeValue <= kStandbyKeyMin) return {text(636), text(605)};
     return {text(635) + vb::Format(modeValue, QStringLiteral(" 0;-0")) + text(634), text(605)};
 }
 
-std::optional<QString> standbyAnswer(const std::optional<QString>& answer, std::int32_t modeValue) {
+std::optional<QString> standbyAnswer(const std::optional<QString>& answer, bool byKey, std::int32_t modeValue) {
     // An empty or cancelled answer is no 0.
     if (!answer || vb::Trim(*answer).isEmpty()) return std::nullopt;
     const std::int64_t v = standbySeconds(*answer);
-    if (v < modeValue || v < kStandbyMin || v >= kStandbyMax) return std::nullopt;
+    // A collector whose own minimum is 0 takes 0 by click; the key's
+    // question starts at 1.
+    const std::int64_t minimum = byKey ? std::max<std::int64_t>(modeValue, kStandbyKeyMin) : modeValue;
+    if (v < minimum || v >= kStandbyMax) return std::nullopt;
     return QString::number(v);
 }
 

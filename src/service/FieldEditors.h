@@ -26,8 +26,9 @@ std::optional<QString> limitAnswer(const std::optional<QString>& answer, bool ma
 // The standby time, by click or by key; `modeValue` is the collector's own
 // minimum, which both keep.
 EditorQuestion standbyQuestion(const TextLookup& text, bool byKey, std::int32_t modeValue);
-// The value rounded to a whole number, from the minimum (and 1) to below 60000.
-std::optional<QString> standbyAnswer(const std::optional<QString>& answer, std::int32_t modeValue);
+// The value rounded to a whole number, from the minimum to below 60000; by
+// key from 1 at least.
+std::optional<QString> standbyAnswer(const std::optional<QString>& answer, bool byKey, std::int32_t modeValue);
 
 // The logging begin; the prompt shows `now` in the form that is taken.
 EditorQuestion loggBeginQuestion(const TextLookup& text, const QDateTime& now);

@@ -150,7 +150,7 @@ void ServiceActions::setSettings() {
         return;
     }
     const std::int64_t standby = standbySeconds(m.form.sampleRateText());
-    if (standby < kStandbyMin || standby > kStandbyMax) {
+    if (!standbySendable(m.form.sampleRateText(), m.link.values.Mode_Value, m.form.sampleRateAsRead())) {
         fail(StandbyOutOfRange);
         return;
     }

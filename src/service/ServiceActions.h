@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace qv {
@@ -31,6 +32,8 @@ public:
     virtual ~ServiceForm() = default;
     virtual LimitBoxes limitBoxes() const = 0;
     virtual QString sampleRateText() const = 0; // Box_Sample_rate
+    // Box_Sample_rate's text as the collector's values last put it there.
+    virtual std::optional<QString> sampleRateAsRead() const = 0;
     virtual void setSampleRateText(const QString& text) = 0;
     virtual QString loggBeginText() const = 0; // Box_Logg_Begin
     virtual int timeCorrectionIndex() const = 0; // cmb_TimeCorrection's list index

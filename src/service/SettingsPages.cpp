@@ -6,6 +6,8 @@
 #include "platform/AnsiCodec.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
 
 namespace qv {
 
@@ -93,6 +95,14 @@ std::vector<std::uint8_t> limitsCommandData(const LimitsPage& page, int firmware
 
 std::int64_t standbySeconds(const QString& boxText) {
     return static_cast<std::int64_t>(vb::RoundHalfEven(vb::Val(boxText)));
+}
+
+bool standbySendable(const QString& boxText, std::int32_t modeValue, const std::optional<QString>& asRead) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]{1,9}\\s*$"));
+    if (!whole.match(boxText).hasMatch()) return false;
+    if (asRead && boxText == *asRead) return true;
+    const std::int64_t s = standbySeconds(boxText);
+    return s >= std::min<std::int64_t>(modeValue, kStandbyKeyMin) && s <= kStandbyMax;
 }
 
 std::optional<QDateTime> loggingBegin(const QString& boxText) {

@@ -37,9 +37,15 @@ std::vector<std::uint8_t> limitsCommandData(const LimitsPage& page, int firmware
 
 // The standby time the box holds: its leading number rounded half to even.
 std::int64_t standbySeconds(const QString& boxText);
-// The standby times a collector takes.
-constexpr std::int64_t kStandbyMin = 1;
+// The longest standby time; the key editor's shortest (the click editor's is
+// the collector's own minimum, which may be 0).
 constexpr std::int64_t kStandbyMax = 60000;
+constexpr std::int64_t kStandbyKeyMin = 1;
+// Whether the writer sends the box's standby text: a whole number that one
+// of the editors could have given (from the collector's minimum, or 1 when
+// that is higher, to 60000), or the text the collector's own values put
+// there (`asRead`), whatever it holds.
+bool standbySendable(const QString& boxText, std::int32_t modeValue, const std::optional<QString>& asRead);
 
 // The logging begin as the window writes it and its editor accepts: the short
 // date, a blank and the long time, or the date alone (midnight). Empty when

@@ -157,7 +157,6 @@ void ReaderLink::endOfDownload() {
         m.flags.Image_Loaded = false; // the shown records no longer come from this image until it passes
         afterRead([this, blocks] {
             m.view.Data_file_Proccess(m.temporaryFile(), blocks);
-            m.view.setNewTMTimerEnabled(false);
             m.view.setServiceMenuEnabled(false);
             m.view.setRegisterMenuEnabled(false);
             // A failed image is not shown as read, and not asked for again
@@ -170,6 +169,10 @@ void ReaderLink::endOfDownload() {
                 m.view.setReadButtonEnabled(true);
             }
             m.state.Download_Running = false;
+            // The collector is still on the reader: its clock and the PC's
+            // go on being shown, as after a read over 1-Wire, not frozen at
+            // the download until a new round.
+            m.view.setNewTMTimerEnabled(true);
         });
         return;
     }

@@ -68,7 +68,7 @@ void ReaderLink::Form_Load() {
 void ReaderLink::HID_Init_Timer_Timer() {
     if (!m.flags.HID_Connected) {
         m.view.startHidErrorTimer(kInitIntervalErrorMs);
-        m_cableMessageDue = !m_quietStart;
+        m_cableMessageDue = !m.state.Reader_Missing_Told;
         // The notifications reach the handlers before Connect returns: it
         // announces the devices already plugged.
         disconnectNotifications();
@@ -120,6 +120,7 @@ void ReaderLink::OnPlugged(HidHandle pHandle) {
     m_handle = pHandle;
     m.view.stopHidErrorTimer();
     m_cableMessageDue = false;
+    m.state.Reader_Missing_Told = false;
     // A reader plugged in anew has heard no request for a new round.
     m_newRoundAsked = false;
     m.flags.HidReaderPresent = true;
@@ -175,6 +176,7 @@ void ReaderLink::HID_Error_Timer_Timer() {
     // so a user working on data files is not stopped every few seconds.
     if (!m_cableMessageDue || !m_cableMessage.isEmpty() || m.flags.HidReaderPresent) return;
     m_cableMessageDue = false;
+    m.state.Reader_Missing_Told = true;
     m_cableMessage = m.view.adapterName() + m.text(kCableMissing);
     const QString shown = m_cableMessage;
     m.dialogs.message(shown, MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);

@@ -92,7 +92,9 @@ public:
 
     // Started to evaluate a data file: a reader missing at the start is no
     // news worth a message (one that is unplugged later still is).
-    void setQuietStart(bool on) { m_quietStart = on; }
+    void setQuietStart(bool on) {
+        if (on) m.state.Reader_Missing_Told = true;
+    }
 
     // Builds one command frame in BufferOut and writes it to the reader.
     // `data` holds the data bytes themselves (no spare element).
@@ -183,7 +185,6 @@ private:
     bool m_reading = false;                             // OnRead is taking reports
     QString m_cableMessage;                             // the cable message open now
     bool m_cableMessageDue = false;                     // the reader went missing since the last one
-    bool m_quietStart = false;
     std::deque<std::function<void()>> m_after; // steps for after reading
     bool m_inAfter = false;                     // one of them runs (it may open a box)
     QTimer m_afterTimer;

@@ -20,6 +20,10 @@ struct ReaderState {
     // or a failed download asks for a new read): the 1-Wire tick that hands
     // the reader over leaves the displays and the read button as they are.
     bool Read_Offered = false;
+    // The reader's absence has been told since a reader was last plugged (or
+    // a data-file start kept quiet about it). It outlives the main window:
+    // the new round of a language change does not tell it again.
+    bool Reader_Missing_Told = false;
 };
 
 } // namespace qv

@@ -79,6 +79,39 @@ TEST(SettingsPages, StandbyValueRoundsHalfToEven) {
         EXPECT_EQ(standbySeconds(QString::fromUtf8(text)), v) << text;
 }
 
+// The writer sends what an editor could give, and the collector's own value
+// back as it came; nothing else.
+TEST(SettingsPages, StandbySentIsWhatAnEditorGivesOrTheCollectorsOwn) {
+    struct Row {
+        const char* text;
+        std::int32_t mode;
+        std::optional<QString> asRead;
+        bool sent;
+    };
+    const Row rows[] = {
+        {"0", 0, std::nullopt, true},          // a fresh collector's minimum and value
+        {"0", 0, QStringLiteral("0"), true},
+        {"0", 1, std::nullopt, false},         // below every editor's minimum
+        {"0", 1, QStringLiteral("0"), true},   // but the collector's own
+        {"1", 100, std::nullopt, true},        // the key's lowest
+        {"3", 100, std::nullopt, true},        // certification off
+        {"60000", 0, std::nullopt, true},
+        {"60001", 0, std::nullopt, false},
+        {"65535", 0, QStringLiteral("65535"), true},
+        {"65535", 0, QStringLiteral("100"), false},
+        {"", 0, std::nullopt, false},          // unreadable
+        {"", 0, QString(), false},
+        {"abc", 0, std::nullopt, false},
+        {"12x", 0, std::nullopt, false},
+        {"-1", 0, std::nullopt, false},
+        {"2.5", 0, std::nullopt, false},
+        {"99999999999999999999", 0, std::nullopt, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(standbySendable(QString::fromUtf8(r.text), r.mode, r.asRead), r.sent)
+            << r.text << " mode " << r.mode << " as read " << r.asRead.value_or(QStringLiteral("-")).toStdString();
+}
+
 TEST(SettingsPages, LoggingBeginReadsTheFormTheWindowWrites) {
     const QDateTime at(QDate(2026, 3, 7), QTime(13, 5, 9));
     for (const char* locale : {"en_US", "hu_HU", "de_DE", "nl_NL"}) {

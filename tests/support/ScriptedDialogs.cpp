@@ -11,6 +11,18 @@ std::vector<QString> ScriptedDialogs::messages() const {
     return out;
 }
 
+std::string ScriptedDialogs::transcript() const {
+    std::string all;
+    // Appended piece by piece: GCC 12 at -O3 takes "[" + string for an
+    // overlapping copy (a false -Wrestrict).
+    for (const auto& c : m_calls) {
+        all += '[';
+        all += c.text.toStdString();
+        all += "] ";
+    }
+    return all;
+}
+
 void ScriptedDialogs::runWhileOpen() {
     if (!m_whileOpen) return;
     const std::function<void()> f = std::move(m_whileOpen);

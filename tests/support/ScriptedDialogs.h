@@ -5,6 +5,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace qv::test {
@@ -55,6 +56,8 @@ public:
 
     const std::vector<Call>& calls() const { return m_calls; }
     std::vector<QString> messages() const;
+    // Every call's text, "[text] " each, for a failure message.
+    std::string transcript() const;
     bool scriptDone() const { return m_script.empty(); }
     void clear() {
         m_calls.clear();

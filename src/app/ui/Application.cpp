@@ -171,6 +171,9 @@ Application::StartResult Application::runMain() {
     // Nothing connected yet; the register file in the program folder.
     m_flags.HID_Connected = false;
     m_flags.HidReaderPresent = false;
+    // A new start or a new adapter may tell a missing reader again; a
+    // language change goes on with what was told.
+    if (!m_keepAdapter) m_state.Reader_Missing_Told = false;
     m_collector.New_Format = false;
     m_state.TMLine_Buf = startup::tmLineBuffer();
     m_collector.Mode_High = false;

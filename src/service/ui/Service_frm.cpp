@@ -556,7 +556,7 @@ void Service_frm::editStandby(bool byKey) {
     if (m.flags.Image_Loaded) return;
     const std::int32_t minimum = m.values.Mode_Value;
     const EditorQuestion q = standbyQuestion(m.text, byKey, minimum);
-    edit(Box_Sample_rate, standbyAnswer(ask(q, Box_Sample_rate->text()), minimum));
+    edit(Box_Sample_rate, standbyAnswer(ask(q, Box_Sample_rate->text()), byKey, minimum));
 }
 
 void Service_frm::Box_Sample_rate_Click() {
@@ -686,6 +686,7 @@ void Service_frm::showHeader(const HeaderDecode& d) {
     if (!d.reached(HeaderStage::Complete)) return;
     const HeaderSettingsView& v = d.settings;
     showSettingsPart(*this, v);
+    m_sampleRateAsRead = v.Box_Sample_rate;
     for (std::size_t r = 0; r < 4; ++r) {
         if (v.Box_Max_[r]) {
             Box_Max_[r]->setText(*v.Box_Max_[r]);
@@ -705,6 +706,7 @@ void Service_frm::showStatus(const StatusBlockDecode& d) {
     if (!d.reached(StatusStage::Complete)) return;
     const StatusSettingsView& v = d.settings;
     showSettingsPart(*this, v);
+    m_sampleRateAsRead = v.Box_Sample_rate;
     if (!v.limitsShown) return;
     for (std::size_t r = 0; r < 4; ++r) {
         Box_Max_[r]->setText(v.Box_Max_[r]);

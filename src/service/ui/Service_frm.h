@@ -163,6 +163,7 @@ protected:
 private:
     // ServiceForm: what the device side reads and changes here.
     QString sampleRateText() const override;
+    std::optional<QString> sampleRateAsRead() const override { return m_sampleRateAsRead; }
     void setSampleRateText(const QString& text) override;
     QString loggBeginText() const override;
     int timeCorrectionIndex() const override;
@@ -198,6 +199,9 @@ private:
     Context m;
     std::unique_ptr<ServiceActions> m_actions;
     bool m_unloading = false;
+    // The standby time as the collector gave it: sent back as it is, even
+    // where no editor would take it.
+    std::optional<QString> m_sampleRateAsRead;
 };
 
 } // namespace qv

@@ -366,6 +366,7 @@ TEST_F(ServiceRoad, EditorsTakeOnlyWhatTheCollectorCanHold) {
          nullptr},
         {"begin a word", [&] { s.Box_Logg_Begin_KeyPress(13); }, s.Box_Logg_Begin, "x", "soon", nullptr},
     };
+    const auto run = [&](const std::vector<Edit>& edits) {
     for (const Edit& e : edits) {
         e.box->setText(QLatin1String(e.before));
         setForeColor(e.box, Colour::WindowText);
@@ -384,6 +385,27 @@ TEST_F(ServiceRoad, EditorsTakeOnlyWhatTheCollectorCanHold) {
             EXPECT_EQ(foreColor(e.box), Colour::WindowText) << e.what;
         }
     }
+    };
+    run(edits);
+
+    // A collector whose own minimum is 0 (a fresh one): the click takes 0,
+    // the key asks from 1.
+    app->collector().Mode_Value = 0;
+    run({
+        {"standby 0 by click", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "0", "0"},
+        {"standby 0 by key", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "0", nullptr},
+        {"standby 1 by key", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "1", "1"},
+        {"standby -1 by click", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "-1", nullptr},
+    });
+    dialogs.clear();
+    dialogs.answer(std::nullopt);
+    s.Box_Sample_rate_Click();
+    dialogs.answer(std::nullopt);
+    s.Box_Sample_rate_KeyPress(32);
+    ASSERT_EQ(inputs(), 2);
+    EXPECT_EQ(dialogs.calls()[0].text, app->text(635) + " 0" + app->text(634));
+    EXPECT_EQ(dialogs.calls()[1].text, app->text(636));
+    app->collector().Mode_Value = 100;
 
     // The prompts carry the bounds of the moment.
     s.Box_Min_[0]->setText(QStringLiteral("5"));
@@ -488,7 +510,7 @@ TEST_F(ServiceRoad, NothingUnreadableIsSentAndABadReadBackEndsInOneMessage) {
     sw().Cmd_Set->click();
     EXPECT_EQ(messagesWith(811), 1);
     fillSettings(loggingBeginText(clock.now()));
-    sw().Box_Sample_rate->setText(QStringLiteral("0"));
+    sw().Box_Sample_rate->setText(QStringLiteral("60001"));
     sw().Cmd_Set->click();
     EXPECT_EQ(messagesWith(812), 1);
     EXPECT_EQ(faults.writesTo(0x00D8), 0);
