@@ -138,7 +138,8 @@ void PtyAdapterEmulator::run() {
         }
         if (m_silent || out.empty()) continue;
         if (const std::uint8_t mask = m_garbleMask.exchange(0)) out.front() ^= mask;
-        if (const int extra = m_extra.exchange(0); extra > 0) out.insert(out.end(), static_cast<std::size_t>(extra), out.back());
+        if (const int extra = m_extra.exchange(0); extra > 0)
+            out.insert(out.end(), static_cast<std::size_t>(extra), out.back());
         ++m_turns;
         if (const int ms = m_latencyMs; ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         send(out);

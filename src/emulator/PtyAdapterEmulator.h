@@ -78,8 +78,8 @@ public:
 protected:
     // How one byte came over the line.
     struct Line {
-        int baud = 0;             // the rate the program's end sent it at
-        bool spaceParity = false; // sent with a parity bit of 0 (8S1)
+        int baud = 0;               // the rate the program's end sent it at
+        bool spaceParity = false;   // sent with a parity bit of 0 (8S1)
         std::int64_t arrivalNs = 0; // bus time when its stop bit is in
     };
     // Starts the thread; the subclass calls it once it is fully made.

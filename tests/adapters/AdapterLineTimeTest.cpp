@@ -38,7 +38,9 @@ const char* routeName(Route r) {
 }
 
 // Ten bits a byte, start and stop bits included.
-constexpr double charUs(int baud) { return 10e6 / baud; }
+constexpr double charUs(int baud) {
+    return 10e6 / baud;
+}
 // Standard speed by the datasheets: a slot, a reset as the DS2480B times it,
 // and the plain reset pulse with its presence window.
 constexpr double SlotUs = 65;
@@ -197,6 +199,8 @@ public:
         ++m_sleeps;
     }
     int sleeps() const { return m_sleeps; }
+    // Time that passes without a sleep (the host busy elsewhere).
+    void pass(std::int64_t us) { m_now += us; }
 
 private:
     std::atomic<std::int64_t> m_now{1'000'000};
@@ -250,7 +254,8 @@ struct OutsideRoad {
     OneWireBus bus;
     EmulatedMaster wire{bus};
     EmulationClock devices{bus, host};
-    std::shared_ptr<MemoryDevice> memory = std::make_shared<MemoryDevice>(makeRomBytes(0x0C, 0x0C0C), devices);
+    std::shared_ptr<MemoryDevice> memory =
+        std::make_shared<MemoryDevice>(makeRomBytes(0x0C, 0x0C0C), devices);
     std::shared_ptr<ThermoPoint> thermo = std::make_shared<ThermoPoint>(makeRomBytes(0x28, 0x2828), devices);
     std::unique_ptr<Ds2480bEmulator> ds2480b;
     std::unique_ptr<PassiveAdapterEmulator> passive;
@@ -305,17 +310,24 @@ TEST(AdapterLineTime, PacedTransferTakesItsBusTimeAndTheLinesTime) {
         const std::int64_t realStart = real.nowUs();
         const double datasheetStart = road.client->datasheetUs;
 
-        const auto read = road.readMemory(route == Route::Ds2480b115200 ? 256 : 1024);
-        ASSERT_FALSE(read.empty());
+        const std::size_t count = route == Route::Ds2480b115200 ? 256 : 1024;
+        auto read = road.readMemory(count);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), road.memory->bytes().begin()));
+        // Two seconds on the host between two reads pass on the bus and in
+        // real time alike: the second read is paced as the first.
+        road.host.advanceMs(2'000);
+        real.pass(2'000'000);
+        read = road.readMemory(count);
+        ASSERT_EQ(read.size(), count);
         EXPECT_TRUE(std::equal(read.begin(), read.end(), road.memory->bytes().begin()));
 
         const auto bus = static_cast<double>(road.bus.timeUs() - busStart);
         const auto paced = static_cast<double>(real.nowUs() - realStart);
-        const double datasheet = road.client->datasheetUs - datasheetStart;
+        const double datasheet = road.client->datasheetUs - datasheetStart + 2e6;
         EXPECT_GT(real.sleeps(), 0);
         EXPECT_GE(paced, bus);
         EXPECT_LE(paced, bus + 1'000) << "the sleeps' lateness adds up";
-        EXPECT_NEAR(bus, datasheet, datasheet * 0.01) << "bus time against the datasheets' time";
+        EXPECT_NEAR(bus, datasheet, (datasheet - 2e6) * 0.01) << "bus time against the datasheets' time";
         road.wire.setRealTimePace(false);
     }
 }
