@@ -11,12 +11,19 @@
 //
 // Counters per read: `round_trips` (write-to-reply turns on the serial
 // line; USB transfers for the DS2490), `wall_s` (host time, latency
-// included), `wire_s` (the modelled 1-Wire time of the slots and resets,
-// without the program's waits), `line_s` (the time the bytes the master
-// sent take on the serial line at their rates), `waits_s` (the program's
-// own waits for the collector, which pass as bus time here), and
-// `model_per_wire`: what a real adapter would need, the slower of line and
-// wire plus round trips times latency, over the 1-Wire time.
+// included), `wire_s` (the 1-Wire time of the slots and resets at standard
+// speed), `line_s` (the time the bytes the master sent take on the serial
+// line at their rates), `bus_s` (the bus time of the read, without the
+// program's waits: the serial line's time and the 1-Wire side's as the
+// adapter's emulator overlaps them), `waits_s` (the program's own waits for
+// the collector, which pass as bus time here), and `model_per_wire`: what a
+// real adapter would need, the slower of line and wire plus round trips
+// times latency, over the 1-Wire time.
+//
+// BM_PacedMemoryRead: an 8 KiB Read Memory of a memory button on the bus
+// paced to real time, through each adapter and slot by slot through the
+// in-process one; `wall_s` against `bus_s`, the traffic's bus time
+// (`wall_per_bus` near 1 when the pacing keeps to the bus time as a whole).
 #include "core/CollectorValues.h"
 #include "core/Flags.h"
 #include "core/RawRecord.h"
@@ -25,6 +32,7 @@
 #include "emulator/Ds2490Emulator.h"
 #include "emulator/EmulatedMaster.h"
 #include "emulator/EmulatedOneWire.h"
+#include "emulator/MemoryDevice.h"
 #include "emulator/PassiveAdapterEmulator.h"
 #include "emulator/Vq21Collector.h"
 #include "onewire/CollectorLink.h"
@@ -42,7 +50,7 @@ namespace {
 
 using namespace qv;
 
-enum Kind { Ds9097u = 0, Ds9097e = 1, Usb2490 = 2 };
+enum Kind { Ds9097u = 0, Ds9097e = 1, Usb2490 = 2, InProcess = 3 };
 
 // A window that lets its waits pass as quiet bus time, and counts them.
 class BusTimeView final : public CollectorView {
@@ -70,6 +78,11 @@ Memory_Image fullCollector() {
     }
     b.setCounters(4096 + 5000, 5000).setRecordCount(0).setRecordPointer(0);
     return b.build();
+}
+
+// The 1-Wire time of the bus's resets and slots so far.
+std::int64_t wireUs(const OneWireBus& bus) {
+    return bus.resetCount() * OneWireBus::ResetUs + bus.slotCount() * OneWireBus::SlotUs;
 }
 
 // One adapter and its emulator in front of the emulated bus.
@@ -114,7 +127,7 @@ void BM_FullRead(benchmark::State& state) {
     const auto kind = static_cast<Kind>(state.range(0));
     const int latencyMs = static_cast<int>(state.range(1));
     const Memory_Image image = fullCollector();
-    double wall = 0, wire = 0, line = 0, waits = 0, trips = 0;
+    double wall = 0, wire = 0, line = 0, bus = 0, waits = 0, trips = 0;
     int retries = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -145,6 +158,7 @@ void BM_FullRead(benchmark::State& state) {
         }
         const auto lineBefore = road.lineNs();
         const auto busBefore = road.bus.timeUs();
+        const auto wireBefore = wireUs(road.bus);
         const auto tripsBefore = road.roundTrips();
         state.ResumeTiming();
 
@@ -165,7 +179,8 @@ void BM_FullRead(benchmark::State& state) {
 
         state.PauseTiming();
         line += static_cast<double>(road.lineNs() - lineBefore) / 1e9;
-        wire += static_cast<double>(road.bus.timeUs() - busBefore - view.waitedUs) / 1e6;
+        wire += static_cast<double>(wireUs(road.bus) - wireBefore) / 1e6;
+        bus += static_cast<double>(road.bus.timeUs() - busBefore - view.waitedUs) / 1e6;
         waits += static_cast<double>(view.waitedUs) / 1e6;
         trips += static_cast<double>(road.roundTrips() - tripsBefore);
         benchmark::DoNotOptimize(records.record(4096));
@@ -176,6 +191,7 @@ void BM_FullRead(benchmark::State& state) {
     state.counters["wall_s"] = wall / n;
     state.counters["wire_s"] = wire / n;
     state.counters["line_s"] = line / n;
+    state.counters["bus_s"] = bus / n;
     state.counters["waits_s"] = waits / n;
     state.counters["model_per_wire"] = (std::max(line, wire) + trips * latencyMs / 1000.0) / wire;
     state.counters["page_retries"] = retries;
@@ -192,6 +208,66 @@ BENCHMARK(BM_FullRead)
     ->Args({Usb2490, 0})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+
+void BM_PacedMemoryRead(benchmark::State& state) {
+    const auto kind = static_cast<Kind>(state.range(0));
+    double wall = 0, bus = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Road road(kind == InProcess ? Ds9097u : kind, 0);
+        BusClock clock(road.bus, QDateTime(QDate(2026, 11, 13), QTime(6, 0), Qt::UTC));
+        auto memory = std::make_shared<MemoryDevice>(makeRomBytes(0x0C, 0x0C0C), clock);
+        road.bus.attach(memory);
+        std::vector<std::uint8_t> read(3 + MemoryDevice::Size, 0xFF);
+        read[0] = 0xF0;
+        read[1] = read[2] = 0;
+        const long h = road.tmex.TMExtendedStartSession(1, road.portType, nullptr);
+        if (kind != InProcess && (h <= 0 || road.tmex.TMSetup(h) != 1)) {
+            state.SkipWithError("no adapter");
+            break;
+        }
+        road.wire.setRealTimePace(true);
+        const auto busBefore = road.bus.timeUs();
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        if (kind == InProcess) {
+            // Slot by slot, as a host without an adapter of its own would.
+            road.wire.reset();
+            std::vector<std::uint8_t> select{0xCC};
+            select.insert(select.end(), read.begin(), read.end());
+            for (std::uint8_t b : select)
+                for (int k = 0; k < 8; ++k)
+                    road.wire.touchBit((b >> k) & 1);
+        } else {
+            road.tmex.TMTouchReset(h);
+            road.tmex.TMTouchByte(h, 0xCC);
+            road.tmex.TMBlockStream(h, read);
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        state.PauseTiming();
+        bus += static_cast<double>(road.bus.timeUs() - busBefore) / 1e6;
+        road.wire.setRealTimePace(false);
+        if (kind != InProcess) road.tmex.TMEndSession(h);
+        if (kind != InProcess &&
+            !std::equal(memory->bytes().begin(), memory->bytes().end(), read.begin() + 3))
+            state.SkipWithError("the memory read back wrong");
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wall_s"] = wall / n;
+    state.counters["bus_s"] = bus / n;
+    state.counters["wall_per_bus"] = wall / bus;
+}
+BENCHMARK(BM_PacedMemoryRead)
+    ->ArgNames({"adapter"})
+    ->Arg(Ds9097u)
+    ->Arg(Ds9097e)
+    ->Arg(InProcess)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -26,9 +26,10 @@ private:
 // host's clock, and ahead of it while the bus is busier than the host is
 // slow (the emulated bus answers faster than a wire would), so a device's
 // delays (a reply, a conversion) always pass with the bus time they need.
-// Its bus should follow the same host (OneWireBus::followHost): after an
-// idle spell the bus then starts again from the host's now, and the next
-// exchanges' bus time counts from there.
+// Its bus should follow the same host (OneWireBus::followHost): the host's
+// time between exchanges then passes on the bus too, so a delay started on
+// the bus is over once the host has waited it out, however far ahead of the
+// host a long transfer put the bus.
 class EmulationClock final : public Clock {
 public:
     EmulationClock(const OneWireBus& bus, const Clock& host)

@@ -27,7 +27,7 @@ int baudOfCode(int code) {
 
 } // namespace
 
-Ds2480bEmulator::Ds2480bEmulator(OneWireMaster& wire) : m_wire(wire) {
+Ds2480bEmulator::Ds2480bEmulator(EmulatedMaster& wire) : PtyAdapterEmulator(wire) {
     chipReset();
     m_chipResets = 0;
     start();
@@ -69,6 +69,7 @@ void Ds2480bEmulator::byteIn(std::uint8_t byte, const Line& line, std::vector<st
         return;
     }
     const std::size_t before = out.size();
+    wireAt(start);
     std::int64_t busy = 0;
     if (m_pulsing) {
         // An endless pulse ends with the next byte; 0xF1 does only that.
@@ -79,6 +80,8 @@ void Ds2480bEmulator::byteIn(std::uint8_t byte, const Line& line, std::vector<st
         busy = m_dataMode ? data(byte, out) : command(byte, out);
     }
     m_busyUntil = start + busy;
+    // The chip's own times (its longer reset, a strong pull-up) are bus time.
+    wireAt(m_busyUntil);
     for (std::size_t k = before; k < out.size(); ++k) {
         m_replyFree = std::max(m_replyFree, m_busyUntil) + characterNs(m_baud);
         repliedAt(m_replyFree);
@@ -117,7 +120,7 @@ std::int64_t Ds2480bEmulator::data(std::uint8_t byte, std::vector<std::uint8_t>&
         out.push_back(searchByte(byte));
         return 12 * SlotNs;
     }
-    const std::uint8_t read = m_wire.touchByte(byte);
+    const std::uint8_t read = wire().touchByte(byte);
     out.push_back(read);
     std::int64_t busy = 8 * SlotNs;
     if (m_armed) {
@@ -131,11 +134,11 @@ std::uint8_t Ds2480bEmulator::searchByte(std::uint8_t in) {
     std::uint8_t back = 0;
     for (int j = 0; j < 4; ++j) {
         const bool wanted = (in >> (2 * j + 1)) & 1;
-        const bool id = m_wire.touchBit(true);
-        const bool cmp = m_wire.touchBit(true);
+        const bool id = wire().touchBit(true);
+        const bool cmp = wire().touchBit(true);
         const bool discrepancy = id == cmp;
         const bool dir = discrepancy ? wanted : id;
-        m_wire.touchBit(dir);
+        wire().touchBit(dir);
         if (discrepancy) back |= static_cast<std::uint8_t>(1 << (2 * j));
         if (dir) back |= static_cast<std::uint8_t>(1 << (2 * j + 1));
     }
@@ -168,7 +171,7 @@ std::int64_t Ds2480bEmulator::command(std::uint8_t cmd, std::vector<std::uint8_t
         startPulse(static_cast<std::uint8_t>(cmd & 0xFE), busy, out);
         return busy;
     case 0xC0: {
-        const ResetAnswer a = m_wire.reset();
+        const ResetAnswer a = wire().reset();
         std::uint8_t rr = 3;
         if (a == ResetAnswer::Short) rr = 0;
         if (a == ResetAnswer::Presence) rr = 1;
@@ -177,7 +180,7 @@ std::int64_t Ds2480bEmulator::command(std::uint8_t cmd, std::vector<std::uint8_t
         return ResetNs;
     }
     case 0x80: {
-        const bool bit = m_wire.touchBit((cmd & 0x10) != 0);
+        const bool bit = wire().touchBit((cmd & 0x10) != 0);
         out.push_back(static_cast<std::uint8_t>((cmd & 0xFC) | (bit ? 3 : 0)));
         busy = SlotNs;
         if (cmd & 0x02) startPulse(BitPulseReply, busy, out);

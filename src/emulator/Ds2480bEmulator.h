@@ -30,7 +30,8 @@ namespace qv {
 // it: a byte that arrives while that buffer is still full is lost, as on
 // the chip, so a program that sends faster than the wire goes loses bytes
 // (and then waits for replies that never come). Times: a slot 65 us, a
-// reset 1,096 us (512 low, 584 high), a search byte twelve slots.
+// reset 1,096 us (512 low, 584 high), a search byte twelve slots; a reply
+// crosses the line at the chip's rate once the work it answers is done.
 //
 // Master reset: a 0x00 that arrives at 4800 baud (what a break looks like
 // to the chip, and all a pseudo-terminal can carry), or any byte sent with
@@ -40,7 +41,7 @@ namespace qv {
 // whatever rate it came at, as the program switches its end right after it.
 class Ds2480bEmulator final : public PtyAdapterEmulator {
 public:
-    explicit Ds2480bEmulator(OneWireMaster& wire);
+    explicit Ds2480bEmulator(EmulatedMaster& wire);
     ~Ds2480bEmulator() override { stop(); }
 
     int chipBaud() const { return m_baud; }
@@ -62,7 +63,6 @@ private:
     std::int64_t pullUpNs() const;
     void startPulse(std::uint8_t reply, std::int64_t& busyNs, std::vector<std::uint8_t>& out);
 
-    OneWireMaster& m_wire;
     std::atomic<int> m_baud{9600};
     bool m_calibrated = false;
     bool m_dataMode = false;

@@ -1,25 +1,41 @@
 #include "emulator/EmulatedMaster.h"
 
-#include <thread>
+#include <algorithm>
 
 namespace qv {
 
-void EmulatedMaster::setRealTimePace(bool on) {
+namespace {
+
+// How far real time may run ahead of the paced traffic and be made up later
+// (a sleep that overslept, an exchange the host was slower at than the
+// wire): a little, or an idle spell would let the next transfer run unpaced.
+constexpr std::int64_t PaceSlackUs = 5'000;
+
+} // namespace
+
+void EmulatedMaster::setRealTimePace(bool on, PaceClock& clock) {
     m_paced = on;
+    m_pace = &clock;
+    m_dueUs = m_restedUs = clock.nowUs();
 }
 
 void EmulatedMaster::exchangeStarted() {
-    // The time the bus lay idle has passed on the wire too.
-    m_bus.catchUp();
+    m_bus.wake();
     m_exchangeBusStartUs = m_bus.timeUs();
-    m_exchangeHostStart = std::chrono::steady_clock::now();
+    if (!m_paced) return;
+    const std::int64_t now = m_pace->nowUs();
+    m_dueUs = std::max(m_dueUs + (now - m_restedUs), now - PaceSlackUs);
 }
 
 void EmulatedMaster::exchangeEnded(bool held) {
     if (held && m_holdUs > 0) m_bus.idle(m_holdUs);
-    if (!m_paced) return;
-    std::this_thread::sleep_until(m_exchangeHostStart +
-                                  std::chrono::microseconds(m_bus.timeUs() - m_exchangeBusStartUs));
+    if (m_paced) {
+        // Sleep only while the traffic is ahead of real time.
+        m_dueUs += m_bus.timeUs() - m_exchangeBusStartUs;
+        if (m_dueUs > m_pace->nowUs()) m_pace->sleepUntilUs(m_dueUs);
+        m_restedUs = m_pace->nowUs();
+    }
+    m_bus.rest();
 }
 
 ResetAnswer EmulatedMaster::reset() {

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "emulator/OneWireBus.h"
+#include "emulator/PaceClock.h"
 #include "platform/ThreadRecord.h"
 #include "platform/tmex/OneWireMaster.h"
-
-#include <chrono>
 
 namespace qv {
 
@@ -21,10 +20,12 @@ public:
     // Slot by slot at once: a fault set for the next block stays with it.
     void writeAhead(std::span<const std::uint8_t> bytes) override;
 
-    // The slowed demo: each exchange returns only once the host has spent,
-    // from the exchange's start, the bus time it modelled, so the program
-    // feels a real adapter's pace (after an idle spell too).
-    void setRealTimePace(bool on);
+    // The slowed demo, and a bus that outside programs should meet at a
+    // wire's pace: the host gets each answer only once real time has caught
+    // up with the bus, counted over the whole traffic (the exchanges' bus
+    // time and the host's time between them), so the traffic as a whole
+    // takes what it takes on a wire, however short the exchanges.
+    void setRealTimePace(bool on, PaceClock& clock = PaceClock::steady());
 
     // Fault: the next block stops after n bytes (an adapter losing its link).
     void cutNextBlockAfter(std::size_t n) { m_cutAfter = static_cast<long>(n); }
@@ -39,9 +40,10 @@ public:
     // The threads the program called this adapter from.
     const ThreadRecord& callThreads() const { return m_threads; }
 
-private:
-    // One exchange, however many slots it makes: paced (and held, unless it
-    // is a search's slot) once, at its end.
+    // One exchange, however many slots it makes: the host's time since the
+    // last one passes on the bus as it starts, and it is paced (and held,
+    // unless it is a search's slot) once, at its end. An adapter's emulator
+    // opens one for each of its turns, so its slots and line time go as one.
     class Exchange {
     public:
         explicit Exchange(EmulatedMaster& m, bool held = true) : m_m(m), m_held(held) {
@@ -57,6 +59,8 @@ private:
         EmulatedMaster& m_m;
         bool m_held;
     };
+
+private:
     void exchangeStarted();
     void exchangeEnded(bool held);
 
@@ -65,9 +69,12 @@ private:
     std::int64_t m_holdUs = 0;
     int m_depth = 0;
     bool m_paced = false;
-    // Where the exchange under way began, on the bus and on the host.
+    PaceClock* m_pace = &PaceClock::steady();
+    // The bus time where the exchange under way began; on the pace clock,
+    // when the traffic so far is due and when the last exchange ended.
     std::int64_t m_exchangeBusStartUs = 0;
-    std::chrono::steady_clock::time_point m_exchangeHostStart;
+    std::int64_t m_dueUs = 0;
+    std::int64_t m_restedUs = 0;
     ThreadRecord m_threads;
 };
 

@@ -14,16 +14,27 @@ void OneWireBus::detach(const OneWireDevice* device) {
     std::erase_if(m_devices, [device](const auto& d) { return d.get() == device; });
 }
 
+void OneWireBus::idleUntil(std::int64_t us) {
+    if (us > m_timeUs) m_timeUs = us;
+}
+
 void OneWireBus::followHost(const Clock& host) {
     m_host = &host;
     m_hostStartMs = host.tickMs();
     m_busStartUs = m_timeUs;
+    m_restedAtMs = m_hostStartMs;
 }
 
-void OneWireBus::catchUp() {
+void OneWireBus::wake() {
     if (!m_host) return;
-    const std::int64_t hostNow = m_busStartUs + (m_host->tickMs() - m_hostStartMs) * 1000;
-    if (hostNow > m_timeUs) m_timeUs = hostNow;
+    const std::int64_t hostMs = m_host->tickMs();
+    const std::int64_t idled = m_timeUs + (hostMs - m_restedAtMs) * 1000;
+    m_timeUs = std::max(idled, m_busStartUs + (hostMs - m_hostStartMs) * 1000);
+    m_restedAtMs = hostMs;
+}
+
+void OneWireBus::rest() {
+    if (m_host) m_restedAtMs = m_host->tickMs();
 }
 
 ResetAnswer OneWireBus::reset() {

@@ -36,16 +36,19 @@ public:
     void setAlarmingPresence(bool on) { m_alarming = on; }
 
     // Modelled bus time since the bus was made; idle() lets time pass with
-    // the bus quiet (a host's wait).
+    // the bus quiet (a host's wait), idleUntil() up to a given bus time.
     // Read by the window's clock while the device thread drives the bus.
     std::int64_t timeUs() const { return m_timeUs.load(std::memory_order_relaxed); }
     void idle(std::int64_t us) { m_timeUs += us; }
-    // A bus beside a host's clock: while the host does nothing on it, time
-    // passes on the wire as well. The next exchange starts from the host's
-    // now (catchUp), never from a bus time the host has long left behind,
-    // so a device's reply delay passes with the exchange's own bus time.
+    void idleUntil(std::int64_t us);
+    // A bus beside a host's clock. The host's time between two exchanges
+    // passes on the wire as well, whether the bus ran ahead of the host (it
+    // answers faster than a wire would) or not, so a device's delay started
+    // on the bus is over once the host has waited it out; and the bus never
+    // falls behind the host. wake() as an exchange starts, rest() as it ends.
     void followHost(const Clock& host);
-    void catchUp();
+    void wake();
+    void rest();
     std::int64_t resetCount() const { return m_resets; }
     std::int64_t slotCount() const { return m_slots; }
 
@@ -58,6 +61,7 @@ private:
     const Clock* m_host = nullptr;
     std::int64_t m_hostStartMs = 0;
     std::int64_t m_busStartUs = 0;
+    std::int64_t m_restedAtMs = 0;
     std::int64_t m_resets = 0;
     std::int64_t m_slots = 0;
 };

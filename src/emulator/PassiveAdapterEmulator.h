@@ -14,16 +14,15 @@ namespace qv {
 //                 a 1, 0xFE when a device held the line low), anything
 //                 else writes 0 and comes back 0x00.
 // Bytes at other rates come back as sent, as a loop without a bus would.
+// A byte takes its ten bits on the line (1.04 ms at 9600 baud, 86.8 us at
+// 115,200), longer than the reset (960 us) or the slot (65 us) it makes.
 class PassiveAdapterEmulator final : public PtyAdapterEmulator {
 public:
-    explicit PassiveAdapterEmulator(OneWireMaster& wire) : m_wire(wire) { start(); }
+    explicit PassiveAdapterEmulator(EmulatedMaster& wire) : PtyAdapterEmulator(wire) { start(); }
     ~PassiveAdapterEmulator() override { stop(); }
 
 protected:
     void byteIn(std::uint8_t byte, const Line& line, std::vector<std::uint8_t>& out) override;
-
-private:
-    OneWireMaster& m_wire;
 };
 
 } // namespace qv

@@ -37,7 +37,7 @@ int baudOf(speed_t s) {
 
 } // namespace
 
-PtyAdapterEmulator::PtyAdapterEmulator() {
+PtyAdapterEmulator::PtyAdapterEmulator(EmulatedMaster& wire) : m_wire(wire) {
     m_ptm = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_ptm < 0) return;
     char name[128] = {};
@@ -89,9 +89,8 @@ PtyAdapterEmulator::Line PtyAdapterEmulator::lineSettings() const {
     return line;
 }
 
-std::int64_t PtyAdapterEmulator::nowNs() const {
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() + m_offsetNs;
+void PtyAdapterEmulator::wireAt(std::int64_t ns) {
+    m_wire.bus().idleUntil((ns + 999) / 1000);
 }
 
 void PtyAdapterEmulator::send(const std::vector<std::uint8_t>& out) {
@@ -118,20 +117,29 @@ void PtyAdapterEmulator::run() {
         if (n <= 0) continue;
         Line line = lineSettings();
         const std::int64_t charNs = characterNs(line.baud);
-        const std::int64_t written = nowNs();
         out.clear();
-        for (ssize_t k = 0; k < n; ++k) {
-            ++m_received;
-            m_lineNs += charNs;
-            line.arrivalNs = std::max(written, m_lineFreeNs) + charNs;
-            m_lineFreeNs = line.arrivalNs;
-            byteIn(buf[static_cast<std::size_t>(k)], line, out);
+        {
+            EmulatedMaster::Exchange turn(m_wire);
+            // Bytes that were already waiting as the last turn ended were
+            // sent with the ones before them, and follow them on the line.
+            const std::int64_t written = m_continued ? m_lineFreeNs : m_wire.bus().timeUs() * 1000;
+            for (ssize_t k = 0; k < n; ++k) {
+                ++m_received;
+                m_lineNs += charNs;
+                line.arrivalNs = std::max(written, m_lineFreeNs) + charNs;
+                m_lineFreeNs = line.arrivalNs;
+                byteIn(buf[static_cast<std::size_t>(k)], line, out);
+            }
+            // The program has the replies no sooner than the line brings
+            // them, and sends what depends on them no sooner either.
+            pollfd more{m_ptm, POLLIN, 0};
+            m_continued = ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN);
+            wireAt(m_continued ? m_lineFreeNs : std::max(m_lineFreeNs, m_repliedNs));
         }
-        // The program sees the replies no sooner than the adapter gives them.
-        if (const std::int64_t now = nowNs(); m_repliedNs > now) m_offsetNs += m_repliedNs - now;
         if (m_silent || out.empty()) continue;
         if (const std::uint8_t mask = m_garbleMask.exchange(0)) out.front() ^= mask;
-        if (const int extra = m_extra.exchange(0); extra > 0) out.insert(out.end(), static_cast<std::size_t>(extra), out.back());
+        if (const int extra = m_extra.exchange(0); extra > 0)
+            out.insert(out.end(), static_cast<std::size_t>(extra), out.back());
         ++m_turns;
         if (const int ms = m_latencyMs; ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         send(out);

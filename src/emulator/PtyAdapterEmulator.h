@@ -1,5 +1,7 @@
 #pragma once
 
+#include "emulator/EmulatedMaster.h"
+
 #include <QString>
 #include <algorithm>
 #include <atomic>
@@ -26,13 +28,17 @@ namespace qv {
 // the program waits for a reply, so a test reads and changes them between
 // its calls without a lock.
 //
-// Time: each byte arrives one character time (ten bits at its rate) after
-// the one before it, or after it was written when the line was idle, on a
-// clock that runs with the host's but jumps ahead whenever the adapter's
-// model says its reply would come later than the host sees it here: a
-// program that waits for a reply can never send its next byte before the
-// real adapter would have answered. An adapter uses these times to model
-// what it can take in (the DS2480B's one-byte buffer).
+// Time runs on the bus behind the adapter: each of our turns (the bytes of
+// one read and the replies to them) is one exchange on it, so the host's
+// time since the last turn passes on the bus first, and a paced bus holds
+// the replies until real time has caught up with them. Each byte arrives
+// one character time (ten bits at its rate, start and stop bits included)
+// after the one before it when the program sent them together (in one
+// write, or more of them already waiting as a turn ends), else after the
+// turn started; the bus runs on until the turn's last byte and its last
+// reply have crossed the line, so the line's time is bus time as on a real
+// adapter. An adapter uses these times to model what it can take in (the
+// DS2480B's one-byte buffer) and when its 1-Wire side works (wireAt()).
 //
 // Latency: a USB-serial converter hands bytes to the host in timed
 // packets (FTDI: every 16 ms by default, 1 ms at low latency), so each
@@ -40,7 +46,7 @@ namespace qv {
 // long. setLatencyMs() holds every reply that long before it is written.
 class PtyAdapterEmulator {
 public:
-    PtyAdapterEmulator();
+    explicit PtyAdapterEmulator(EmulatedMaster& wire);
     virtual ~PtyAdapterEmulator();
     PtyAdapterEmulator(const PtyAdapterEmulator&) = delete;
     PtyAdapterEmulator& operator=(const PtyAdapterEmulator&) = delete;
@@ -72,9 +78,9 @@ public:
 protected:
     // How one byte came over the line.
     struct Line {
-        int baud = 0;             // the rate the program's end sent it at
-        bool spaceParity = false; // sent with a parity bit of 0 (8S1)
-        std::int64_t arrivalNs = 0;
+        int baud = 0;               // the rate the program's end sent it at
+        bool spaceParity = false;   // sent with a parity bit of 0 (8S1)
+        std::int64_t arrivalNs = 0; // bus time when its stop bit is in
     };
     // Starts the thread; the subclass calls it once it is fully made.
     void start();
@@ -82,7 +88,11 @@ protected:
     void stop();
     // One byte from the program; replies go to `out`.
     virtual void byteIn(std::uint8_t byte, const Line& line, std::vector<std::uint8_t>& out) = 0;
-    // The model's time at which the replies given so far have reached the program.
+    EmulatedMaster& wire() { return m_wire; }
+    // The 1-Wire side starts on something at bus time `ns` (the bus lies
+    // quiet until then, when that is later than now).
+    void wireAt(std::int64_t ns);
+    // The bus time at which the replies given so far have reached the program.
     void repliedAt(std::int64_t ns) { m_repliedNs = std::max(m_repliedNs, ns); }
     // Ten bits at `baud`, in nanoseconds (0 for an unknown rate).
     static std::int64_t characterNs(int baud) { return baud > 0 ? 10'000'000'000LL / baud : 0; }
@@ -90,9 +100,9 @@ protected:
 private:
     void run();
     Line lineSettings() const;
-    std::int64_t nowNs() const;
     void send(const std::vector<std::uint8_t>& out);
 
+    EmulatedMaster& m_wire;
     int m_ptm = -1;
     int m_keeper = -1;
     QString m_path;
@@ -104,8 +114,8 @@ private:
     std::atomic<int> m_pieces{0};
     std::atomic<int> m_latencyMs{0};
     std::atomic<std::int64_t> m_turns{0};
-    std::int64_t m_offsetNs = 0;
     std::int64_t m_lineFreeNs = 0;
+    bool m_continued = false;
     std::int64_t m_repliedNs = 0;
     std::atomic<std::int64_t> m_received{0};
     std::atomic<std::int64_t> m_sent{0};
