@@ -23,7 +23,7 @@ struct HandClock {
 };
 
 // The serial adapter of that kind on a pseudo-terminal, in front of `wire`.
-std::unique_ptr<PtyAdapterEmulator> serialChip(SerialPorts::Kind kind, OneWireMaster& wire) {
+std::unique_ptr<PtyAdapterEmulator> serialChip(SerialPorts::Kind kind, EmulatedMaster& wire) {
     if (kind == SerialPorts::Kind::Ds2480b) return std::make_unique<Ds2480bEmulator>(wire);
     return std::make_unique<PassiveAdapterEmulator>(wire);
 }
