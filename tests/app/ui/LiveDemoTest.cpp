@@ -11,13 +11,12 @@
 #include "register/ui/Lista_frm.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <thread>
 
 namespace qv::test {
 namespace {
@@ -51,15 +50,17 @@ protected:
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
     }
 
-    // Lets the program run on its own until `done`, at most `limitMs`.
+    // Lets the program run on its own until `done`, at most `limitMs`. Events
+    // are processed here rather than in an event loop of the test's: a test
+    // before may have ended the application's loop (a program that ended),
+    // after which no new loop would run.
     bool runUntil(const std::function<bool()>& done, int limitMs) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
             if (t.elapsed() > limitMs) return false;
-            QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
