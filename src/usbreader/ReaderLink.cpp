@@ -42,7 +42,11 @@ void ReaderLink::runAfterRead() {
 
 void ReaderLink::tell(const QString& text) {
     afterRead([this, text] {
+        // A reader gone before the box shows gets the unplug's cable message alone.
+        if (!m.flags.HidReaderPresent) return;
+        m_readerMessage = text;
         m.dialogs.message(text, MsgIcon::Exclamation, MsgButtons::Ok, m.programTitle);
+        m_readerMessage.clear();
     });
 }
 
@@ -137,6 +141,9 @@ void ReaderLink::OnUnplugged(HidHandle pHandle) {
     m_handle = 0;
     m.state.Ack_Pending = false;
     m.state.Read_Offered = false;
+    // A box about this reader (read again, it is not working) no longer
+    // holds: the cable message that follows says what does.
+    if (!m_readerMessage.isEmpty()) m.dialogs.closeMessage(m_readerMessage);
     if (m_blockTotal > 0) {
         giveUp();
     } else {

@@ -153,7 +153,8 @@ private:
     // now are handled, while later reports go on being read.
     void afterRead(std::function<void()> step);
     void runAfterRead();
-    // A message for the user, shown as a step after reading.
+    // A message about the present reader, shown as a step after reading
+    // while the reader is still there, and closed if it goes meanwhile.
     void tell(const QString& text);
     void disconnectNotifications();
 
@@ -184,6 +185,7 @@ private:
     std::vector<QMetaObject::Connection> m_connections; // the library's notifications
     bool m_reading = false;                             // OnRead is taking reports
     QString m_cableMessage;                             // the cable message open now
+    QString m_readerMessage;                            // a message about the present reader, open now
     bool m_cableMessageDue = false;                     // the reader went missing since the last one
     std::deque<std::function<void()>> m_after; // steps for after reading
     bool m_inAfter = false;                     // one of them runs (it may open a box)

@@ -147,5 +147,23 @@ TEST_F(Hidraw, UnplugIsSeenByTheEnumeration) {
     EXPECT_EQ(view.errorTimerMs, 500);
 }
 
+// The reader unplugged while a download through the node waits for its next
+// block: the download ends and no message asks to read again from a reader
+// that is gone; the cable message's timer is armed for it.
+TEST_F(Hidraw, AReaderUnpluggedDuringADownloadGetsNoReadAgainMessage) {
+    startWith("Quorivan Reader");
+    ASSERT_TRUE(flags.HidReaderPresent);
+    dialogs.autoOk(true);
+    reader->faults.stallAfterBlocks = 3;
+    ASSERT_EQ(link.HID_Send_Command(0x0F, 0), ReaderLink::SendResult::Sent);
+    ASSERT_TRUE(waitFor([&] { return link.DownloadRunning() && device->writes() >= 4; }));
+    device->unplug();
+    ASSERT_TRUE(waitFor([&] { return !flags.HidReaderPresent; }, 3000));
+    waitFor([] { return false; }, 200); // what the unplug leaves for after reading
+    EXPECT_FALSE(link.DownloadRunning());
+    EXPECT_EQ(view.errorTimerMs, 500);
+    EXPECT_TRUE(dialogs.calls().empty()) << dialogs.calls()[0].text.toStdString();
+}
+
 } // namespace
 } // namespace qv::test

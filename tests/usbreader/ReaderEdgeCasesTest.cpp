@@ -304,6 +304,41 @@ TEST(ReaderCableMessage, NoneAtAStartWithADataFile) {
     EXPECT_EQ(dialogs.calls().size(), 1U);
 }
 
+// A failed download's message asks to read again on the reader: when the
+// reader goes, a box still open is closed, and one not shown yet never is;
+// the unplug's cable message says what holds.
+TEST_F(ReaderLinkFixture, TheReadAgainMessageGoesWithTheReader) {
+    const Memory_Image collector = collectorImage(100);
+    // Open when the reader is pulled out.
+    HidHandle h = plugReader(readerWith(collector, 8));
+    start();
+    reader->faults.badBlock = 6;
+    reader->faults.badTimes = 100;
+    dialogs.autoOk(false);
+    dialogs.answer(MsgResult::Ok);
+    dialogs.whileNextOpen([&] { hid.unplug(h); });
+    read();
+    ASSERT_EQ(messagesWith(kDownloadFailed), 1U);
+    dialogs.autoOk(true);
+    EXPECT_EQ(dialogs.closedMessages(), std::vector<QString>{QStringLiteral("#763")});
+    EXPECT_EQ(view.errorTimerMs, 500) << "the cable message follows";
+
+    // Pulled out after the reader's abort, before the box showed.
+    h = plugReader(readerWith(collector, 8));
+    ASSERT_TRUE(flags.HidReaderPresent);
+    reader->faults.stallAfterBlocks = 3;
+    ASSERT_EQ(link.HID_Send_Command(reader::Cmd_Read_Memory, 0), ReaderLink::SendResult::Sent);
+    pump();
+    ASSERT_TRUE(link.DownloadRunning());
+    reader->abortDownload();
+    hid.pump(); // the abort is read; its message waits for after reading
+    hid.unplug(h);
+    pump();
+    EXPECT_FALSE(link.DownloadRunning());
+    EXPECT_EQ(messagesWith(kDownloadFailed), 1U) << "only the first reader's";
+    EXPECT_EQ(dialogs.closedMessages().size(), 1U);
+}
+
 TEST_F(ReaderLinkFixture, DisconnectStopsTheNotifications) {
     plugReader(std::make_shared<EmulatedReader>());
     start();

@@ -327,7 +327,9 @@ TEST_P(ReaderDownloadFaults, EndInAClearStateAndAGoodDownloadFollows) {
         EXPECT_TRUE(flags.Image_Loaded);
         EXPECT_EQ(view.reads, 1);
     } else {
-        EXPECT_EQ(messagesWith(kDownloadFailed), 1U);
+        // Asked to read again only where there is a reader to read from; a
+        // reader that dropped off gets the cable message alone.
+        EXPECT_EQ(messagesWith(kDownloadFailed), c.readerStaysHere ? 1U : 0U);
         EXPECT_FALSE(flags.Image_Loaded) << "never a half image shown as read";
         EXPECT_EQ(view.loads, 0);
         EXPECT_EQ(view.reads, 0);

@@ -10,6 +10,7 @@
 #include "platform/DeviceJobs.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "service/ServiceWindowLink.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace qv {
 
@@ -160,15 +162,25 @@ bool MainCollectorView::isUnloaded() const {
 void MainCollectorView::keepWindowWidths() {
     m_jobs.onWindow([&] {
         Main_frm& f = m_form;
-        // A maximised window comes back to its widest normal size, the
-        // screen's height; a normal one never grows wider than its limit.
+        // A maximised window comes back to its widest normal size and the
+        // screen's height less 100 twips, both with its frame and inside the
+        // screen's available area (beside a task bar, not under it), where
+        // the maximised one was; a normal one never grows wider than its limit.
         const auto keep = [&f](QWidget* w, int maxTwips) {
             const int frameW = w->frameGeometry().width() - w->width();
             if (w->isMaximized()) {
+                const QSize frame = w->frameGeometry().size() - w->size();
+                const QPoint at = w->frameGeometry().topLeft();
                 w->showNormal();
-                const QScreen* s = w->screen();
-                const int h = s ? s->availableGeometry().height() - f.px(100) : w->height();
-                w->resize(f.px(maxTwips) - frameW, h);
+                if (const QScreen* s = w->screen()) {
+                    const QRect avail = s->availableGeometry();
+                    const QSize outer(std::min(f.px(maxTwips), avail.width()), avail.height() - f.px(100));
+                    w->move(at);
+                    w->resize((outer - frame).expandedTo(w->minimumSize()));
+                }
+                // The frame of a normal window can differ from a maximised
+                // one's: fitted again once the window manager has framed it.
+                KeepOnScreen::fitWhenFramed(*w);
             }
             if (!w->isMinimized() && w->frameGeometry().width() > f.px(maxTwips))
                 w->resize(f.px(maxTwips) - frameW, w->height());

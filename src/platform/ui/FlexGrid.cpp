@@ -264,7 +264,10 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // In the tab order as a control of its own: Tab and Shift+Tab go on to
+    // the next control, the arrow and page keys move in the grid.
     setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);
     setModel(m_model);
     const int rowPx = std::max(fontMetrics().height() + 6, 18);
     verticalHeader()->setDefaultSectionSize(rowPx);
@@ -831,9 +834,17 @@ void FlexGrid::userExtend(int row, int col) {
     if (row == m_rowSel && col == m_colSel) return;
     m_rowSel = row;
     m_colSel = col;
-    if (row > 0) scrollTo(m_model->index(row - 1, col));
+    scrollToCell(row, col);
     viewport()->update();
     emit SelChange();
+}
+
+void FlexGrid::scrollToCell(int row, int col) {
+    if (row < 1) return;
+    // The program keeps the current column on a hidden one at times; the
+    // row still comes into sight, in the columns shown now.
+    if (isColumnHidden(col)) col = LeftCol();
+    scrollTo(m_model->index(row - 1, col));
 }
 
 void FlexGrid::mousePressEvent(QMouseEvent* e) {
@@ -873,6 +884,9 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
     const bool extend = e->modifiers() & Qt::ShiftModifier;
     int r = extend ? m_rowSel : m_row;
     int c = extend ? m_colSel : m_col;
+    // The keys move a cell the user can see: from a hidden current column
+    // (the program parks it on one) they start in the first column shown.
+    if (isColumnHidden(c)) c = LeftCol();
     const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
     switch (e->key()) {
     case Qt::Key_Up:
@@ -910,7 +924,7 @@ void FlexGrid::keyPressEvent(QKeyEvent* e) {
     }
     r = std::max(r, 1);
     userPress(r, c, extend);
-    scrollTo(m_model->index(r - 1, c));
+    scrollToCell(r, c);
 }
 
 void FlexGrid::changeEvent(QEvent* e) {
@@ -922,6 +936,26 @@ void FlexGrid::changeEvent(QEvent* e) {
         for (int c = 0; c < m_cols; ++c)
             applyColumnWidth(c);
     }
+}
+
+void FlexGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void FlexGrid::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
+void FlexGrid::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (!hasFocus()) return;
+    // The grid that has the keyboard shows it around its rows, also while
+    // its current cell is a heading or scrolled out of sight.
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* e) {

@@ -167,11 +167,17 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class FlexGridDelegate;
     friend class FlexGridHeader;
+
+    // Brings a data row into sight (the column too, when it is shown).
+    void scrollToCell(int row, int col);
 
     struct Cell {
         QString text;

@@ -32,17 +32,21 @@ void KeepOnScreen::fit(QWidget& window) {
     if (to != window.frameGeometry().topLeft()) window.move(to);
 }
 
+void KeepOnScreen::fitWhenFramed(QWidget& window) {
+    QPointer<QWidget> w(&window);
+    const auto fitLater = [w] {
+        if (w) fit(*w);
+    };
+    fit(window);
+    QTimer::singleShot(0, &window, fitLater);
+    QTimer::singleShot(kFramedAfterMs, &window, fitLater);
+}
+
 bool KeepOnScreen::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Show && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
-        if (w->isWindow() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
-            QPointer<QWidget> window(w);
-            const auto fitLater = [window] {
-                if (window) fit(*window);
-            };
-            QTimer::singleShot(0, this, fitLater);
-            QTimer::singleShot(kFramedAfterMs, this, fitLater);
-        }
+        if (w->isWindow() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            fitWhenFramed(*w);
     }
     return QObject::eventFilter(watched, e);
 }

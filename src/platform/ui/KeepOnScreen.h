@@ -18,6 +18,10 @@ public:
 
     // Moves (and if need be shrinks) `window` into its screen's available area.
     static void fit(QWidget& window);
+    // fit() now, and again once the window manager has framed the window
+    // anew (a window just shown, or just back from maximised, whose frame
+    // is not known yet).
+    static void fitWhenFramed(QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace qv {
@@ -70,6 +73,43 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// A title is never cut in the window manager's title bar: a box is as wide
+// as its title in the bar's bold font and the bar's icon and buttons beside
+// it, as the system's own message boxes widen for their caption.
+constexpr int kTitleBarControls = 120; // icon, three buttons and their spacing
+
+int titleWidth(const QString& title) {
+    QFont f = QApplication::font("QMdiSubWindowTitleBar");
+    f.setBold(true);
+    return QFontMetrics(f).horizontalAdvance(title) + kTitleBarControls;
+}
+
+void roomForTitle(QMessageBox& box) {
+    // A message box sizes itself to its layout when shown: the room goes in
+    // as a row of its own.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(
+            new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+            grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A text box of Qt's with the title given room, as getText() would show it.
+std::optional<QString> askText(QWidget* owner, const QString& title, const QString& prompt,
+                               QLineEdit::EchoMode echo, const QString& defaultText) {
+    QInputDialog dlg(owner);
+    dlg.setWindowTitle(title);
+    dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(echo);
+    dlg.setTextValue(defaultText);
+    // Its layout (made by the size hint) holds its size to what it needs:
+    // the room goes into the layout too.
+    (void)dlg.sizeHint();
+    if (QLayout* layout = dlg.layout())
+        layout->addItem(new QSpacerItem(titleWidth(title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue();
+}
+
 } // namespace
 
 MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons buttons, const QString& title) {
@@ -81,6 +121,7 @@ MsgResult QtDialogs::message(const QString& text, MsgIcon icon, MsgButtons butto
     QMessageBox box(boxIcon(icon), title.isEmpty() ? QApplication::applicationName() : title, shown,
                     standardButtons(buttons), owner.get());
     if (buttons == MsgButtons::YesNoDefaultNo) box.setDefaultButton(QMessageBox::No);
+    roomForTitle(box);
     m_open.emplace_back(&box, text);
     const int pressed = box.exec();
     std::erase_if(m_open, [&box](const auto& open) { return open.first == &box || open.first.isNull(); });
@@ -93,22 +134,16 @@ void QtDialogs::closeMessage(const QString& text) {
 }
 
 std::optional<QString> QtDialogs::input(const QString& prompt, const QString& title, const QString& defaultText) {
-    bool ok = false;
     const Owner owner(m_parent);
-    QString s = QInputDialog::getText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title, prompt,
-                                      QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return s;
+    return askText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title, prompt,
+                   QLineEdit::Normal, defaultText);
 }
 
 std::optional<QString> QtDialogs::secretInput(const QString& prompt, const QString& title,
                                              const QString& defaultText) {
-    bool ok = false;
     const Owner owner(m_parent);
-    QString s = QInputDialog::getText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title,
-                                      prompt, QLineEdit::Password, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return s;
+    return askText(owner.get(), title.isEmpty() ? QApplication::applicationName() : title, prompt,
+                   QLineEdit::Password, defaultText);
 }
 
 std::optional<QString> QtDialogs::openFile(const QString& title, const QString& filter, const QString& startName) {

@@ -341,7 +341,7 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_EQ(w->Gauge1->value(), 0);
     EXPECT_EQ(w->ExitButton->text(), "Exit") << "a new round, nothing shown as read";
     EXPECT_FALSE(w->Command2->isEnabled()) << "no reader to read from";
-    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_EQ(messagesWith(763), 0U) << "no reader to read again from: the cable message says it";
     EXPECT_TRUE(w->HID_Error_Timer->isActive());
     EXPECT_EQ(w->HID_Error_Timer->interval(), 500) << "the cable message comes soon";
 
@@ -355,7 +355,7 @@ TEST_F(ReaderProgramTest, AnUnplugMidDownloadEndsClearlyAndTheNextReaderReads) {
     EXPECT_TRUE(app->flags().Image_Loaded);
     EXPECT_EQ(g->Rows(), 230);
     EXPECT_EQ(w->Command9->text(), "Ready!");
-    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_EQ(messagesWith(763), 0U);
 }
 
 TEST_F(ReaderProgramTest, AFailedDownloadOffersTheReadButtonAgainThroughThePollingTicks) {
@@ -535,13 +535,13 @@ TEST_F(ReaderClocks, GoOnWithAHeaderShownAfterTheHandOver) {
 }
 
 // The reader unplugged during a download and plugged back: the cable
-// message, open over the failed download's, closes when the reader is back.
+// message, the only one the unplug brings, closes when the reader is back.
 TEST_F(ReaderProgramTest, TheCableMessageClosesWhenTheReaderIsBack) {
     connectReader();
     reader->faults.unplugAfterBlocks = 6;
     headerThenRead(*reader);
     ASSERT_FALSE(app->flags().HidReaderPresent);
-    EXPECT_EQ(messagesWith(763), 1U);
+    EXPECT_EQ(messagesWith(763), 0U);
     auto back = std::make_shared<EmulatedReader>();
     back->setCollector(sampleNightRound(), samplePages);
     dialogs.autoOk(false);

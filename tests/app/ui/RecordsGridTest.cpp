@@ -12,7 +12,9 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTimer>
 #include <map>
@@ -264,6 +266,61 @@ TEST_F(RecordsGridFixture, EveryHeaderSortsWholeRowsAndMarksItsColumn) {
     headerDoubleClick(0);
     for (int r = 1; r < g->Rows(); ++r)
         ASSERT_EQ(cell(r, 0), QString::number(r));
+}
+
+// A keyboard user reaches the records with Tab, sees that the grid has the
+// keyboard, moves through the rows with the keys, and leaves with Tab.
+TEST_F(RecordsGridFixture, TabReachesTheGridWhoseKeysMoveThroughTheRecords) {
+    readSample();
+    w->show();
+    w->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), w);
+    const auto key = [](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(at, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : at, &release);
+        QApplication::processEvents();
+    };
+    const auto focusName = [] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName().toStdString() : std::string("none");
+    };
+    w->Text1->setFocus(Qt::TabFocusReason);
+    const QImage before = g->viewport()->grab().toImage();
+    std::string passed;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != g; ++i) {
+        passed += focusName() + " ";
+        key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), g) << "Tab went through " << passed;
+    EXPECT_NE(g->viewport()->grab().toImage(), before) << "nothing shows the grid has the keyboard";
+
+    const auto inSight = [this](int row) {
+        const int y = g->rowViewportPosition(row - 1);
+        return y >= 0 && y + g->rowHeight(row - 1) <= g->viewport()->height();
+    };
+    key(Qt::Key_Home);
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_TRUE(inSight(1)) << "the first record is in sight";
+    EXPECT_FALSE(g->isColumnHidden(g->Col())) << "the current cell is one the user sees";
+    key(Qt::Key_Down);
+    EXPECT_EQ(g->Row(), 2);
+    key(Qt::Key_End);
+    const int last = g->Rows() - 1;
+    EXPECT_EQ(g->Row(), last);
+    EXPECT_TRUE(inSight(last)) << "the last record is in sight";
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(g->RowSel(), last - 1) << "Shift and an arrow select";
+
+    key(Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), g) << "Tab stays in the grid";
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), g) << "Shift+Tab comes back to " << focusName();
 }
 
 TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {

@@ -1,6 +1,9 @@
 #include "platform/ui/QtDialogs.h"
 
+#include "core/LanguageTable.h"
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -121,6 +124,54 @@ TEST(QtDialogs, ABoxBelongsOverTheWindowThatAskedAndLeavesItInFront) {
     BoxWatcher w;
     dialogs.message("from a timer", MsgIcon::Information, MsgButtons::Ok, "t");
     EXPECT_EQ(w.parentSeen, &main);
+}
+
+// Measures the next modal box once it is shown, and closes it.
+struct BoxWidth {
+    int width = 0;
+    QTimer timer;
+    BoxWidth() {
+        timer.setInterval(2);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            timer.stop();
+            width = box->width();
+            box->reject();
+        });
+        timer.start();
+    }
+};
+
+// Every title the program's boxes carry, in each of the five languages, is
+// whole in the window manager's title bar: the box is as wide as the title
+// in the bar's bold font and the bar's icon and buttons beside it.
+TEST(QtDialogs, EveryTitleHasRoomInItsBoxInEveryLanguage) {
+    // The language table's texts that the boxes take as titles (deletion,
+    // print range, errors, register, service editors), and the titles that
+    // are the same in every language.
+    const int ids[] = {135, 164, 165, 167, 305, 411, 605, 619, 621, 623, 625, 627, 629, 633};
+    QStringList titles = {QStringLiteral("VQ-21/TV"),        QStringLiteral("Vq_21TV"),
+                          QStringLiteral("Lajstrom hiba !"), QStringLiteral("Lajstrom Konvertálás"),
+                          QStringLiteral("Figyelmeztetés"),  QStringLiteral("Quorivan Reader reProgramming")};
+    const LanguageTable& table = LanguageTable::builtIn();
+    for (int lang = 0; lang < LanguageTable::kLanguages; ++lang)
+        for (int id : ids)
+            titles << table.text(id, lang * LanguageTable::kBaseStep);
+    titles.removeDuplicates();
+    QFont bar = QApplication::font("QMdiSubWindowTitleBar");
+    bar.setBold(true);
+    constexpr int kBarControls = 100; // the bar's icon and its buttons
+    QtDialogs dialogs;
+    for (const QString& title : titles) {
+        const int need = QFontMetrics(bar).horizontalAdvance(title) + kBarControls;
+        BoxWidth question;
+        dialogs.message(QStringLiteral("?"), MsgIcon::Question, MsgButtons::YesNoDefaultNo, title);
+        EXPECT_GE(question.width, need) << "message box: " << title.toStdString();
+        BoxWidth text;
+        dialogs.input(QStringLiteral("?"), title, QString());
+        EXPECT_GE(text.width, need) << "text box: " << title.toStdString() << " " << text.width;
+    }
 }
 
 } // namespace
