@@ -11,20 +11,24 @@
 #include "emulator/EmulatedHidLibrary.h"
 #include "emulator/EmulatedReader.h"
 #include "service/SettingsPages.h"
+#include "register/ui/Lista_frm.h"
 #include "service/ui/About_frm.h"
 #include "service/ui/Service_frm.h"
 #include "usbreader/ReaderFrame.h"
 #include "usbreader/ReaderLink.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <thread>
 
 namespace qv::test {
 namespace {
@@ -66,19 +70,22 @@ protected:
         QCoreApplication::sendEvent(box, &e);
     }
 
-    // Real time passes with the event loop running.
-    static void pause(int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    // Real time passes with the program's events running. They are processed
+    // here rather than in an event loop of the test's: a test before may have
+    // ended the application's loop (a program that ended), after which a new
+    // loop would return at once.
     static bool waitUntil(const std::function<bool()>& done, int limitMs) {
-        const QDeadlineTimer deadline(limitMs);
+        QElapsedTimer t;
+        t.start();
         while (!done()) {
-            if (deadline.hasExpired()) return false;
-            pause(10);
+            if (t.elapsed() > limitMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    static void pause(int ms) {
+        waitUntil([] { return false; }, ms);
     }
 
     // The emulated reader, on the HID thread: looked at only through call().
@@ -91,6 +98,13 @@ protected:
             if (EmulatedReader* d = lib ? lib->device(1) : nullptr) r = f(*d);
         });
         return r;
+    }
+    // The emulated reader, as the user's hand reaches it.
+    void touchReader(const std::function<void(EmulatedReader&)>& touch) {
+        onReader([&](EmulatedReader& d) {
+            touch(d);
+            return true;
+        });
     }
     std::size_t readerGot(std::uint8_t cmd) {
         return onReader([cmd](EmulatedReader& d) {
@@ -136,6 +150,24 @@ protected:
     }
 
     std::string messages() const { return dialogs.transcript(); }
+
+    // A window maximised by the user comes back within the polling tick to
+    // its widest normal size, its frame inside the screen's available area.
+    void expectBackInside(QWidget& window, int widthTwips, const char* what) {
+        SCOPED_TRACE(what);
+        const QRect avail = window.screen()->availableGeometry();
+        window.showMaximized();
+        ASSERT_TRUE(waitUntil([&] { return !window.isMaximized(); }, 2000)) << "still maximised";
+        pause(300); // the frame settles
+        const QRect outer = window.frameGeometry();
+        EXPECT_TRUE(avail.contains(outer))
+            << "frame " << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height()
+            << " in " << avail.width() << "x" << avail.height();
+        // Never narrower than the window's own least width.
+        const int least = window.minimumWidth() + outer.width() - window.width();
+        EXPECT_EQ(outer.width(), std::min(std::max(w()->px(widthTwips), least), avail.width()));
+        EXPECT_EQ(outer.height(), avail.height() - w()->px(100)) << "the screen's height less 100 twips";
+    }
 };
 
 // After a download through the reader the computer's clock and the
@@ -233,6 +265,40 @@ TEST_F(DemoLive, AMissingReaderToldOnceIsNotToldAgainAfterALanguageChange) {
     changeLanguage(4);
     lookForTheReader();
     EXPECT_EQ(dialogs.calls().size(), 1U) << messages();
+}
+
+TEST_F(DemoLive, AMaximisedWindowComesBackWholeOnTheScreen) {
+    start(QStringLiteral("--emulated"), {QStringLiteral("--emulated")});
+    pause(200);
+    expectBackInside(*w(), 12100, "main window");
+    // The grid's scroll bars are inside the window, so inside the screen.
+    const QRect grid(w()->Tabla->mapTo(w(), QPoint(0, 0)), w()->Tabla->size());
+    EXPECT_TRUE(w()->rect().contains(grid));
+
+    // The register list, kept the same way while it is open.
+    w()->menuLista->trigger();
+    QWidget& list = app->registerWindows()->lista();
+    ASSERT_TRUE(list.isVisible());
+    expectBackInside(list, 11000, "register list");
+    EXPECT_TRUE(dialogs.calls().empty()) << messages();
+}
+
+// The reader pulled out in the middle of a download and left out: the
+// download ends, and the only message is the one that fits, the cable's.
+TEST_F(DemoLive, AReaderPulledOutDuringADownloadBringsTheCableMessageAlone) {
+    start(QStringLiteral("--emulated"), {QStringLiteral("--emulated")});
+    ASSERT_TRUE(waitUntil([this] { return collectorShown(); }, 15'000)) << "the reader's collector";
+    touchReader([](EmulatedReader& r) { r.faults.unplugAfterBlocks = 6; });
+    w()->Command2->click();
+    ASSERT_TRUE(waitUntil([this] { return !app->flags().HidReaderPresent; }, 15'000)) << "the reader went";
+    ASSERT_TRUE(waitUntil([this] { return !dialogs.calls().empty(); }, 5'000)) << "no message at all";
+    pause(1500); // anything else that would come
+    ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
+    EXPECT_EQ(dialogs.calls()[0].text, app->adapterLabel() + app->text(706));
+    EXPECT_FALSE(app->state().Download_Running);
+    EXPECT_FALSE(app->flags().Image_Loaded);
+    EXPECT_FALSE(w()->Command2->isEnabled()) << "no reader to read from";
+    EXPECT_EQ(w()->Gauge1->value(), 0);
 }
 
 } // namespace
