@@ -176,6 +176,8 @@ private:
     QFrame* buildVq21();
     QFrame* buildVq16();
     void wireControls();
+    // A close asked for while a button's steps ran comes once they are done.
+    void closeIfAsked();
     // What the layout procedure goes by: the module values, or the start's.
     struct LayoutBy {
         bool newFormat = false;
@@ -198,6 +200,7 @@ private:
     Context m;
     std::unique_ptr<ServiceActions> m_actions;
     bool m_unloading = false;
+    bool m_closeAsked = false;
 };
 
 } // namespace qv

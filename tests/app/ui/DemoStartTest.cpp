@@ -5,6 +5,7 @@
 // tick at their own intervals on a modelled clock, each tick given by the
 // test at its time, so ticks and device reports come in the order a user's
 // program meets them, and the run takes no real time.
+#include "DemoHome.h"
 #include "OneWireRoadFixture.h"
 #include "support/FileBytes.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimerEvent>
@@ -66,29 +66,8 @@ protected:
     }
 
     // run.sh's set-up of the demo ("" or "--emulated") on the test's program
-    // folder; the per-user settings are where it points the program, taken
-    // as Qt takes XDG_CONFIG_HOME. Its configuration folder.
-    QString demoHome(const QString& mode) {
-        QProcess sh;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-        env.remove(QStringLiteral("QUORIVANTEL_HOME"));
-        sh.setProcessEnvironment(env);
-        sh.start(QStringLiteral("bash"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral(R"(. "$0/tools/demo-home.sh" && demo_home "$1" $2 &&)"
-                                 R"( printf '%s\n%s\n' "$QUORIVANTEL_HOME" "$XDG_CONFIG_HOME")"),
-                  QStringLiteral(QV_SOURCE_DIR), folder.path(), mode});
-        EXPECT_TRUE(sh.waitForFinished(10'000));
-        EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
-        const QStringList out = QString::fromUtf8(sh.readAllStandardOutput()).split(u'\n');
-        EXPECT_GE(out.size(), 2);
-        if (out.size() < 2) return {};
-        EXPECT_EQ(out[0], folder.path()) << "the program folder";
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, out[1]);
-        return out[1];
-    }
+    // folder. Its configuration folder.
+    QString demoHome(const QString& mode) { return test::demoHome(folder, home, mode); }
 
     // main() with `arguments` after the program's name.
     void start(QStringList arguments) {
