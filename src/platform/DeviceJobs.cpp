@@ -134,9 +134,9 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     // Another press's procedure is under way below on the window's stack, or
     // a job waits for the window call this press came in through: neither
     // can be waited for from here. The same control again is that press.
+    if (!jobs->onWindowThread()) return; // presses come on the window thread only
     const bool samePress = jobs->m_pressControl != nullptr && jobs->m_pressControl == control;
-    if (!jobs->onWindowThread() || jobs->pressUnderWay() || jobs->m_procedureWaits > 0 ||
-        jobs->m_inWindowCall > 0) {
+    if (jobs->pressUnderWay() || jobs->m_procedureWaits > 0 || jobs->m_inWindowCall > 0) {
         if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();
         return;
     }

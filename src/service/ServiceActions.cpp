@@ -57,7 +57,7 @@ enum class Button {
     Deletion
 };
 const void* pressed(Button b) {
-    static const char keys[9] = {};
+    static const char keys[static_cast<int>(Button::Deletion) + 1] = {};
     return &keys[static_cast<int>(b)];
 }
 
