@@ -663,6 +663,22 @@ struct LogDeletion : ServiceRoad {
                 if (b != v) return false;
         return true;
     }
+    // A polling tick that holds the device thread until released, at the
+    // latest when the test ends.
+    struct HeldTick {
+        DeviceJobs& jobs;
+        std::atomic<bool> release{false};
+        explicit HeldTick(DeviceJobs& j) : jobs(j) {
+            EXPECT_TRUE(jobs.startTick([this] {
+                while (!release.load())
+                    jobs.waitMs(1);
+            }));
+        }
+        ~HeldTick() {
+            release = true;
+            jobs.waitIdle();
+        }
+    };
     // The count with its marker bits and check byte.
     int recordCount() {
         const auto& m = vq.clock->bytes();
@@ -723,15 +739,11 @@ TEST_F(LogDeletion, APressWaitsForTheTickUnderWayAndAnotherPressMeanwhileIsTold)
     ASSERT_NE(limitBefore, 0);
 
     // A tick holds the thread until the window's events have run.
-    std::atomic<bool> release{false};
-    ASSERT_TRUE(app->jobs().startTick([&] {
-        while (!release.load())
-            app->jobs().waitMs(1);
-    }));
+    HeldTick tick(app->jobs());
     bool windowRanMeanwhile = false;
     QTimer::singleShot(0, w, [&] {
         windowRanMeanwhile = app->jobs().busy();
-        release = true;
+        tick.release = true;
     });
     sw().Option4->setChecked(true);
     sw().Command4->click();
@@ -766,17 +778,13 @@ TEST_F(LogDeletion, TheCloseBoxDuringAPressClosesTheWindowOnceItIsDone) {
     auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
     ASSERT_NE(limit(), 0);
     ASSERT_TRUE(w->menuService->isEnabled());
-    std::atomic<bool> release{false};
-    ASSERT_TRUE(app->jobs().startTick([&] {
-        while (!release.load())
-            app->jobs().waitMs(1);
-    }));
+    HeldTick tick(app->jobs());
     QPointer<Service_frm> s = &sw();
     s->showModeless();
     QTimer::singleShot(0, w, [&] {
         s->close();
         EXPECT_TRUE(s->isVisible()) << "not under the press";
-        release = true;
+        tick.release = true;
     });
     s->Option4->setChecked(true);
     s->Command4->click();
