@@ -58,7 +58,8 @@ bool OneWirePolling::runTick(const std::function<void()>& body) {
 }
 
 void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> done) {
-    if (m_timerHeld > 0 || !enterTick()) return;
+    // A user's press holds the ticks until its procedure is done.
+    if (m_timerHeld > 0 || m.jobs.pressUnderWay() || !enterTick()) return;
     if (m.flags.Image_Loaded || m.flags.PortType > 6) {
         runTick([this, newCollector] { newCollector ? newTick() : tmTick(); });
         if (done) done();
@@ -66,7 +67,7 @@ void OneWirePolling::startTimerTick(bool newCollector, std::function<void()> don
     }
     m_inTick = true;
     auto body = [this, newCollector] { newCollector ? newTick() : tmTick(); };
-    if (!m.jobs.start(body, m.window, [this, done = std::move(done)] {
+    if (!m.jobs.startTick(body, m.window, [this, done = std::move(done)] {
             m_inTick = false;
             if (done) done();
         }))

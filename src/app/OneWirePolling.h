@@ -88,7 +88,7 @@ public:
     void TMTimer_Timer();
     void New_TMTimer_Timer();
     // A tick from its timer: started as a job, `done` on the window after it.
-    // Nothing starts while any job runs.
+    // Nothing starts while any job runs or a user's press is under way.
     void startTimerTick(bool newCollector, std::function<void()> done);
     void cmd_Status_Click();
 

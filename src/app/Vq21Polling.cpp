@@ -204,7 +204,8 @@ void OneWirePolling::readOutSteps() {
 }
 
 void OneWirePolling::cmd_Status_Click() {
-    // The shared state is the job's while one runs: the press is ignored.
+    // Its callers are presses (the status button, the service window's
+    // reset), which find no job running; the shared state would be the job's.
     if (m.jobs.busy()) return;
     if (m.flags.HidReaderPresent) {
         if (m.readerCommand) m.readerCommand(5, 0);

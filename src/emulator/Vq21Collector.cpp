@@ -167,6 +167,9 @@ void Vq21Collector::reply() {
         m_serviceLetters += QChar(m_argument);
         logAction(QStringLiteral("S:") + QChar(m_argument));
         if (m_argument == 'D' || m_argument == 'A' || m_argument == 'B') deleteRecords();
+        // The certification mode on and off, as the reader's collector takes it.
+        if (m_argument == 'M') setModeValue(100);
+        if (m_argument == 'S') setModeValue(3);
         payload.push_back('O');
         payload.push_back('K');
     } else {
@@ -185,6 +188,13 @@ void Vq21Collector::reply() {
         frame.back() ^= 0x01;
     }
     loadScratchpad(0, frame.data(), static_cast<int>(frame.size()));
+}
+
+void Vq21Collector::setModeValue(std::uint16_t mode) {
+    // 15 bits: bit 7 of the high byte is not part of it.
+    m_mem[0xF9] = static_cast<std::uint8_t>(mode & 0xFF);
+    m_mem[0xFA] = static_cast<std::uint8_t>((m_mem[0xFA] & 0x80) | ((mode >> 8) & 0x7F));
+    sealDescending(m_mem, 0xF8, 8);
 }
 
 void Vq21Collector::deleteRecords() {

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +24,9 @@ namespace qv {
 // Mailbox: a frame written to the scratchpad at offset 0 ("@P" page or "@S"
 // service letter) is taken when the host copies the scratchpad to 0x0207;
 // after a delay the reply frame stands in the scratchpad from offset 0.
+// Service letters B, D and A delete the records; M and S switch the
+// certification mode on and off (the standby minimum in the status block
+// becomes 100 s or 3 s, as on the reader's collector).
 class Vq21Collector final : public MemoryButton {
 public:
     Vq21Collector(const RomBytes& rom, const Clock& clock);
@@ -70,6 +73,7 @@ private:
     void takeRequest();
     void reply();
     void deleteRecords();
+    void setModeValue(std::uint16_t mode);
 
     std::vector<std::uint8_t> m_mem = std::vector<std::uint8_t>(MemorySize, 0);
     Memory_Image m_records;

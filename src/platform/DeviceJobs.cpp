@@ -41,6 +41,12 @@ bool DeviceJobs::onWindowThread() const {
     return QThread::currentThread() == thread();
 }
 
+bool DeviceJobs::startTick(Job job, QObject* context, std::function<void()> done) {
+    // A press's procedure has the thread until its handler returns.
+    if (pressUnderWay()) return false;
+    return start(std::move(job), context, std::move(done));
+}
+
 bool DeviceJobs::start(Job job, QObject* context, std::function<void()> done) {
     if (!onWindowThread()) return false;
     bool expected = false;
@@ -112,9 +118,39 @@ bool DeviceJobs::runAndWait(Job job) {
             completed = m_lastCompleted;
         }))
         return false;
+    // A press that comes meanwhile finds a procedure under way.
+    ++m_procedureWaits;
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    --m_procedureWaits;
     return completed;
+}
+
+DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
+    if (!jobs) {
+        m_on = true;
+        return;
+    }
+    // Another press's procedure is under way below on the window's stack, or
+    // a job waits for the window call this press came in through: neither
+    // can be waited for from here. The same control again is that press.
+    if (!jobs->onWindowThread()) return; // presses come on the window thread only
+    const bool samePress = jobs->m_pressControl != nullptr && jobs->m_pressControl == control;
+    if (jobs->pressUnderWay() || jobs->m_procedureWaits > 0 || jobs->m_inWindowCall > 0) {
+        if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();
+        return;
+    }
+    // From here no tick starts; the one under way ends first.
+    jobs->m_pressControl = control ? control : jobs;
+    jobs->waitIdle();
+    if (!m_jobs) return;
+    m_deadline.emplace(jobs);
+    m_on = true;
+}
+
+DeviceJobs::Press::~Press() {
+    m_deadline.reset();
+    if (m_on && m_jobs) m_jobs->m_pressControl = nullptr;
 }
 
 void DeviceJobs::cancel() {
@@ -132,8 +168,8 @@ void DeviceJobs::stop() {
 }
 
 DeviceJobs::UserAction::UserAction(DeviceJobs* jobs) : m_jobs(jobs) {
-    // Pressed while another job runs, the action is ignored: that job's
-    // calls are not the action's.
+    // Opened while another job runs, the action keeps no deadline: that
+    // job's calls are not the action's. (A Press waits for the job first.)
     if (m_jobs && m_jobs->busy()) m_jobs = nullptr;
     if (!m_jobs) return;
     ++m_jobs->m_actionSerial;

@@ -36,20 +36,36 @@ struct JobCancelled final : std::exception {
 //
 //   window thread                         device thread
 //   -------------                         -------------
-//   start(job, ctx, done) ------------->  job() ... Tmex, masters
+//   startTick(job, ctx, done) --------->  job() ... Tmex, masters
 //        (returns at once)                  |  onWindow(show)   (waits)
 //   show() runs  <--------------------------'
 //        ...                                |  onWindow(ask a question)
 //   dialog runs, answer handed back --------'
 //   done() runs  <----------------------  job ends (or is cancelled)
 //
-// How to run a procedure as a job:
-//   jobs.start([&] { actions.Command4_Click(); }, &window, [&] { followState(); });
-// start() refuses (false) while a job runs: that is the busy rule, a tick or a
-// button pressed meanwhile is ignored. runAndWait() is for a window procedure
-// that goes on after its device steps (the read-out): it returns once the job
-// has ended, and the window's events (paints, moves, menus, dialogs) run
-// meanwhile.
+// Two kinds of work come to the thread, and they are told apart by how they
+// start:
+//   - a polling tick, from its timer: startTick() starts it and returns at
+//     once; it is refused (false) while a job runs or a press is under way.
+//     That is the busy rule of the ticks: a tick that falls due meanwhile is
+//     skipped, and the next one comes.
+//   - a user's press of a control that talks to a device: its handler opens
+//     a Press first. The press waits for the tick under way to end (the
+//     window's events running meanwhile) and holds the ticks until the
+//     handler returns, so its procedure's device steps, each run with
+//     runAndWait(), find the thread free. A polling tick can never make a
+//     press do nothing.
+//       DeviceJobs::Press press(&jobs, button);
+//       if (!press) return;             // refused: the user has been told
+//       jobs.runAndWait([&] { actions.Command4_Click(); });
+//     A press that comes while another press's procedure is under way (its
+//     steps are below on the window's stack, waiting for their job) is
+//     refused, and the refusal notice tells the user so: a press is never
+//     dropped in silence. The same control pressed again meanwhile (a
+//     double click) is the press already being served.
+// runAndWait() is for a window procedure that goes on after its device steps
+// (the read-out, a press's handler): it returns once the job has ended, and
+// the window's events (paints, moves, menus, dialogs) run meanwhile.
 //
 // How a job shows things and asks questions: through its view interface,
 // whose implementation calls onWindow() — the function runs on the window
@@ -73,11 +89,11 @@ struct JobCancelled final : std::exception {
 // A user action (the read button's read-out, the status button, a collector
 // action, a service-window write, the automatic save's clock-and-erase) has
 // an overall deadline over all of its jobs: a UserAction opened on the window
-// thread when it starts and closed at its end. JobTmex keeps the time: once
-// the adapter has spent 10 s more than the action's modelled bus time, the
-// action's further TMEX calls fail as a dead adapter's would, and the
-// procedure ends on its own failure path with its own message. Polling ticks
-// open none: each tick is bounded by itself.
+// thread when it starts and closed at its end (every Press opens one).
+// JobTmex keeps the time: once the adapter has spent 10 s more than the
+// action's modelled bus time, the action's further TMEX calls fail as a dead
+// adapter's would, and the procedure ends on its own failure path with its
+// own message. Polling ticks open none: each tick is bounded by itself.
 //   { DeviceJobs::UserAction action(&jobs); jobs.runAndWait(...); ... }
 class DeviceJobs final : public QObject {
     Q_OBJECT
@@ -86,7 +102,7 @@ public:
 
     // Window thread: a user action's deadline, from here to end() or the
     // scope's end. Nothing opens with a null `jobs`, nor while a job runs
-    // (the press is ignored then, and that job's calls are not the action's).
+    // (that job's calls are not the action's: a Press waits for it first).
     // One opened inside another (the automatic save within a read-out)
     // starts a fresh budget, and the outer one goes on with a fresh budget
     // after it.
@@ -105,18 +121,43 @@ public:
     // or closes, so the budget kept by the device calls starts afresh.
     std::uint64_t userAction() const { return m_actionDepth.load() > 0 ? m_actionSerial.load() : 0; }
 
+    // Window thread: a user's press of `control`, from its handler's start to
+    // its end (see above). False when refused: another press's procedure is
+    // under way (the refusal notice has told the user, unless it is the same
+    // control's press), or a job waits for the window call this press came
+    // in through. Without `jobs` the press goes on at once.
+    class Press {
+    public:
+        Press(DeviceJobs* jobs, const void* control);
+        ~Press();
+        Press(const Press&) = delete;
+        Press& operator=(const Press&) = delete;
+        explicit operator bool() const { return m_on; }
+
+    private:
+        QPointer<DeviceJobs> m_jobs;
+        bool m_on = false;
+        std::optional<UserAction> m_deadline;
+    };
+    // Shown (window thread) when a press is refused.
+    void setRefusalNotice(std::function<void()> notice) { m_refusalNotice = std::move(notice); }
+    // A press is under way: no tick starts.
+    bool pressUnderWay() const { return m_pressControl != nullptr; }
+
     // Made on the window thread; that thread is the window thread from then on.
     explicit DeviceJobs(QObject* parent = nullptr);
     ~DeviceJobs() override;
     DeviceJobs(const DeviceJobs&) = delete;
     DeviceJobs& operator=(const DeviceJobs&) = delete;
 
-    // Starts `job` on the device thread; false (nothing started) while another
-    // job runs. `done` runs on the window thread when the job has ended, also
-    // after a cancel, unless `context` is gone by then.
-    bool start(Job job, QObject* context = nullptr, std::function<void()> done = {});
+    // A polling tick: starts `job` on the device thread and returns at once;
+    // false (nothing started) while another job runs or a press is under way.
+    // `done` runs on the window thread when the job has ended, also after a
+    // cancel, unless `context` is gone by then.
+    bool startTick(Job job, QObject* context = nullptr, std::function<void()> done = {});
     // Starts `job` and returns when it has ended, running the window's events
-    // meanwhile: true when it ran to its end, false when busy or cancelled.
+    // meanwhile: true when it ran to its end, false when cancelled, or when
+    // another job runs (within a press none does).
     bool runAndWait(Job job);
 
     // A job is running (or its end not yet handed to the window).
@@ -161,6 +202,7 @@ public:
 
 private:
     struct Call;
+    bool start(Job job, QObject* context, std::function<void()> done);
     void callOnWindow(const std::function<void()>& fn);
     void loop();
     void finished(QPointer<QObject> context, bool hasContext, std::function<void()> done);
@@ -175,8 +217,11 @@ private:
     std::atomic<bool> m_cancel{false};
     bool m_running = false; // the device thread is inside a job
     bool m_lastCompleted = false;
-    std::function<void()> m_onEnd; // queued to the window at the job's end
-    int m_inWindowCall = 0;        // window thread: onWindow() functions running
+    std::function<void()> m_onEnd;        // queued to the window at the job's end
+    int m_inWindowCall = 0;               // window thread: onWindow() functions running
+    int m_procedureWaits = 0;             // window thread: runAndWait() calls waiting for their job
+    const void* m_pressControl = nullptr; // window thread: the press under way
+    std::function<void()> m_refusalNotice;
     std::atomic<int> m_actionDepth{0};
     std::atomic<std::uint64_t> m_actionSerial{0};
 };

@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "usbreader/ReaderFrame.h"
 
+#include <utility>
+
 namespace qv {
 
 namespace {
@@ -41,35 +43,54 @@ const QString DeletionWord = QStringLiteral("Igen");
 
 constexpr int kBlocks = 256;
 
+// The window's buttons, each its own press: the same button pressed again
+// while its press is served is that press.
+enum class Button {
+    Set,
+    Repair,
+    Certification,
+    Voltage,
+    TemCalibration,
+    TimeCorrection,
+    Measure,
+    Logging,
+    Deletion
+};
+const void* pressed(Button b) {
+    static const char keys[static_cast<int>(Button::Deletion) + 1] = {};
+    return &keys[static_cast<int>(b)];
+}
+
 } // namespace
 
-// One write at a time: polling held while it runs, clicks meanwhile ignored;
-// its device steps under one deadline.
+// One press at a time, as the user's press of a control that talks to the
+// collector: a polling tick under way ends first (the window's events run
+// meanwhile), then the ticks are held and the steps run under one deadline.
+// A press while another one's steps run is refused and the user told.
 class ServiceActions::Busy {
 public:
-    explicit Busy(ServiceActions& a)
-        : m_a(a), m_entered(!a.m_busy), m_deadline(m_entered ? a.m.jobs : nullptr) {
-        if (!m_entered) return;
-        m_a.m_busy = true;
-        m_a.m.main.holdPolling(true);
+    // Busy from the press on, its wait for the tick included: the window
+    // does not close under it.
+    Busy(ServiceActions& a, Button button)
+        : m_a(a), m_first(!std::exchange(a.m_busy, true)), m_press(a.m.jobs, pressed(button)),
+          m_entered(m_first && m_press) {
+        if (m_first && !m_entered) m_a.m_busy = false;
+        if (m_entered) m_a.m.main.holdPolling(true);
     }
-    ~Busy() { release(); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-    explicit operator bool() const { return m_entered; }
-    // Before the main window's own procedures run: they poll.
-    void release() {
+    ~Busy() {
         if (!m_entered) return;
-        m_entered = false;
-        m_deadline.end();
         m_a.m.main.holdPolling(false);
         m_a.m_busy = false;
     }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    explicit operator bool() const { return m_entered; }
 
 private:
     ServiceActions& m_a;
+    bool m_first;
+    DeviceJobs::Press m_press;
     bool m_entered;
-    DeviceJobs::UserAction m_deadline;
 };
 
 void ServiceActions::fail(int textId) {
@@ -134,27 +155,34 @@ bool ServiceActions::setOverOneWire(std::int32_t standby, std::int32_t begin, co
 }
 
 void ServiceActions::Cmd_Set_Click() {
-    Busy busy(*this);
+    // The boxes as the user left them at the press: a tick that ends first
+    // may show the collector's own values in them.
+    const SettingsBoxes boxes = settingsBoxes();
+    Busy busy(*this, Button::Set);
     if (!busy) return;
-    setSettings();
+    setSettings(boxes);
 }
 
-void ServiceActions::setSettings() {
+ServiceActions::SettingsBoxes ServiceActions::settingsBoxes() const {
+    return {m.form.limitBoxes(), m.form.sampleRateText(), m.form.loggBeginText()};
+}
+
+void ServiceActions::setSettings(const SettingsBoxes& boxes) {
     const Flags& flags = m.link.flags;
     if (flags.Image_Loaded) return;
 
     // Nothing unreadable or out of range reaches the collector.
-    const auto begin = loggingBeginSeconds(m.form.loggBeginText());
+    const auto begin = loggingBeginSeconds(boxes.loggBegin);
     if (!begin) {
         fail(LoggBeginUnreadable);
         return;
     }
-    const std::int64_t standby = standbySeconds(m.form.sampleRateText());
-    if (!standbySendable(m.form.sampleRateText(), m.link.values.Mode_Value, m.form.sampleRateAsRead())) {
+    const std::int64_t standby = standbySeconds(boxes.sampleRate);
+    if (!standbySendable(boxes.sampleRate, m.link.values.Mode_Value, m.form.sampleRateAsRead())) {
         fail(StandbyOutOfRange);
         return;
     }
-    const LimitsPage page = Limits_Page(m.form.limitBoxes());
+    const LimitsPage page = Limits_Page(boxes.limits);
     const int version = m.link.values.Firmware_Ver;
 
     if (flags.HidReaderPresent) {
@@ -196,7 +224,7 @@ void ServiceActions::setSettings() {
 // ---- Service commands ----
 
 void ServiceActions::btn_Repair_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::Repair);
     if (!busy) return;
     if (m.link.flags.HidReaderPresent) {
         // The shared value keeps the clamp.
@@ -224,7 +252,7 @@ bool ServiceActions::collectorPolled() {
 }
 
 void ServiceActions::cmd_tarvos_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::Certification);
     if (!busy) return;
     const Flags& flags = m.link.flags;
     const CertificationChoice choice = certificationChoice(m.link.values.Firmware_Ver, m.link.values.Mode_Value);
@@ -251,13 +279,13 @@ void ServiceActions::cmd_tarvos_Click() {
             }))
             return;
     }
-    setSettings();
+    setSettings(settingsBoxes());
     m.link.view.processEvents();
     if (!flags.HidReaderPresent) m.form.hideWindow();
 }
 
 void ServiceActions::cmd_vout_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::Voltage);
     if (!busy) return;
     if (m.link.flags.HidReaderPresent) {
         toReader(reader::Cmd_Service, OutputVoltage);
@@ -268,20 +296,20 @@ void ServiceActions::cmd_vout_Click() {
 }
 
 void ServiceActions::cmd_TemCalibration_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::TemCalibration);
     if (!busy || !m.link.flags.HidReaderPresent) return;
     if (toReader(reader::Cmd_Temp_Calibrate, 0)) m.form.setTemCalibrationEnabled(false);
 }
 
 void ServiceActions::cmd_TimeCorrection_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::TimeCorrection);
     if (!busy || !m.link.flags.HidReaderPresent) return;
     const std::uint8_t index[1] = {static_cast<std::uint8_t>(m.form.timeCorrectionIndex() & 0xFF)};
     if (toReader(reader::Cmd_Time_Correction, 0, index)) m.form.setTimeCorrectionEnabled(false);
 }
 
 void ServiceActions::Command4_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::Measure);
     if (!busy || m.link.flags.Image_Loaded) return;
     const std::int64_t value = m.form.eventModeChosen() ? 0 : 3600;
     bool written = false;
@@ -295,7 +323,7 @@ void ServiceActions::Command4_Click() {
 }
 
 void ServiceActions::Command5_Click() {
-    Busy busy(*this);
+    Busy busy(*this, Button::Logging);
     if (!busy || m.link.flags.Image_Loaded) return;
     bool written = false;
     if (!deviceJob([&] {
@@ -358,12 +386,12 @@ int ServiceActions::fillMemoryDevices(CollectorLink& link, const QString& collec
 }
 
 void ServiceActions::Command6_Click() {
-    // Nothing is asked while the device thread is taken: the answer could not be acted on.
-    if (m.link.flags.Image_Loaded || m_busy || (m.jobs && m.jobs->busy())) return;
+    if (m.link.flags.Image_Loaded) return;
+    // The question is asked once the thread is the press's: its answer is acted on at once.
+    Busy busy(*this, Button::Deletion);
+    if (!busy) return;
     const auto answer = m.dialogs.input(DeletionPrompt, DeletionTitle, DeletionDefault);
     if (!answer || *answer != DeletionWord) return;
-    Busy busy(*this);
-    if (!busy) return;
     m.link.view.processEvents();
     GaugeColour gauge(m.main, [this](const std::function<void()>& fn) { onWindow(fn); });
     const QString rom2 = m.main.collectorRom2();

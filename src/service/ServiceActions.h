@@ -71,12 +71,13 @@ public:
 };
 
 // The service window's device side: the settings writer and the service
-// commands, on the 1-Wire road or through the reader. Every handler takes
-// one step at a time as the window's buttons ask; one write runs at a time
-// and a click while it (or any other device job) runs is ignored. Each 1-Wire
-// write or command runs as one job on the device thread, its messages and
-// the window's boxes reached through the window; the reader's commands stay
-// on the window thread, as every reader call does.
+// commands, on the 1-Wire road or through the reader. Every handler is a
+// user's press (DeviceJobs::Press): a polling tick under way ends first, the
+// ticks are held until the handler returns, and a press while another
+// press's steps run is refused with a word to the user, never dropped in
+// silence. Each 1-Wire write or command runs as one job on the device
+// thread, its messages and the window's boxes reached through the window;
+// the reader's commands stay on the window thread, as every reader call does.
 class ServiceActions {
 public:
     struct Context {
@@ -126,14 +127,22 @@ public:
 
 private:
     class Busy;
-    void setSettings();
+    // What the settings writer sends, as the window's boxes hold it.
+    struct SettingsBoxes {
+        LimitBoxes limits;
+        QString sampleRate; // Box_Sample_rate
+        QString loggBegin;  // Box_Logg_Begin
+    };
+    SettingsBoxes settingsBoxes() const;
+    void setSettings(const SettingsBoxes& boxes);
     bool setOverOneWire(std::int32_t standby, std::int32_t begin, const LimitsPage& page,
                         std::span<const std::uint8_t> check);
     bool collectorPolled();
     void fail(int textId);
     bool toReader(std::uint8_t cmd, std::uint8_t param, std::span<const std::uint8_t> data = {});
     // One job on the device thread, the window's events running meanwhile;
-    // false when another job runs (the click is ignored) or it was cancelled.
+    // false when it was cancelled (the window unloads). Within the press no
+    // other job runs.
     bool deviceJob(const std::function<void()>& steps);
     // From a job: the window's part, run on the window thread.
     void onWindow(const std::function<void()>& fn);

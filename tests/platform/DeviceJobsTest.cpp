@@ -1,5 +1,5 @@
 // The device thread: jobs off the calling thread, window calls back on it,
-// the busy rule and cancelling.
+// the ticks' busy rule, a user's press and cancelling.
 #include "platform/DeviceJobs.h"
 
 #include <QCoreApplication>
@@ -40,7 +40,7 @@ TEST(DeviceJobs, SecondJobRefusedWhileOneRunsAndWindowEventsGoOn) {
     DeviceJobs jobs;
     std::atomic<bool> release{false};
     bool done = false;
-    ASSERT_TRUE(jobs.start(
+    ASSERT_TRUE(jobs.startTick(
         [&] {
             while (!release)
                 jobs.waitMs(1);
@@ -48,7 +48,7 @@ TEST(DeviceJobs, SecondJobRefusedWhileOneRunsAndWindowEventsGoOn) {
         nullptr, [&] { done = true; }));
     EXPECT_TRUE(jobs.busy());
     EXPECT_FALSE(jobs.windowOwnsState());
-    EXPECT_FALSE(jobs.start([] {}));
+    EXPECT_FALSE(jobs.startTick([] {}));
     EXPECT_FALSE(jobs.runAndWait([] {}));
     // The window thread is free: its timers fire while the job runs.
     int fired = 0;
@@ -63,12 +63,64 @@ TEST(DeviceJobs, SecondJobRefusedWhileOneRunsAndWindowEventsGoOn) {
     EXPECT_FALSE(jobs.busy());
 }
 
+// A press while a tick runs waits for the tick's end, the window's events
+// running meanwhile, and holds the ticks until its handler is done: its
+// steps always find the thread free. A press that comes while those steps
+// run, or through a job's window call, is refused and told; the same
+// control pressed again is the press already served.
+TEST(DeviceJobs, APressWaitsForTheTickUnderWayAndNothingElseRunsWithoutAWord) {
+    DeviceJobs jobs;
+    int told = 0;
+    jobs.setRefusalNotice([&] { ++told; });
+    const char button = 0, other = 0;
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(jobs.startTick([&] {
+        while (!release)
+            jobs.waitMs(1);
+    }));
+    QTimer::singleShot(1, [&] { release = true; });
+    {
+        DeviceJobs::Press press(&jobs, &button);
+        ASSERT_TRUE(press);
+        EXPECT_TRUE(release) << "the window's events ran while the tick ended";
+        EXPECT_FALSE(jobs.busy());
+        EXPECT_FALSE(jobs.startTick([] {})) << "no tick starts during the press";
+
+        std::atomic<bool> stepDone{false};
+        bool samePressed = true, otherPressed = true, pressedInWindowCall = true;
+        QTimer::singleShot(1, [&] {
+            samePressed = bool(DeviceJobs::Press(&jobs, &button));
+            otherPressed = bool(DeviceJobs::Press(&jobs, &other));
+            stepDone = true;
+        });
+        EXPECT_TRUE(jobs.runAndWait([&] {
+            while (!stepDone)
+                jobs.waitMs(1);
+            jobs.onWindow([&] { pressedInWindowCall = bool(DeviceJobs::Press(&jobs, &other)); });
+        }));
+        EXPECT_FALSE(samePressed);
+        EXPECT_FALSE(otherPressed);
+        EXPECT_FALSE(pressedInWindowCall);
+        EXPECT_EQ(told, 2) << "the other control, twice; the same one never";
+    }
+    EXPECT_TRUE(jobs.startTick([] {}));
+    jobs.waitIdle();
+    // Pressed through a tick's window call, where the tick waits for the
+    // press to return, it cannot wait: refused and told.
+    bool pressedInTick = true;
+    ASSERT_TRUE(jobs.startTick(
+        [&] { jobs.onWindow([&] { pressedInTick = bool(DeviceJobs::Press(&jobs, &other)); }); }));
+    jobs.waitIdle();
+    EXPECT_FALSE(pressedInTick);
+    EXPECT_EQ(told, 3);
+}
+
 TEST(DeviceJobs, CancelStopsAJobAtItsNextWaitOrWindowCall) {
     for (const bool inWindowCall : {false, true}) {
         DeviceJobs jobs;
         std::atomic<bool> after{false};
         std::atomic<bool> waiting{false};
-        ASSERT_TRUE(jobs.start([&] {
+        ASSERT_TRUE(jobs.startTick([&] {
             waiting = true;
             if (inWindowCall)
                 jobs.onWindow([] {}); // never run: the window thread is in stop() below

@@ -49,6 +49,9 @@ namespace qv {
 
 namespace {
 
+// "Another operation with the collector is still running. ..."
+constexpr int kPressRefused = 840;
+
 // Turns a widget off again whenever a procedure turns it on.
 class DisabledKeeper final : public QObject {
 public:
@@ -240,7 +243,12 @@ Program::Program(Dialogs& dialogs, Tmex& tmex, const Clock& clock, QStringList a
       m_jobTmex(std::make_unique<JobTmex>(tmex, *m_jobs, clock)),
       m_jobDialogs(std::make_unique<WindowDialogs>(dialogs, *m_jobs)),
       m_driverVersions(std::make_unique<TmexDriverVersions>(tmex)),
-      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {}
+      m_aboutLinks(std::make_unique<AboutLinks>(*this)) {
+    // A press that cannot run now is said so, never dropped in silence.
+    m_jobs->setRefusalNotice([this] {
+        this->dialogs().message(text(kPressRefused), MsgIcon::Information, MsgButtons::Ok, kApplicationTitle);
+    });
+}
 
 QPrinter& Program::reportPrinter() {
     // Made on the first report or printer choice: the printer and its
@@ -436,7 +444,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         actionsView->followState();
     });
     // The CSV exports; the records' one may erase the collector (automatic save).
-    connect(f.menu_Adat_Save_CSV, &QAction::triggered, &f, [csv, actionsView] {
+    connect(f.menu_Adat_Save_CSV, &QAction::triggered, &f, [this, &f, csv, actionsView] {
+        // A press: the automatic save may set the collector's clock and erase it.
+        DeviceJobs::Press press(m_jobs, f.menu_Adat_Save_CSV);
+        if (!press) return;
         csv->menu_Adat_Save_CSV_Click();
         actionsView->followState();
     });
@@ -457,9 +468,10 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     // Mechanical status menu.
     connect(f.mnuMechStat, &QAction::triggered, this, &Program::mnuMechStat_Click);
 
-    // Buttons.
-    // A read request waits for no tick and no download: pressed while one
-    // runs, it is ignored.
+    // Buttons. Each button that talks to a collector is a press
+    // (DeviceJobs::Press): a polling tick under way ends first, the ticks
+    // are held until its handler returns, and a press while another
+    // press's steps run is refused with a word to the user.
     // The read-out's window steps run between its device jobs: no timer's
     // tick starts in between.
     // The read-out as the read button runs it; a reader's download ends in
@@ -473,11 +485,14 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         --m_readOuts;
         polling->holdTimerTicks(false);
     };
-    connect(f.Command2, &QPushButton::clicked, &f, [this, readOutRun, polling, actionsView] {
-        // A polling tick under way ends first; another job ignores the press.
-        if (polling->tickRunning()) m_jobs->waitIdle();
-        if (!polling->busy() && !state().Download_Running) readOutRun();
-        actionsView->followState();
+    connect(f.Command2, &QPushButton::clicked, &f, [this, &f, readOutRun, polling, actionsView] {
+        {
+            DeviceJobs::Press press(m_jobs, f.Command2);
+            if (!press) return;
+            // A reader's download under way goes on: the button is off meanwhile.
+            if (!polling->busy() && !state().Download_Running) readOutRun();
+            actionsView->followState();
+        }
         // A data file chosen during the read-out is loaded now, over it.
         runAfterReadOut();
     });
@@ -486,36 +501,43 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
             readOutRun();
             runAfterReadOut();
         };
-    connect(f.cmd_Status, &QPushButton::clicked, &f, [this, polling, actionsView] {
-        DeviceJobs::UserAction action(m_jobs);
-        polling->cmd_Status_Click();
-        action.end();
+    connect(f.cmd_Status, &QPushButton::clicked, &f, [this, &f, polling, actionsView] {
+        {
+            DeviceJobs::Press press(m_jobs, f.cmd_Status);
+            if (!press) return;
+            polling->cmd_Status_Click();
+        }
         actionsView->followState();
     });
     connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
 
     // The collector actions, each one device job from its first question to
-    // its last write: no tick runs in between. Pressed during a polling tick,
-    // an action waits for the tick's end; during another job it is ignored.
+    // its last write: no tick runs in between. Each is a press: pressed
+    // during a polling tick, an action waits for the tick's end.
     // The pause acts on mouse-down, with any button.
     DeviceJobs* jobs = m_jobs;
-    const auto action = [jobs, polling, actionsView](void (CollectorActions::*click)(), CollectorActions* a) {
-        if (polling->tickRunning()) jobs->waitIdle();
-        DeviceJobs::UserAction deadline(jobs);
-        const bool ended = jobs->runAndWait([a, click] { (a->*click)(); });
-        deadline.end();
+    const auto action = [jobs, actionsView](QObject* control, void (CollectorActions::*click)(),
+                                            CollectorActions* a) {
+        bool ended = false;
+        {
+            DeviceJobs::Press press(jobs, control);
+            if (!press) return;
+            ended = jobs->runAndWait([a, click] { (a->*click)(); });
+        }
         if (ended) actionsView->followState();
     };
-    connect(f.cmd_deletion, &QPushButton::clicked, &f,
-            [action, actions] { action(&CollectorActions::cmd_deletion_Click, actions); });
+    connect(f.cmd_deletion, &QPushButton::clicked, &f, [&f, action, actions] {
+        action(f.cmd_deletion, &CollectorActions::cmd_deletion_Click, actions);
+    });
     connect(f.Command4, &QPushButton::clicked, &f,
-            [action, actions] { action(&CollectorActions::Command4_Click, actions); });
+            [&f, action, actions] { action(f.Command4, &CollectorActions::Command4_Click, actions); });
     connect(f.Command3, &QPushButton::clicked, &f,
-            [action, actions] { action(&CollectorActions::Command3_Click, actions); });
+            [&f, action, actions] { action(f.Command3, &CollectorActions::Command3_Click, actions); });
     connect(f.Command1, &QPushButton::clicked, &f,
-            [action, actions] { action(&CollectorActions::Command1_Click, actions); });
-    f.Command10->installEventFilter(new MouseDownFilter(
-        f.Command10, [action, actions] { action(&CollectorActions::Command10_MouseDown, actions); }));
+            [&f, action, actions] { action(f.Command1, &CollectorActions::Command1_Click, actions); });
+    f.Command10->installEventFilter(new MouseDownFilter(f.Command10, [&f, action, actions] {
+        action(f.Command10, &CollectorActions::Command10_MouseDown, actions);
+    }));
     // A new round shows no collector's records.
     // The mechanical-events window loses its rows with the round.
     connect(&f, &Main_frm::newRound, &f, [this, actionsView] {

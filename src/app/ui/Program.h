@@ -61,6 +61,8 @@ class WindowDialogs;
 //    reset in unloadOtherWindows, its texts in setOtherLanguageTexts;
 //  - its controls connected in wireMainWindow(), and taken out of
 //    notBuiltControls() (and of the list in tests/app/ui/ProgramTest.cpp);
+//    a control that talks to a collector opens a DeviceJobs::Press in its
+//    handler before anything else, so a polling tick never swallows it;
 //  - what other parts ask of it answered through its own methods: the
 //    read-out's ReadOutLinks below forward to the collector links and the
 //    CSV export.

@@ -332,15 +332,28 @@ void Service_frm::wireControls() {
     connect(Option2, &QRadioButton::clicked, this, [this] { Option2_Click(); });
     connect(Cmd_Return, &QPushButton::clicked, this, [this] { Cmd_Return_Click(); });
     ServiceActions* a = m_actions.get();
-    connect(Cmd_Set, &QPushButton::clicked, this, [a] { a->Cmd_Set_Click(); });
-    connect(btn_Repair, &QPushButton::clicked, this, [a] { a->btn_Repair_Click(); });
-    connect(cmd_tarvos, &QPushButton::clicked, this, [a] { a->cmd_tarvos_Click(); });
-    connect(cmd_vout, &QPushButton::clicked, this, [a] { a->cmd_vout_Click(); });
-    connect(cmd_TemCalibration, &QPushButton::clicked, this, [a] { a->cmd_TemCalibration_Click(); });
-    connect(cmd_TimeCorrection, &QPushButton::clicked, this, [a] { a->cmd_TimeCorrection_Click(); });
-    connect(Command4, &QPushButton::clicked, this, [a] { a->Command4_Click(); });
-    connect(Command5, &QPushButton::clicked, this, [a] { a->Command5_Click(); });
-    connect(Command6, &QPushButton::clicked, this, [a] { a->Command6_Click(); });
+    const std::pair<QPushButton*, void (ServiceActions::*)()> commands[] = {
+        {Cmd_Set, &ServiceActions::Cmd_Set_Click},
+        {btn_Repair, &ServiceActions::btn_Repair_Click},
+        {cmd_tarvos, &ServiceActions::cmd_tarvos_Click},
+        {cmd_vout, &ServiceActions::cmd_vout_Click},
+        {cmd_TemCalibration, &ServiceActions::cmd_TemCalibration_Click},
+        {cmd_TimeCorrection, &ServiceActions::cmd_TimeCorrection_Click},
+        {Command4, &ServiceActions::Command4_Click},
+        {Command5, &ServiceActions::Command5_Click},
+        {Command6, &ServiceActions::Command6_Click},
+    };
+    for (const auto& [button, click] : commands)
+        connect(button, &QPushButton::clicked, this, [this, a, click] {
+            (a->*click)();
+            closeIfAsked();
+        });
+}
+
+void Service_frm::closeIfAsked() {
+    if (!m_closeAsked || m_actions->busy()) return;
+    m_closeAsked = false;
+    close();
 }
 
 bool Service_frm::eventFilter(QObject* watched, QEvent* e) {
@@ -485,11 +498,14 @@ void Service_frm::Set_Language_Texts() {
 // ---- Unload and return ----
 
 void Service_frm::closeEvent(QCloseEvent* e) {
-    // Not in the middle of a write: its steps still use this window.
+    // Not in the middle of a write: its steps still use this window. The
+    // window closes once they are done.
     if (m_actions->busy()) {
+        m_closeAsked = true;
         e->ignore();
         return;
     }
+    m_closeAsked = false;
     Form_Unload();
     e->accept();
 }

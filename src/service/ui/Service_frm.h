@@ -177,6 +177,8 @@ private:
     QFrame* buildVq21();
     QFrame* buildVq16();
     void wireControls();
+    // A close asked for while a button's steps ran comes once they are done.
+    void closeIfAsked();
     // What the layout procedure goes by: the module values, or the start's.
     struct LayoutBy {
         bool newFormat = false;
@@ -202,6 +204,7 @@ private:
     // The standby time as the collector gave it: sent back as it is, even
     // where no editor would take it.
     std::optional<QString> m_sampleRateAsRead;
+    bool m_closeAsked = false;
 };
 
 } // namespace qv

@@ -355,11 +355,14 @@ TEST_F(ServiceRoad, EditorsTakeOnlyWhatTheCollectorCanHold) {
         {"standby 99 below the mode", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "99", nullptr},
         {"standby 100", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "100", "100"},
         {"standby 60000", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "60000", nullptr},
-        {"standby 150.5 rounds", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "150.5", "150"},
-        {"standby by key keeps the mode", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "1",
+        {"standby 150.5 rounds", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "150.5",
+         "150"},
+        {"standby by key keeps the mode", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200",
+         "1", nullptr},
+        {"standby by key 100", [&] { s.Box_Sample_rate_KeyPress(32); }, s.Box_Sample_rate, "200", "100",
+         "100"},
+        {"standby empty is no 0", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "",
          nullptr},
-        {"standby by key 100", [&] { s.Box_Sample_rate_KeyPress(32); }, s.Box_Sample_rate, "200", "100", "100"},
-        {"standby empty is no 0", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "", nullptr},
         {"begin with blanks", [&] { s.Box_Logg_Begin_Click(); }, s.Box_Logg_Begin, "x",
          QStringLiteral("  ") + loggingBeginText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) +
              QStringLiteral("  "),
@@ -682,6 +685,22 @@ struct LogDeletion : ServiceRoad {
                 if (b != v) return false;
         return true;
     }
+    // A polling tick that holds the device thread until released, at the
+    // latest when the test ends.
+    struct HeldTick {
+        DeviceJobs& jobs;
+        std::atomic<bool> release{false};
+        explicit HeldTick(DeviceJobs& j) : jobs(j) {
+            EXPECT_TRUE(jobs.startTick([this] {
+                while (!release.load())
+                    jobs.waitMs(1);
+            }));
+        }
+        ~HeldTick() {
+            release = true;
+            jobs.waitIdle();
+        }
+    };
     // The count with its marker bits and check byte.
     int recordCount() {
         const auto& m = vq.clock->bytes();
@@ -731,36 +750,70 @@ TEST_F(LogDeletion, MeasureAndLoggingModes) {
     EXPECT_EQ(messagesWith(814), 1);
 }
 
-TEST_F(LogDeletion, RunsOnTheDeviceThreadAndAClickDuringAnotherJobIsIgnored) {
+// A press while a polling tick holds the device thread waits for the tick's
+// end (the window's events running meanwhile) and then runs; a press while
+// another press's steps run is told it cannot run now, and the same button
+// pressed again meanwhile is the press already served.
+TEST_F(LogDeletion, APressWaitsForTheTickUnderWayAndAnotherPressMeanwhileIsTold) {
     const std::thread::id windowThread = std::this_thread::get_id();
     auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
     const int limitBefore = limit();
     ASSERT_NE(limitBefore, 0);
 
-    // Another device job holds the thread: the buttons send nothing.
-    std::atomic<bool> release{false};
-    ASSERT_TRUE(app->jobs().start([&] {
-        while (!release.load()) std::this_thread::yield();
-    }));
+    // A tick holds the thread until the window's events have run.
+    HeldTick tick(app->jobs());
+    bool windowRanMeanwhile = false;
+    QTimer::singleShot(0, w, [&] {
+        windowRanMeanwhile = app->jobs().busy();
+        tick.release = true;
+    });
     sw().Option4->setChecked(true);
     sw().Command4->click();
-    dialogs.answer(QStringLiteral("Igen"));
-    sw().Command6->click();
-    release = true;
-    app->jobs().waitIdle();
-    EXPECT_EQ(inputs(), 0);
-    EXPECT_EQ(limit(), limitBefore);
-    EXPECT_TRUE(allFill(0xA5));
-
-    dialogs.clear();
-    sw().Command4->click();
+    EXPECT_TRUE(windowRanMeanwhile);
     EXPECT_EQ(limit(), 0);
+    EXPECT_EQ(messagesWith(813), 0);
+
+    // While the deletion asks for its word, the measure mode is pressed, and
+    // the deletion once more.
+    sw().Option3->setChecked(true);
+    dialogs.whileNextOpen([&] {
+        sw().Command4->click();
+        sw().Command6->click();
+    });
     dialogs.answer(QStringLiteral("Igen"));
     sw().Command6->click();
+    EXPECT_EQ(messagesWith(840), 1) << "the measure mode's press is told";
+    EXPECT_EQ(inputs(), 1) << "the second press of the deletion is the first one";
+    EXPECT_EQ(limit(), 0);
     EXPECT_TRUE(allFill(0x55));
     EXPECT_EQ(recordCount(), 0);
+    // Pressed again now, it runs.
+    sw().Command4->click();
+    EXPECT_EQ(limit(), 3600);
     EXPECT_EQ(messagesWith(815) + messagesWith(816) + messagesWith(813), 0);
     EXPECT_FALSE(road.master().callThreads().calledFrom(windowThread));
+}
+
+// The close box while a press waits for the tick under way: the press runs,
+// then the window closes.
+TEST_F(LogDeletion, TheCloseBoxDuringAPressClosesTheWindowOnceItIsDone) {
+    auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
+    ASSERT_NE(limit(), 0);
+    ASSERT_TRUE(w->menuService->isEnabled());
+    HeldTick tick(app->jobs());
+    QPointer<Service_frm> s = &sw();
+    s->showModeless();
+    QTimer::singleShot(0, w, [&] {
+        s->close();
+        EXPECT_TRUE(s->isVisible()) << "not under the press";
+        tick.release = true;
+    });
+    s->Option4->setChecked(true);
+    s->Command4->click();
+    EXPECT_EQ(limit(), 0);
+    ASSERT_FALSE(s.isNull());
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_FALSE(w->menuService->isEnabled()) << "unloaded";
 }
 
 TEST_F(LogDeletion, AnyOtherWordDeletesNothing) {
