@@ -605,7 +605,8 @@ void Service_frm::Check_RollOver_KeyPress(int keyAscii) {
 void Service_frm::cmb_TimeCorrection_Click() {
     if (cmb_TimeCorrection->currentIndex() == m.values.Service_Flag2) return;
     setForeColor(cmb_TimeCorrection, ChangedMark);
-    cmd_TimeCorrection->setEnabled(true);
+    // The correction goes only through the reader: over 1-Wire the button would do nothing.
+    cmd_TimeCorrection->setEnabled(m.flags.HidReaderPresent);
 }
 
 void Service_frm::Option1_Click() {
@@ -672,13 +673,14 @@ LimitBoxes Service_frm::limitBoxes() const {
 namespace {
 
 template <typename Device>
-void showDevicePart(Service_frm& w, const Device& device, std::int16_t index) {
+void showDevicePart(Service_frm& w, const Device& device, std::int16_t index, bool readerPresent) {
     if (device.timeCorrection) {
         if (!w.cmb_TimeCorrection->isHidden()) {
             const QSignalBlocker quiet(w.cmb_TimeCorrection);
             w.cmb_TimeCorrection->setCurrentIndex(std::clamp<int>(index, 0, 255));
             w.cmd_TimeCorrection->setEnabled(false);
-            w.cmd_TemCalibration->setEnabled(true);
+            // Calibration goes only through the reader: over 1-Wire the button would do nothing.
+            w.cmd_TemCalibration->setEnabled(readerPresent);
         }
         setForeColor(w.cmb_TimeCorrection, Colour::WindowText);
     }
@@ -698,7 +700,7 @@ void showSettingsPart(Service_frm& w, const Settings& v) {
 } // namespace
 
 void Service_frm::showHeader(const HeaderDecode& d) {
-    if (d.reached(HeaderStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2);
+    if (d.reached(HeaderStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
     if (!d.reached(HeaderStage::Complete)) return;
     const HeaderSettingsView& v = d.settings;
     showSettingsPart(*this, v);
@@ -718,7 +720,7 @@ void Service_frm::showHeader(const HeaderDecode& d) {
 }
 
 void Service_frm::showStatus(const StatusBlockDecode& d) {
-    if (d.reached(StatusStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2);
+    if (d.reached(StatusStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
     if (!d.reached(StatusStage::Complete)) return;
     const StatusSettingsView& v = d.settings;
     showSettingsPart(*this, v);

@@ -14,6 +14,7 @@
 #include "service/ui/Service_frm.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -134,6 +135,12 @@ TEST_P(ServiceDemoRoad, EveryVq21CommandPressedDuringATickReadsBackAfterAgain) {
     ASSERT_TRUE(runUntil([this] { return vq21Read(); })) << "the demo's collector";
     openService();
     Service_frm& s = sw();
+    // The reader's own commands have no way over 1-Wire: their buttons are off.
+    ASSERT_FALSE(s.Frame_Ch_[4]->isHidden()) << "the owner's calibration frame";
+    EXPECT_FALSE(s.cmd_TemCalibration->isEnabled());
+    s.cmb_TimeCorrection->setCurrentIndex((s.cmb_TimeCorrection->currentIndex() + 1) % 256);
+    s.cmb_TimeCorrection_Click();
+    EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled());
 
     // The standby time through its editor, "Setting", "Return", "Again".
     dialogs.answer(QStringLiteral("300"));

@@ -181,7 +181,11 @@ TEST_F(ServiceRoad, TimeCorrectionListLoggingBeginAndTheWriterButton) {
     s.cmb_TimeCorrection->setCurrentIndex(5);
     s.cmb_TimeCorrection_Click();
     EXPECT_EQ(foreColor(s.cmb_TimeCorrection), ChangedMark);
+    EXPECT_FALSE(s.cmd_TimeCorrection->isEnabled()) << "over 1-Wire the correction has no way to the collector";
+    flags().HidReaderPresent = true;
+    s.cmb_TimeCorrection_Click();
     EXPECT_TRUE(s.cmd_TimeCorrection->isEnabled());
+    flags().HidReaderPresent = false;
     s.Form_Activate();
     EXPECT_EQ(s.cmb_TimeCorrection->currentIndex(), 130);
     // Choosing the collector's own entry changes nothing.
@@ -623,9 +627,8 @@ TEST_F(ServiceRoad, RepairVoltageAndCertificationOverOneWire) {
     s.cmd_tarvos->click();
     EXPECT_EQ(c->serviceLetters().size(), letters.size() + 2);
     EXPECT_TRUE(s.isVisible());
-    // The reader's buttons do nothing without a reader.
-    s.cmd_TemCalibration->click();
-    EXPECT_TRUE(s.cmd_TemCalibration->isEnabled());
+    // The reader's own buttons are off without a reader: they would do nothing.
+    EXPECT_FALSE(s.cmd_TemCalibration->isEnabled());
 }
 
 TEST_F(ServiceRoad, TheWriterAndTheCommandsTalkToTheCollectorFromTheDeviceThread) {
