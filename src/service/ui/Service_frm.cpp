@@ -343,11 +343,13 @@ void Service_frm::wireControls() {
         {Command5, &ServiceActions::Command5_Click},
         {Command6, &ServiceActions::Command6_Click},
     };
-    for (const auto& [button, click] : commands)
-        connect(button, &QPushButton::clicked, this, [this, a, click] {
+    for (const auto& command : commands) {
+        const auto click = command.second;
+        connect(command.first, &QPushButton::clicked, this, [this, a, click] {
             (a->*click)();
             closeIfAsked();
         });
+    }
 }
 
 void Service_frm::closeIfAsked() {
