@@ -167,9 +167,8 @@ void MainCollectorView::keepWindowWidths() {
         // screen's available area (beside a task bar, not under it), where
         // the maximised one was; a normal one never grows wider than its limit.
         const auto keep = [&f](QWidget* w, int maxTwips) {
-            const int frameW = w->frameGeometry().width() - w->width();
+            const QSize frame = w->frameGeometry().size() - w->size();
             if (w->isMaximized()) {
-                const QSize frame = w->frameGeometry().size() - w->size();
                 const QPoint at = w->frameGeometry().topLeft();
                 w->showNormal();
                 if (const QScreen* s = w->screen()) {
@@ -183,7 +182,7 @@ void MainCollectorView::keepWindowWidths() {
                 KeepOnScreen::fitWhenFramed(*w);
             }
             if (!w->isMinimized() && w->frameGeometry().width() > f.px(maxTwips))
-                w->resize(f.px(maxTwips) - frameW, w->height());
+                w->resize(f.px(maxTwips) - frame.width(), w->height());
         };
         keep(&f, kMaxMainWidth);
         if (QWidget* list = m_listWindow ? m_listWindow() : nullptr; list && list->isVisible())
