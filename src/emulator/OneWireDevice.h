@@ -42,8 +42,9 @@ public:
     }
     void setGone(bool gone) { m_gone = gone; }
 
-    // Taking part in the alarm search (0xEC).
-    virtual bool alarming() const { return false; }
+    // Taking part in the alarm search (0xEC); a device may first bring its
+    // state up to the present.
+    virtual bool alarming() { return false; }
 
 protected:
     // A ROM command addressed this device: its function commands start.

@@ -42,21 +42,33 @@ bool ThermoPoint::busy() const {
 void ThermoPoint::finishConversion() {
     if (!m_converting || busy()) return;
     m_converting = false;
+    // The alarm compares the register's whole degrees (bits 11..4, or 8..1
+    // on family 0x10), rounded down as an arithmetic shift does: -0.5 is -1.
+    int whole = 0;
     if (m_family28) {
         const auto raw = static_cast<std::int16_t>(std::lround(m_celsius * 16.0));
         m_pad[0] = static_cast<std::uint8_t>(raw);
         m_pad[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(raw) >> 8);
+        whole = raw >> 4;
     } else {
-        // Half degrees below the reading, the rest in COUNT_REMAIN of 16 per degree.
-        const double whole = std::floor(m_celsius);
-        const auto raw = static_cast<std::int16_t>(whole * 2);
+        // The reading in half degrees, to the nearest; the register without
+        // its half-degree bit (TEMP_READ) and COUNT_REMAIN of 16 per degree
+        // give the finer value as TEMP_READ - 0.25 + (16 - COUNT_REMAIN) / 16.
+        const auto halves = static_cast<std::int16_t>(std::floor(m_celsius * 2.0 + 0.5));
+        whole = halves >> 1;
         int remain = 16 - static_cast<int>(std::lround((m_celsius - whole + 0.25) * 16.0));
         remain = remain < 0 ? 0 : (remain > 16 ? 16 : remain);
-        m_pad[0] = static_cast<std::uint8_t>(raw);
-        m_pad[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(raw) >> 8);
+        m_pad[0] = static_cast<std::uint8_t>(halves);
+        m_pad[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(halves) >> 8);
         m_pad[6] = static_cast<std::uint8_t>(remain);
         m_pad[7] = 0x10;
     }
+    // As the makers give it: the DS18B20 alarms at TH and above, the DS18S20
+    // only above TH; both at TL and below. The flag holds until the next
+    // conversion, whatever TH and TL become meanwhile.
+    const int th = static_cast<std::int8_t>(m_pad[2]);
+    const int tl = static_cast<std::int8_t>(m_pad[3]);
+    m_alarm = (m_family28 ? whole >= th : whole > th) || whole <= tl;
     seal();
 }
 
@@ -65,10 +77,9 @@ const std::array<std::uint8_t, 9>& ThermoPoint::scratchpad() {
     return m_pad;
 }
 
-bool ThermoPoint::alarming() const {
-    const auto reading = static_cast<std::int16_t>(m_pad[0] | (m_pad[1] << 8));
-    const int degrees = m_family28 ? reading / 16 : reading / 2;
-    return degrees > static_cast<std::int8_t>(m_pad[2]) || degrees < static_cast<std::int8_t>(m_pad[3]);
+bool ThermoPoint::alarming() {
+    finishConversion();
+    return m_alarm;
 }
 
 void ThermoPoint::selected() {

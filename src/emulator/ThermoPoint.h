@@ -14,8 +14,9 @@ namespace qv {
 //   0xBE Read Scratchpad: 9 bytes, the last the CRC-8 of the others
 //   0x4E Write Scratchpad: TH, TL (and the configuration on 0x28)
 //   0x48 Copy Scratchpad to EEPROM (busy 10 ms), 0xB8 Recall, 0xB4 power supply
-// It powers up reading 85 °C, and takes part in the alarm search while its
-// last reading lies above TH or below TL.
+// It powers up reading 85 °C with no alarm. Each conversion sets the alarm
+// flag (the alarm search's answer) from the reading's whole degrees: at TL or
+// below, and at TH or above (family 0x28) or above TH (family 0x10).
 class ThermoPoint final : public OneWireDevice {
 public:
     ThermoPoint(const RomBytes& rom, const Clock& clock);
@@ -31,7 +32,7 @@ public:
     int conversionMs() const;
     // Fault: every conversion takes this much longer (a button that hangs busy).
     void setExtraBusyMs(int ms) { m_extraBusyMs = ms; }
-    bool alarming() const override;
+    bool alarming() override;
 
 private:
     void selected() override;
@@ -49,6 +50,7 @@ private:
     int m_index = 0;
     std::int64_t m_busyUntilMs = -1;
     bool m_converting = false;
+    bool m_alarm = false;
     int m_conversions = 0;
     int m_eepromWrites = 0;
     int m_extraBusyMs = 0;

@@ -122,6 +122,35 @@ TEST_F(ThermoRoutines, Family10ReadsHalfDegreesAndTakesTwoLimitBytes) {
     EXPECT_EQ(t->eepromWrites(), 1);
 }
 
+// The button's own register, as the datasheets give it (the DS18S20 keeps
+// its half-degree bit and counts the rest in COUNT_REMAIN), read back by the
+// polling tick's steps: the temperature shown is the one measured, to the
+// tenth, on either side of zero and of a half degree.
+TEST_F(ThermoRoutines, EveryTemperatureReadsBackAsMeasured) {
+    struct Case {
+        double celsius;
+        const char* text11;
+        const char* lajstrom;
+    };
+    const Case cases[] = {
+        {21.5, "  21.5°", " 21.5°C"},    {21.9, "  21.9°", " 21.9°C"}, {21.0, "  21.0°", " 21.0°C"},
+        {20.8125, "  20.8°", " 20.8°C"}, {0.0, "   0.0°", "  0.0°C"},  {-0.5, " -00.5°", "-00.5°C"},
+        {-0.125, " -00.1°", "-00.1°C"},  {-1.0, " -01.0°", "-01.0°C"}, {-10.875, " -10.9°", "-10.9°C"},
+        {-55.0, " -55.0°", "-55.0°C"},
+    };
+    for (const std::uint8_t family : {std::uint8_t{0x28}, std::uint8_t{0x10}}) {
+        auto t = attach(family, 0x1000 + family);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "family " << int(family) << ", " << c.celsius << " C");
+            t->setTemperature(c.celsius);
+            tick(false);
+            EXPECT_EQ(view.text11.toStdString(), c.text11);
+            EXPECT_EQ(view.lajstromText1.toStdString(), c.lajstrom);
+        }
+        road.bus().detach(t.get());
+    }
+}
+
 TEST_F(ThermoRoutines, PowerOnAndStillBusyAreNoReadings) {
     auto t = attach(0x28);
     // Touched and read before any conversion: 85 degrees that were never measured.
