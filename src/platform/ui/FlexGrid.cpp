@@ -268,6 +268,9 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent), m_model(new FlexGridMo
     // the next control, the arrow and page keys move in the grid.
     setFocusPolicy(Qt::StrongFocus);
     setTabKeyNavigation(false);
+    // A frame wide enough to show the keyboard in; event() paints it.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(FrameWidth);
     setModel(m_model);
     const int rowPx = std::max(fontMetrics().height() + 6, 18);
     verticalHeader()->setDefaultSectionSize(rowPx);
@@ -940,22 +943,39 @@ void FlexGrid::changeEvent(QEvent* e) {
 
 void FlexGrid::focusInEvent(QFocusEvent* e) {
     QTableView::focusInEvent(e);
+    update(); // the frame
     viewport()->update();
 }
 
 void FlexGrid::focusOutEvent(QFocusEvent* e) {
     QTableView::focusOutEvent(e);
+    update();
     viewport()->update();
 }
 
-void FlexGrid::paintEvent(QPaintEvent* e) {
-    QTableView::paintEvent(e);
-    if (!hasFocus()) return;
-    // The grid that has the keyboard shows it around its rows, also while
-    // its current cell is a heading or scrolled out of sight.
-    QPainter p(viewport());
-    p.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
-    p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+bool FlexGrid::event(QEvent* e) {
+    const bool done = QTableView::event(e);
+    if (e->type() != QEvent::Paint) return done;
+    // The frame lies around the rows, heading and scroll bars, never on the
+    // rows themselves: a scroll moves the rows' pixels by copying them, and
+    // would carry a mark drawn on the rows along with them. The grid that
+    // has the keyboard shows it in its frame, also while its current cell is
+    // a heading or scrolled out of sight.
+    QPainter p(this);
+    const QRect outer = frameRect();
+    const auto ring = [&p](const QRect& r, int width, const QColor& colour) {
+        const QRegion band = QRegion(r).subtracted(QRegion(r.adjusted(width, width, -width, -width)));
+        for (const QRect& part : band)
+            p.fillRect(part, colour);
+    };
+    const QPalette& pal = palette();
+    if (hasFocus()) {
+        ring(outer, FrameWidth, pal.color(QPalette::Active, QPalette::Highlight));
+    } else {
+        ring(outer, FrameWidth, pal.color(QPalette::Active, QPalette::Base));
+        ring(outer, 1, pal.color(QPalette::Active, QPalette::Mid));
+    }
+    return done;
 }
 
 void FlexGrid::keyReleaseEvent(QKeyEvent* e) {

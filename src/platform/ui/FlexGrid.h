@@ -169,12 +169,15 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     friend class FlexGridDelegate;
     friend class FlexGridHeader;
+
+    // Pixels of the frame around the grid, which shows the keyboard.
+    static constexpr int FrameWidth = 2;
 
     // Brings a data row into sight (the column too, when it is shown).
     void scrollToCell(int row, int col);

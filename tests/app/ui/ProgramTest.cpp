@@ -3,8 +3,8 @@
 // yet; the register list window at its opening size.
 #include "RecordsGridFixture.h"
 
-#include "emulator/EmulatedHidLibrary.h"
 #include "HidOnItsThread.h"
+#include "emulator/EmulatedHidLibrary.h"
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 
@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace qv::test {
 namespace {
@@ -286,9 +288,10 @@ TEST_F(ProgramTest, RegisterListOpensShowingWholeEntries) {
     EXPECT_GE(list.width(), list.minimumWidth());
     EXPECT_GE(list.height(), list.minimumHeight());
 
-    // A window the user made larger stays so when opened again.
+    // A window the user made larger (within the screen) stays so when opened again.
     list.Command1->click();
-    list.resize(list.width() + 40, list.height() + 40);
+    const QSize most = avail.size() - (list.frameGeometry().size() - list.size());
+    list.resize(std::min(list.width() + 40, most.width()), std::min(list.height() + 40, most.height()));
     const QSize larger = list.size();
     w->menuLista->trigger();
     EXPECT_EQ(list.size(), larger);

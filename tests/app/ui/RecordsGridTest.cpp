@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <map>
 
 namespace qv::test {
@@ -291,14 +293,14 @@ TEST_F(RecordsGridFixture, TabReachesTheGridWhoseKeysMoveThroughTheRecords) {
         return f ? f->objectName().toStdString() : std::string("none");
     };
     w->Text1->setFocus(Qt::TabFocusReason);
-    const QImage before = g->viewport()->grab().toImage();
+    const QImage before = g->grab().toImage();
     std::string passed;
     for (int i = 0; i < 40 && QApplication::focusWidget() != g; ++i) {
         passed += focusName() + " ";
         key(Qt::Key_Tab);
     }
     ASSERT_EQ(QApplication::focusWidget(), g) << "Tab went through " << passed;
-    EXPECT_NE(g->viewport()->grab().toImage(), before) << "nothing shows the grid has the keyboard";
+    EXPECT_NE(g->grab().toImage(), before) << "nothing shows the grid has the keyboard";
 
     const auto inSight = [this](int row) {
         const int y = g->rowViewportPosition(row - 1);
@@ -321,6 +323,38 @@ TEST_F(RecordsGridFixture, TabReachesTheGridWhoseKeysMoveThroughTheRecords) {
     EXPECT_NE(QApplication::focusWidget(), g) << "Tab stays in the grid";
     key(Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), g) << "Shift+Tab comes back to " << focusName();
+}
+
+// The sample's records scrolled with the wheel while the grid has the
+// keyboard show on screen exactly as the same records painted whole: no mark
+// of the keyboard is carried into the rows by the scroll.
+TEST_F(RecordsGridFixture, WheelScrolledRecordsWithTheKeyboardLookAsPaintedAfresh) {
+    readSample();
+    w->show();
+    w->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != w; ++i)
+        QApplication::processEvents();
+    g->setFocus(Qt::TabFocusReason);
+    g->setTopRow(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(g->hasFocus());
+    // What the screen holds: the window's stored pixels, which a scroll copies.
+    const auto onScreen = [this] {
+        const QPoint at = g->mapTo(w, QPoint(0, 0));
+        return w->screen()->grabWindow(w->winId(), at.x(), at.y(), g->width(), g->height()).toImage();
+    };
+    const QPoint mid = g->viewport()->rect().center();
+    for (int notch = 0; notch < 8; ++notch) {
+        QWheelEvent e(QPointF(mid), QPointF(g->viewport()->mapToGlobal(mid)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->viewport(), &e);
+        QApplication::processEvents();
+    }
+    ASSERT_GT(g->TopRow(), 1);
+    const QImage scrolled = onScreen();
+    g->viewport()->update();
+    QApplication::processEvents();
+    EXPECT_TRUE(scrolled == onScreen()) << "the scrolled rows differ from the same rows painted whole";
 }
 
 TEST_F(RecordsGridFixture, ADoubleClickRightOfTheLastColumnDoesNothing) {

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -339,6 +342,113 @@ TEST_F(GridFixture, TopRowScrollsAndAllRowsPaint) {
     EXPECT_EQ(grid.TopRow(), 500);
     const QImage img = grid.grab().toImage(); // paints heading and body without trouble
     EXPECT_FALSE(img.isNull());
+}
+
+// What the screen shows of a widget: its window's stored pixels, which a
+// scroll moves by copying; grab() would paint the widget anew and hide what
+// the copy left behind.
+QImage onScreen(QWidget& w) {
+    QWidget* top = w.window();
+    const QPoint at = w.mapTo(top, QPoint(0, 0));
+    return top->screen()->grabWindow(top->winId(), at.x(), at.y(), w.width(), w.height()).toImage();
+}
+
+// The rows of the grid's present position painted whole, as a fresh look
+// at the same records shows them.
+QImage afresh(FlexGrid& g) {
+    g.update();
+    g.viewport()->update();
+    g.horizontalHeader()->viewport()->update();
+    QApplication::processEvents();
+    return onScreen(g);
+}
+
+void wheel(QWidget* w, int notches, Qt::Orientation o = Qt::Vertical) {
+    const QPoint at = w->rect().center();
+    const QPoint delta = o == Qt::Vertical ? QPoint(0, -120 * notches) : QPoint(-120 * notches, 0);
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// A key held down: each press painted before the next.
+void keys(FlexGrid& g, int k, int times) {
+    for (int i = 0; i < times; ++i) {
+        key(&g, k);
+        QApplication::processEvents();
+    }
+}
+
+// However the rows are scrolled, with the keyboard on the grid or not, the
+// screen shows the records and nothing else: pixel for pixel what the same
+// position shows when painted whole. Each way scrolls step by step, each
+// step painted before the next, as a user's scrolling is.
+TEST_F(GridFixture, ScrolledRowsLookAsTheSameRowsPaintedAfresh) {
+    struct Way {
+        const char* name;
+        std::function<void(FlexGrid&)> step;
+    };
+    const auto bar = [](QScrollBar* b, QAbstractSlider::SliderAction a) { b->triggerAction(a); };
+    const Way ways[] = {
+        {"wheel down", [](FlexGrid& g) { wheel(g.viewport(), 1); }},
+        {"wheel up", [](FlexGrid& g) { wheel(g.viewport(), -1); }},
+        {"wheel sideways", [](FlexGrid& g) { wheel(g.viewport(), 1, Qt::Horizontal); }},
+        {"arrow down", [](FlexGrid& g) { keys(g, Qt::Key_Down, 5); }},
+        {"page down", [](FlexGrid& g) { key(&g, Qt::Key_PageDown); }},
+        {"arrow right", [](FlexGrid& g) { keys(g, Qt::Key_Right, 3); }},
+        {"scroll bar arrow",
+         [&](FlexGrid& g) { bar(g.verticalScrollBar(), QAbstractSlider::SliderSingleStepAdd); }},
+        {"scroll bar page",
+         [&](FlexGrid& g) { bar(g.verticalScrollBar(), QAbstractSlider::SliderPageStepAdd); }},
+        {"scroll bar dragged",
+         [](FlexGrid& g) { g.verticalScrollBar()->setValue(g.verticalScrollBar()->value() + 3); }},
+        {"side scroll bar",
+         [&](FlexGrid& g) { bar(g.horizontalScrollBar(), QAbstractSlider::SliderSingleStepAdd); }},
+        {"TopRow", [](FlexGrid& g) { g.setTopRow(g.TopRow() + 2); }},
+    };
+    fill(300, 14);
+    for (int c = 0; c < 14; ++c)
+        grid.setColWidth(c, 1500);
+    grid.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &grid; ++i)
+        QApplication::processEvents();
+    for (const bool keyboard : {true, false}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) +
+                         (keyboard ? ", with the keyboard" : ", without the keyboard"));
+            grid.setTopRow(way.name == std::string("wheel up") ? 150 : 1);
+            grid.setLeftCol(0);
+            grid.setRow(grid.TopRow());
+            grid.setCol(0);
+            if (keyboard)
+                grid.setFocus(Qt::TabFocusReason);
+            else
+                grid.clearFocus();
+            QApplication::processEvents();
+            ASSERT_EQ(grid.hasFocus(), keyboard);
+            afresh(grid);
+            const int top = grid.TopRow(), left = grid.LeftCol();
+            for (int k = 0; k < 6; ++k) {
+                way.step(grid);
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(grid.TopRow() != top || grid.LeftCol() != left) << "it did not scroll";
+            const QImage scrolled = onScreen(grid);
+            const QImage whole = afresh(grid);
+            ASSERT_EQ(scrolled.size(), whole.size());
+            int differ = 0, firstRow = -1;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    if (scrolled.pixel(x, y) != whole.pixel(x, y)) {
+                        ++differ;
+                        if (firstRow < 0) firstRow = y;
+                    }
+            EXPECT_EQ(differ, 0) << "pixels that differ, the first in pixel row " << firstRow;
+            // The keyboard still shows, around the rows.
+            const QColor highlight = grid.palette().color(QPalette::Active, QPalette::Highlight);
+            EXPECT_EQ(QColor(whole.pixel(0, whole.height() / 2)) == highlight, keyboard);
+        }
+    }
 }
 
 // What every read of data cell (r, c) gives, in one line.
