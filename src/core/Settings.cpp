@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QSettings>
 #include <QStringView>
+#include <QVariant>
 
 namespace qv {
 namespace {
@@ -107,7 +108,12 @@ LoadedSettingsFile loadSettingsFile(const FileStamp& stamp, const QString& path)
         loaded.state = SettingsFileState::Refused;
         return loaded;
     }
-    // A file that cannot be read counts as missing, as it always has.
+    // One that cannot be read gives no keys, as a missing one; the per-user
+    // settings are not written over it either.
+    if (opened.outcome == RegularFileOpen::Outcome::Failed) {
+        loaded.state = SettingsFileState::Unreadable;
+        return loaded;
+    }
     if (!opened.ok()) return loaded;
     // Bounded whatever size the file claims or grows to meanwhile.
     if (opened.size > kMaxSettingsFileSize) {
@@ -180,20 +186,117 @@ QString userSettingsFile() {
            kApplicationTitle + QStringLiteral(".ini");
 }
 
+namespace {
+
+bool usableNow(const QString& file) {
+    const SettingsFileState state = settingsFileState(file);
+    return state == SettingsFileState::Read || state == SettingsFileState::Missing;
+}
+
+// The per-user settings files left alone during the run, each with what is
+// held in memory in its place (in the order it was set).
+struct HeldSettings {
+    QMutex mutex;
+    QHash<QString, QList<std::pair<QString, QVariant>>> values;
+};
+HeldSettings& held() {
+    static HeldSettings h;
+    return h;
+}
+
+bool heldForRun(const QString& file) {
+    HeldSettings& h = held();
+    const QMutexLocker lock(&h.mutex);
+    return h.values.contains(file);
+}
+
+// From now on `file` is left alone: what `from` holds (read from it before,
+// in memory, never from the disk) and `values` are held instead.
+void holdForRun(const QString& file, const QSettings& from,
+                const QList<std::pair<QString, QString>>& values) {
+    HeldSettings& h = held();
+    const QMutexLocker lock(&h.mutex);
+    if (!h.values.contains(file)) {
+        auto& kept = h.values[file];
+        for (const QString& key : from.allKeys())
+            kept.append({key, from.value(key)});
+    }
+    for (const auto& [key, value] : values)
+        h.values[file].append({key, value});
+}
+
+std::unique_ptr<QSettings> unstoredSettings() {
+    return std::make_unique<QSettings>(kUnstoredSettings, QSettings::IniFormat);
+}
+
+// Unstored settings holding what is held for `file`. They share their
+// values with every other such object alive; only when none is (they start
+// empty) are the held values put in.
+std::unique_ptr<QSettings> heldSettings(const QString& file) {
+    auto settings = unstoredSettings();
+    if (!settings->allKeys().isEmpty()) return settings;
+    HeldSettings& h = held();
+    const QMutexLocker lock(&h.mutex);
+    for (const auto& [key, value] : h.values.value(file))
+        settings->setValue(key, value);
+    return settings;
+}
+
+void setAll(QSettings& settings, const QList<std::pair<QString, QString>>& values) {
+    for (const auto& [key, value] : values)
+        settings.setValue(key, value);
+}
+
+} // namespace
+
 std::unique_ptr<QSettings> userSettings() {
     // The file alone, without Qt's fallbacks (an organisation-wide and a
     // system-wide file), which no check would cover.
     const QString file = userSettingsFile();
-    const bool refused = settingsFileState(file) == SettingsFileState::Refused;
-    return std::make_unique<QSettings>(refused ? kUnstoredSettings : file, QSettings::IniFormat);
+    if (heldForRun(file)) return heldSettings(file);
+    if (!usableNow(file)) return unstoredSettings();
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 bool userSettingsUnstored(const QSettings& settings) {
     return settings.fileName() == kUnstoredSettings;
 }
 
-bool userSettingsNotStored(const QSettings& settings) {
-    return userSettingsUnstored(settings) || settings.status() == QSettings::AccessError;
+bool storeUserSettings(QSettings& settings, const QList<std::pair<QString, QString>>& values) {
+    if (userSettingsUnstored(settings)) {
+        setAll(settings, values);
+        return false;
+    }
+    const QString file = settings.fileName();
+    // Nothing is set in these settings then: QSettings would write what is
+    // set in them on its own later (at an idle moment, or when it goes).
+    if (heldForRun(file) || !usableNow(file)) {
+        holdForRun(file, settings, values);
+        setAll(*heldSettings(file), values);
+        return false;
+    }
+    setAll(settings, values);
+    settings.sync();
+    return settings.status() != QSettings::AccessError;
+}
+
+bool refreshUserSettings(QSettings& settings) {
+    if (userSettingsUnstored(settings)) return true;
+    const QString file = settings.fileName();
+    if (heldForRun(file) || !usableNow(file)) {
+        holdForRun(file, settings, {});
+        return false;
+    }
+    settings.sync();
+    return true;
+}
+
+bool userSettingsWithdrawn(const QSettings& settings) {
+    return !userSettingsUnstored(settings) && heldForRun(settings.fileName());
+}
+
+bool userSettingsHeldForRun() {
+    return heldForRun(userSettingsFile());
 }
 
 QString secretSetting(const QString& key, const QString& fallback) {

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
+#include <utility>
 
 class QSettings;
 
@@ -46,11 +48,13 @@ QString profileString(QByteArrayView fileBytes, const QString& section, const QS
 // dozen lines) and is not read.
 constexpr qint64 kMaxSettingsFileSize = 256 * 1024;
 
-// How a settings file was found: read; missing (or unreadable), so every key
-// reads as "unknown"; or refused, as it is not a regular file (a FIFO would
-// block the reader) or larger than kMaxSettingsFileSize, and every key reads
-// as "unknown" too.
-enum class SettingsFileState { Read, Missing, Refused };
+// How a settings file was found: read; missing, so every key reads as
+// "unknown"; there but unreadable (no permission), every key "unknown" as for
+// a missing one; or refused, as it is not a regular file (a FIFO would block
+// the reader) or larger than kMaxSettingsFileSize, and every key reads as
+// "unknown" too. The state is taken with a stat and, for a regular file, an
+// open that never waits: a FIFO is never opened.
+enum class SettingsFileState { Read, Missing, Unreadable, Refused };
 SettingsFileState settingsFileState(const QString& path);
 
 // One key of the given file; "unknown" for a missing or refused file, a
@@ -72,16 +76,33 @@ QString userSettingsFile();
 
 // The per-user settings (the registry's place on this platform), the one
 // place the program makes a QSettings. Its file is checked as the settings
-// files are (settingsFileState) before anything reads it: a refused one is
-// neither read nor written, and the settings given instead start empty (the
-// defaults) and hold what is set in them in memory only, for as long as one
-// of them lives.
+// files are (settingsFileState) before anything reads it: a refused or
+// unreadable one is neither read nor written, and the settings given instead
+// start empty (the defaults) and hold what is set in them in memory only, for
+// as long as one of them lives.
 std::unique_ptr<QSettings> userSettings();
 // Whether these settings stand in for a refused file (nothing set in them is stored).
 bool userSettingsUnstored(const QSettings& settings);
-// After their sync(): whether what was set in them is not in their file
-// (it was refused, or can't be written).
-bool userSettingsNotStored(const QSettings& settings);
+
+// The per-user settings' file is checked again, the same way, before every
+// store and every new read of it (QSettings would open a FIFO put there
+// meanwhile and wait for good, and rewrite a file grown past the bound with
+// its own few keys). Found refused or unreadable then, it is left alone for
+// the rest of the run: what the settings held, and what was to be stored,
+// are held in memory, and userSettings() gives unstored settings holding them.
+//
+// Sets `values` (key, value) in the settings and stores them: whether they
+// reached the file. Not stored, they hold for the run all the same.
+bool storeUserSettings(QSettings& settings, const QList<std::pair<QString, QString>>& values);
+// Reads the settings' file again (a new start), after the check: false when
+// it was left alone, and userSettings() is to be asked for the settings now.
+bool refreshUserSettings(QSettings& settings);
+// Whether these settings' file was left alone during the run, so these
+// settings are no longer the ones to use (userSettings() gives those).
+bool userSettingsWithdrawn(const QSettings& settings);
+// Whether the per-user settings' file was left alone during the run (it was
+// read at the start; what it held is held in memory).
+bool userSettingsHeldForRun();
 
 // A secret of the ".Sec" file's [SECURITY] section (owner word, data-file key
 // and its chaining value). The per-user setting "Security/<key>" overrides the

@@ -1,6 +1,7 @@
 #include "platform/LocalFiles.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -141,6 +142,79 @@ CopyOutcome copyFileContents(int from, int to) {
     // The whole length, ending in a hole where the file does.
     if (::ftruncate(to, size) != 0) return {errno, false};
     return {};
+}
+
+bool removeFile(const QString& path) {
+    return ::unlink(nativeFileName(path).constData()) == 0;
+}
+
+ReplacingFile::ReplacingFile(QString path) : m_path(std::move(path)) {}
+
+ReplacingFile::~ReplacingFile() {
+    cancel();
+}
+
+bool ReplacingFile::failed(int error) {
+    m_error = systemErrorText(error);
+    cancel();
+    return false;
+}
+
+bool ReplacingFile::open() {
+    cancel();
+    const QByteArray target = nativeFileName(m_path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    const QByteArray name = target.mid(slash + 1);
+    // A regular file at the name lends its mode (not a link's target: the
+    // new file is no copy of that).
+    struct stat old {};
+    const bool keepMode = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temp = (folder == "/" ? folder : folder + '/') + '.' + name + '.' +
+                                QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            m_error = systemErrorText(errno);
+            return false;
+        }
+        m_fd = fd;
+        m_temp = temp;
+        if (keepMode && ::fchmod(fd, old.st_mode & 07777) != 0) return failed(errno);
+        return true;
+    }
+    m_error = systemErrorText(EEXIST);
+    return false;
+}
+
+bool ReplacingFile::commit() {
+    if (m_fd < 0) {
+        if (m_error.isEmpty()) m_error = systemErrorText(EBADF);
+        return false;
+    }
+    if (::fsync(m_fd) != 0) return failed(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return failed(errno);
+    const QByteArray target = nativeFileName(m_path);
+    if (::rename(m_temp.constData(), target.constData()) != 0) return failed(errno);
+    m_temp.clear();
+    // And the new name on the disk too.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void ReplacingFile::cancel() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.isEmpty()) ::unlink(m_temp.constData());
+    m_temp.clear();
 }
 
 void ignoreFileSizeSignal() {

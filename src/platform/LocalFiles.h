@@ -31,6 +31,41 @@ struct RegularFileOpen {
 };
 RegularFileOpen openRegularFile(QFile& file, const QString& path);
 
+// Removes the name (a symbolic link itself, never what it points to); false
+// when there was nothing to remove or it could not be removed.
+bool removeFile(const QString& path);
+
+// A file written whole under a new name in the folder of `path` and then
+// renamed to `path`: whatever the name held before, a symbolic link too, is
+// replaced, never written through (QSaveFile writes the file a link points
+// to). A regular file there gives the new one its mode; otherwise the mode is
+// 0666 less the umask. Dropped without commit(), nothing of it stays.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(QString path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Makes the new file; false with errorString() when it can't be made.
+    bool open();
+    // Its descriptor while open, else -1.
+    int handle() const { return m_fd; }
+    // On the disk, then under the name, and the name on the disk: a crash
+    // leaves the old file or the whole new one. False with errorString().
+    bool commit();
+    // Drops the new file; the name keeps what it held.
+    void cancel();
+    QString errorString() const { return m_error; }
+
+private:
+    bool failed(int error);
+    QString m_path;
+    QByteArray m_temp; // the new file's name while it is written
+    int m_fd = -1;
+    QString m_error;
+};
+
 // What tells one state of a file from another without reading it: the file
 // (device, inode), its size and its change times to the nanosecond.
 struct FileStamp {

@@ -6,7 +6,8 @@ namespace qv {
 
 // Where the settings files, "lajstrom.dat" and "temp.vqf" live:
 // QUORIVANTEL_HOME when set, else the executable's folder when writable,
-// else the per-user data folder.
+// else the per-user data folder. A folder whose name is not UTF-8 is named
+// as file names are (fileNameFromNative): its files open by their bytes.
 class ProgramFolder {
 public:
     static QString path();

@@ -3,10 +3,7 @@
 #include "platform/LocalFiles.h"
 #include "register/RegisterState.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,7 +64,9 @@ bool RegisterFile::writeRecord(const QString& path, int n, const Entlist_Item& i
 }
 
 QString registerBackupPath(const QString& registerFile) {
-    return QFileInfo(registerFile).dir().filePath(QStringLiteral("lajstrom.bak"));
+    // By the text alone: the folder's name need not be UTF-8.
+    const qsizetype slash = registerFile.lastIndexOf(QLatin1Char('/'));
+    return (slash < 0 ? QString() : registerFile.left(slash + 1)) + QStringLiteral("lajstrom.bak");
 }
 
 bool backUpRegister(const QString& registerFile, QString* error, QString* failedFile) {
@@ -82,8 +81,10 @@ bool backUpRegister(const QString& registerFile, QString* error, QString* failed
     if (!opened.ok()) return fail(registerFile, opened.error);
 
     const QString backup = registerBackupPath(registerFile);
-    QSaveFile copy(backup);
-    if (!copy.open(QIODevice::WriteOnly)) return fail(backup, copy.errorString());
+    // The copy replaces the name in the register's folder: a link put there
+    // is replaced, the file it points to never written.
+    ReplacingFile copy(backup);
+    if (!copy.open()) return fail(backup, copy.errorString());
     // The copy is no more readable than the register: the new file's mode
     // would come from the umask.
     if (::fchmod(copy.handle(), opened.mode) != 0) return fail(backup, systemErrorText(errno));
@@ -91,17 +92,10 @@ bool backUpRegister(const QString& registerFile, QString* error, QString* failed
     // than its 10000 entries is kept whole too, so nothing of it is lost.
     const CopyOutcome copied = copyFileContents(source.handle(), copy.handle());
     if (!copied.ok()) return fail(copied.reading ? registerFile : backup, systemErrorText(copied.error));
-    // On the disk before the register is written: a crash then leaves the
-    // old copy or the whole new one, never a register changed without it.
-    if (::fsync(copy.handle()) != 0) return fail(backup, systemErrorText(errno));
+    // On the disk, under its name, before the register is written: a crash
+    // then leaves the old copy or the whole new one, never a register changed
+    // without it.
     if (!copy.commit()) return fail(backup, copy.errorString());
-    // And the new name on the disk too.
-    const int dir = ::open(nativeFileName(QFileInfo(backup).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
     return true;
 }
 

@@ -3,9 +3,6 @@
 #include "platform/AnsiCodec.h"
 #include "platform/LocalFiles.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace qv {
 namespace {
 
@@ -15,7 +12,7 @@ constexpr qsizetype kPieceSize = 1 << 16;
 } // namespace
 
 bool CsvFile::open() {
-    if (m_file.open(QIODevice::WriteOnly)) return true;
+    if (m_file.open()) return true;
     m_error = m_file.errorString();
     return false;
 }
@@ -25,7 +22,7 @@ bool CsvFile::failed(const QString& description) {
     m_pending.clear();
     m_failed = true;
     // The temporary file goes with this object; the old file stays as it was.
-    m_file.cancelWriting();
+    m_file.cancel();
     return false;
 }
 
@@ -47,7 +44,6 @@ bool CsvFile::commit() {
     if (m_failed || !writePending()) return false;
     // On the disk before the name moves over: a crash then leaves the old
     // file or the whole new one.
-    if (::fsync(m_file.handle()) != 0) return failed(systemErrorText(errno));
     if (m_file.commit()) return true;
     m_error = m_file.errorString();
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSaveFile>
+#include "platform/LocalFiles.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ public:
 };
 
 // A CSV file written whole: into a temporary file in the target folder,
-// renamed over the old file only when every line was written and flushed.
+// renamed over the old file only when every line was written and flushed. A
+// symbolic link at the name is replaced by the file, never written through.
 // Dropped without commit, or after a failed write, nothing of it stays. A
 // failure is described as the system gives it ("No space left on device").
 class CsvFile final : public CsvSink {
@@ -38,7 +40,7 @@ private:
     bool writePending();
     bool failed(const QString& description);
 
-    QSaveFile m_file;     // the temporary file and its rename
+    ReplacingFile m_file; // the temporary file and its rename
     QByteArray m_pending; // lines not written yet
     QString m_error;
     bool m_failed = false;

@@ -3,9 +3,10 @@
 #include "platform/LocalFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kMaxAttempts = 1000;
 
 // A copy under a name that must be new, on the disk before it counts. For a
-// file system without hard links, or a name that is a symbolic link.
+// file system without hard links.
 // 0, EEXIST when the name is taken, or another errno.
 int copyAsNew(const QString& from, const QString& to, QString& error) {
     QFile in;
@@ -41,6 +42,22 @@ int copyAsNew(const QString& from, const QString& to, QString& error) {
     return EIO;
 }
 
+// The link itself made again under a name that must be new, where the file
+// system has no hard links. 0, EEXIST, or EIO with the error said.
+int copyLinkAsNew(const QByteArray& from, const QByteArray& to, QString& error) {
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = ::readlink(from.constData(), target.data(), std::size_t(target.size()));
+    if (n < 0 || n >= target.size()) {
+        error = systemErrorText(n < 0 ? errno : ENAMETOOLONG);
+        return EIO;
+    }
+    target.truncate(n);
+    if (::symlink(target.constData(), to.constData()) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
+    error = systemErrorText(errno);
+    return EIO;
+}
+
 } // namespace
 
 QString keptFileName(const QString& path, const QDateTime& modified, int attempt) {
@@ -56,23 +73,33 @@ QString keptFileName(const QString& path, const QDateTime& modified, int attempt
 
 KeptFile keepExistingFile(const QString& path) {
     KeptFile kept;
-    const QFileInfo old(path);
-    // Nothing there (a link to nothing too: the save writes its target).
-    if (!old.exists()) return kept;
-    const QDateTime modified = old.lastModified();
+    const QByteArray native = nativeFileName(path);
+    // By the name's bytes, the name itself: a symbolic link is kept as the
+    // link, for the save replaces the link and never writes where it points.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0) return kept;
+    const bool link = S_ISLNK(st.st_mode);
+    // The time of the file a link points to (its own says nothing).
+    struct stat target {};
+    if (link && ::stat(native.constData(), &target) == 0) st = target;
+    // A link to nothing keeps nothing: there is no earlier save.
+    else if (link)
+        return kept;
+    const QDateTime modified =
+        QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         const QString name = keptFileName(path, modified, attempt);
-        // A second name for the same bytes: nothing is copied, and the old
-        // name stays until the new file takes it.
+        // A second name for the same bytes (or the same link): nothing is
+        // copied, and the old name stays until the new file takes it.
         int result = 0;
-        if (old.isSymLink())
-            result = copyAsNew(path, name, kept.error);
-        else if (::link(nativeFileName(path).constData(), nativeFileName(name).constData()) == 0)
+        if (::linkat(AT_FDCWD, native.constData(), AT_FDCWD, nativeFileName(name).constData(), 0) == 0)
             result = 0;
         else if (errno == EEXIST)
             result = EEXIST;
-        else if (errno == ENOENT && !QFileInfo::exists(path))
+        else if (errno == ENOENT && ::lstat(native.constData(), &st) != 0)
             return kept; // gone meanwhile: nothing to keep
+        else if (link)
+            result = copyLinkAsNew(native, nativeFileName(name), kept.error);
         else
             result = copyAsNew(path, name, kept.error);
         if (result == EEXIST) continue;
@@ -89,7 +116,7 @@ KeptFile keepExistingFile(const QString& path) {
 }
 
 void dropKeptFile(const KeptFile& kept) {
-    if (kept.ok && !kept.path.isEmpty()) QFile::remove(kept.path);
+    if (kept.ok && !kept.path.isEmpty()) removeFile(kept.path);
 }
 
 } // namespace qv

@@ -13,7 +13,9 @@ namespace qv {
 //
 // and, when that name is taken too, "-2", "-3", ... after the time. The
 // file keeps its place until the new one is renamed over it, so a save that
-// fails leaves it as it was.
+// fails leaves it as it was. A symbolic link there is kept as the link (with
+// the time of the file it points to); the save replaces the link and never
+// writes the file it points to.
 struct KeptFile {
     bool ok = true;
     QString path;  // where the old file is kept; empty when there was none

@@ -6,6 +6,7 @@
 #include "core/LanguageTable.h"
 #include "core/Settings.h"
 #include "platform/Dialogs.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
@@ -67,6 +68,11 @@ Application::~Application() {
 }
 
 QSettings& Application::registry() {
+    // Settings whose file was left alone meanwhile give way to those held in
+    // memory; they are kept, never to touch their file, for a window made
+    // before may still refer to them.
+    if (m_registry && userSettingsWithdrawn(*m_registry))
+        m_withdrawnRegistries.push_back(std::move(m_registry));
     if (!m_registry) m_registry = userSettings();
     return *m_registry;
 }
@@ -116,7 +122,7 @@ void Application::unloadAll() {
 
 Application::StartResult Application::restart() {
     m_restarting = true;
-    QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
+    removeFile(ProgramFolder::file(QStringLiteral("temp.vqf")));
     unloadAll();
     m_restarting = false;
     const StartResult r = Main();
@@ -134,11 +140,9 @@ Application::Version Application::version() {
 Application::StartResult Application::changeLanguage(int langIndex) {
     // Stored as the options window stores it (" 3"); it may have done so already.
     const QString stored = settingNumber(langIndex);
-    if (registry().value(QStringLiteral("Language/Type")).toString() != stored) {
-        registry().setValue(QStringLiteral("Language/Type"), stored);
-        registry().sync();
-        if (userSettingsNotStored(registry())) choiceNotStored();
-    }
+    if (registry().value(QStringLiteral("Language/Type")).toString() != stored &&
+        !storeUserSettings(registry(), {{QStringLiteral("Language/Type"), stored}}))
+        choiceNotStored();
     m_keepAdapter = true;
     const StartResult r = restart();
     m_keepAdapter = false;
@@ -194,9 +198,10 @@ Application::StartResult Application::runMain() {
     m_flags.New_Collector = false;
     m_state.Setup_Tested = false;
 
-    // The per-user settings: language, adapter port and type.
+    // The per-user settings: language, adapter port and type, read again
+    // unless their file was left alone meanwhile.
+    refreshUserSettings(registry());
     QSettings& reg = registry();
-    reg.sync();
     const auto values = startup::readRegistryValues(
         registryText(reg, QStringLiteral("Language/Type")),
         registryText(reg, QStringLiteral("AdapterPort/PortNum")),
@@ -213,7 +218,8 @@ Application::StartResult Application::runMain() {
             m_dialogs.message(file + QChar(13) + text(kSettingsFileRefused), MsgIcon::Exclamation,
                               MsgButtons::Ok, kApplicationTitle);
     // The per-user settings file the same; it stays refused for the run, and is said once.
-    if (!m_userSettingsRefusedTold && userSettingsUnstored(reg)) {
+    // One left alone after the start was read then: a choice not stored says so.
+    if (!m_userSettingsRefusedTold && userSettingsUnstored(reg) && !userSettingsHeldForRun()) {
         m_userSettingsRefusedTold = true;
         m_dialogs.message(userSettingsFile() + QChar(13) + text(kSettingsFileRefused), MsgIcon::Exclamation,
                           MsgButtons::Ok, kApplicationTitle);
@@ -237,9 +243,9 @@ Application::StartResult Application::runMain() {
             m_dialogs.message(text(msg), MsgIcon::Exclamation, MsgButtons::Ok, kApplicationTitle);
             if (msg == 701) {
                 m_flags.PortType = 7;
-                reg.setValue(QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 7"));
-                reg.sync();
-                if (userSettingsNotStored(reg)) choiceNotStored();
+                if (!storeUserSettings(reg,
+                                       {{QStringLiteral("AdapterPort/AdapterType"), QStringLiteral(" 7")}}))
+                    choiceNotStored();
             }
             endProgram(kStartFailed);
             return StartResult::Ended;

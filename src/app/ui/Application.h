@@ -140,6 +140,7 @@ private:
     Events m_events;
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QSettings> m_registry;
+    std::vector<std::unique_ptr<QSettings>> m_withdrawnRegistries;
     std::unique_ptr<Main_frm> m_main;
     // Qt's own dialogs and buttons in the chosen language.
     QtTranslation m_qtTranslation;

@@ -4,6 +4,7 @@
 #include "app/ui/WinColors.h"
 #include "core/Colours.h"
 #include "platform/Dialogs.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -219,7 +220,7 @@ void Main_frm::Form_Unload() {
     if (m_flags.HID_Connected) {
         if (m_flags.HidReaderPresent) {
             emit readerCommand(0x0D, 0);
-            QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
+            removeFile(ProgramFolder::file(QStringLiteral("temp.vqf")));
         }
         emit readerDisconnect();
     }

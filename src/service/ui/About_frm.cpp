@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/TextBoxAdapter.h"
 #include "register/RegisterConversion.h"
@@ -339,11 +340,10 @@ void About_frm::cmdSetPort_Click() {
     const bool readerBefore = f.PortType == 7;
     // Without a port chosen (a stored port the list doesn't hold) the port stays.
     if (PortBox->currentIndex() >= 0) f.PortNum = PortBox->currentIndex() + 1;
-    m_ctx.registry.setValue(kAdapterPortNum, settingNumber(f.PortNum));
     f.PortType = portTypeForAdapter(AdapterBox->currentIndex());
-    m_ctx.registry.setValue(kAdapterType, settingNumber(f.PortType));
-    m_ctx.registry.sync();
-    if (userSettingsNotStored(m_ctx.registry)) m_ctx.actions.choiceNotStored();
+    if (!storeUserSettings(m_ctx.registry, {{kAdapterPortNum, settingNumber(f.PortNum)},
+                                            {kAdapterType, settingNumber(f.PortType)}}))
+        m_ctx.actions.choiceNotStored();
     Unload();
 
     const bool readerNow = f.PortType == 7;
@@ -352,7 +352,7 @@ void About_frm::cmdSetPort_Click() {
         if (f.HID_Connected) {
             if (f.HidReaderPresent) {
                 m_ctx.actions.HID_Send_Command(0x0D, 0);
-                QFile::remove(ProgramFolder::file(QStringLiteral("temp.vqf")));
+                removeFile(ProgramFolder::file(QStringLiteral("temp.vqf")));
             }
             m_ctx.actions.DisconnectFromHID();
         }
@@ -372,9 +372,8 @@ void About_frm::LanguageBox_Click() {
     if (index < 0) return;
     Flags& f = m_ctx.flags;
     f.Lang_Index = index;
-    m_ctx.registry.setValue(kLanguageType, settingNumber(index));
-    m_ctx.registry.sync();
-    if (userSettingsNotStored(m_ctx.registry)) m_ctx.actions.choiceNotStored();
+    if (!storeUserSettings(m_ctx.registry, {{kLanguageType, settingNumber(index)}}))
+        m_ctx.actions.choiceNotStored();
     f.Lang_Base = LanguageTable::kBaseStep * index;
     Set_Language_Texts();
     hide();

@@ -4,7 +4,11 @@
 // files far larger than any real one, a conversion file longer than any
 // conversion; a FIFO or an oversized picture in place of a sort arrow's
 // bitmap leaves the built-in arrow. And a register longer than a full one,
-// whose damaged entry is repaired after a copy of every byte of it.
+// whose damaged entry is repaired after a copy of every byte of it. The
+// per-user settings file unreadable, or made a FIFO or grown past the bound
+// while the program runs: said, never opened, never written. A program folder
+// whose name is no UTF-8: its files found. Symbolic links at the names the
+// program writes in its folder: the name replaced, the linked file untouched.
 #include "app/MainState.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
@@ -15,11 +19,13 @@
 #include "core/Settings.h"
 #include "emulator/CollectorMemoryBuilder.h"
 #include "platform/Clock.h"
+#include "platform/LocalFiles.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "register/RegisterCheck.h"
 #include "register/RegisterConversion.h"
 #include "register/RegisterFile.h"
+#include "reports/KeptFile.h"
 #include "service/ui/About_frm.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
@@ -38,12 +44,19 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <linux/capability.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -77,7 +90,10 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_stop; })) {
             for (const QString& f : m_fifos) {
-                const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                // A name that becomes a FIFO only while the program runs is a file till then.
+                struct stat st {};
+                if (::lstat(nativeFileName(f).constData(), &st) != 0 || !S_ISFIFO(st.st_mode)) continue;
+                const int fd = ::open(nativeFileName(f).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd < 0) continue; // no reader: nobody waits on it
                 m_rescued = true;
                 ::close(fd);
@@ -98,24 +114,79 @@ QByteArray sourceFile(const QString& relative) {
     return f.readAll();
 }
 
-// Every entry of the folder: a regular file by its digest, anything else by its type.
+// A regular file's SHA-256, read by its bytes' name. A file its owner may not
+// read (mode 000, when the test does not run as root) is opened for this
+// read alone, its mode put back.
+QByteArray fileDigest(const QByteArray& native, mode_t mode) {
+    const bool sealed = (mode & S_IRUSR) == 0;
+    if (sealed) ::chmod(native.constData(), mode | S_IRUSR);
+    QByteArray digest = "unreadable";
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        QFile f;
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            QCryptographicHash sha(QCryptographicHash::Sha256);
+            sha.addData(&f);
+            digest = sha.result().toHex();
+        } else {
+            ::close(fd);
+        }
+    }
+    if (sealed) ::chmod(native.constData(), mode);
+    // A file its owner can't read says so: its bytes and that it stays sealed.
+    return sealed ? digest + " mode " + QByteArray::number(mode & 07777, 8) : digest;
+}
+
+// Every entry of the folder and of the folders in it, by the names' bytes
+// (a name need not be UTF-8): a regular file by its digest, a symbolic link
+// by where it points, anything else by its type.
+void folderState(const QByteArray& native, const QString& prefix, std::map<QString, QByteArray>& out) {
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..") continue;
+        const QByteArray path = native + '/' + name;
+        const QString key = prefix + fileNameFromNative(name);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            out[key] = fileDigest(path, st.st_mode);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+            out[key] = "link " + QByteArray(target, n < 0 ? 0 : int(n));
+        } else if (S_ISDIR(st.st_mode)) {
+            out[key] = "folder";
+            folderState(path, key + QLatin1Char('/'), out);
+        } else {
+            out[key] = S_ISFIFO(st.st_mode) ? "fifo" : "other";
+        }
+    }
+    ::closedir(dir);
+}
+// Empties the folder by its entries' bytes (Qt would leave a name that is no UTF-8).
+void emptyFolder(const QByteArray& native) {
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..") continue;
+        const QByteArray path = native + '/' + name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            emptyFolder(path);
+            ::rmdir(path.constData());
+        } else {
+            ::unlink(path.constData());
+        }
+    }
+    ::closedir(dir);
+}
+
 std::map<QString, QByteArray> folderState(const QString& folder) {
     std::map<QString, QByteArray> out;
-    const auto entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& e : entries) {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(e.absoluteFilePath()).constData(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode)) {
-            out[e.fileName()] = S_ISFIFO(st.st_mode) ? "fifo" : "other";
-            continue;
-        }
-        QFile f(e.absoluteFilePath());
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << e.fileName().toStdString();
-        QCryptographicHash sha(QCryptographicHash::Sha256);
-        sha.addData(&f);
-        out[e.fileName()] = sha.result().toHex();
-    }
+    folderState(nativeFileName(folder), QString(), out);
     return out;
 }
 
@@ -130,6 +201,14 @@ QByteArray registerWithOneDamagedEntry(int records) {
     QByteArray damaged = sound;
     damaged[60] = damaged[60] == 'x' ? 'y' : 'x'; // in the notes: the checksum no longer holds
     return damaged + sound.repeated(records - 1);
+}
+
+// That register as the start leaves it: the damaged entry "Wrong record".
+QByteArray repairedRegister(QByteArray reg) {
+    Entlist_Item first = decodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(reg.constData()), 80));
+    first.Designation = fixedText(english(139), Entlist_Item::kDesignationLength);
+    first.Crc = entryCrc(first);
+    return reg.replace(0, 80, encodeRecord(first));
 }
 
 // A settings file far past the bound whose first lines would switch modes on.
@@ -153,6 +232,37 @@ struct RefusedCase {
     std::function<void(Program&)> check = {};
     // The files the run changes, as they must be after it (none when empty).
     std::function<void(std::map<QString, QByteArray>&, TempProgramFolder&)> changes = {};
+    // The files of the per-user settings' folder the run changes (none when empty).
+    std::function<void(std::map<QString, QByteArray>&)> userChanges = {};
+    // The program runs without root's right to read any file, as a user's does.
+    bool asUser = false;
+};
+
+// Root reads and writes every file whatever its mode; a user's program does
+// not. While this lives, the thread that made it goes without those rights
+// (the effective CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH); the process keeps
+// them as permitted ones, and the thread has them back after. For a user
+// there is nothing to take.
+class AsUser {
+public:
+    AsUser() {
+        if (::geteuid() != 0) return;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~AsUser() {
+        if (m_lowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    AsUser(const AsUser&) = delete;
+    AsUser& operator=(const AsUser&) = delete;
+    bool holds() const { return ::geteuid() != 0 || m_lowered; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
 };
 
 QString fifo(TempProgramFolder& folder, const QString& name) {
@@ -250,6 +360,58 @@ void chooseLanguage(Program& p, int index) {
     emit about.LanguageBox->activated(index);
 }
 
+// Writes a file by its bytes' name (the folder's name need not be UTF-8).
+void writeNative(const QByteArray& native, const QByteArray& content) {
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << native.toStdString();
+    EXPECT_EQ(writeFully(fd, content), 0);
+    ::close(fd);
+}
+QByteArray readNative(const QByteArray& native) {
+    QFile f;
+    QByteArray bytes;
+    if (const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            bytes = f.readAll();
+        else
+            ::close(fd);
+    }
+    return bytes;
+}
+
+// The per-user settings file as a user keeps it: Slovak texts.
+const QByteArray kSlovakSettings = "[Language]\nType=\" 2\"\n";
+
+// A file in a folder of its own beside the program folder, which a link
+// at one of the program's names points to; its path.
+QString fileElsewhere(TempProgramFolder& f, const QString& name, const QByteArray& content) {
+    EXPECT_TRUE(QDir(f.path()).mkpath(QStringLiteral("elsewhere")));
+    const QString path = f.filePath(QStringLiteral("elsewhere/") + name);
+    writeNative(nativeFileName(path), content);
+    return path;
+}
+void linkAt(TempProgramFolder& f, const QString& name, const QString& target) {
+    EXPECT_EQ(::symlink(nativeFileName(target).constData(), nativeFileName(f.filePath(name)).constData()), 0)
+        << name.toStdString();
+}
+
+// The sample data file's collector, and the name its automatic save takes
+// with [Default Files] Log_file=night.csv.
+QString sampleSaveName() {
+    return QStringLiteral("night_") + romIdText(CollectorMemoryBuilder::makeRom(0x84, 0x215A17)).left(16) +
+           QStringLiteral(".csv");
+}
+// The earlier save's time, as its file holds it.
+constexpr time_t kEarlierNight = 1700000000;
+const QByteArray kNightSaveDef = "[Default Files]\r\nLog_file=night.csv\r\n";
+
+// The sample data file loaded and read out as the user does, which saves its
+// records when Log_file is set.
+void loadSample(Program& p, const QString& folder) {
+    p.dataFileLoad().Data_file_Proccess(folder + QStringLiteral("/VQ21_night_round.vqf"), 0);
+    p.mainForm()->Command2->click();
+}
+
 TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
     const RefusedCase cases[] = {
         {"a FIFO as data file",
@@ -336,13 +498,9 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          [](std::map<QString, QByteArray>& files, TempProgramFolder&) {
              // The copy is the register as it was, every byte; the register
              // differs from it in the repaired entry alone.
-             QByteArray reg = registerWithOneDamagedEntry(11250);
+             const QByteArray reg = registerWithOneDamagedEntry(11250);
              files[QStringLiteral("lajstrom.bak")] = sha256(reg);
-             Entlist_Item first =
-                 decodeRecord(std::span(reinterpret_cast<const std::uint8_t*>(reg.constData()), 80));
-             first.Designation = fixedText(english(139), Entlist_Item::kDesignationLength);
-             first.Crc = entryCrc(first);
-             files[QStringLiteral("lajstrom.dat")] = sha256(reg.replace(0, 80, encodeRecord(first)));
+             files[QStringLiteral("lajstrom.dat")] = sha256(repairedRegister(reg));
          }},
         {"sort arrows that are no arrows",
          [](TempProgramFolder& f) {
@@ -465,6 +623,159 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              EXPECT_EQ(p.flags().PortType, 7);
              EXPECT_EQ(p.mainForm()->fr_status->title(), QStringLiteral("Status: >> USB QVReader"));
          }},
+        {"an unreadable per-user settings file",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             const QString path = plantUserSettings(&kSlovakSettings);
+             EXPECT_EQ(::chmod(nativeFileName(path).constData(), 0), 0);
+             return QStringList{};
+         },
+         R::Running,
+         // The defaults, said; a language chosen applies and is not stored, said too.
+         [](Program& p, TempProgramFolder&) {
+             EXPECT_EQ(p.flags().Lang_Index, 0);
+             chooseLanguage(p, 1);
+         },
+         [](TempProgramFolder&) {
+             return std::vector<QString>{userSettingsFile() + QChar(13) + english(821),
+                                         userSettingsFile() + QChar(13) + english(826)};
+         },
+         [](Program& p) { EXPECT_EQ(p.flags().Lang_Index, 1); },
+         {},
+         {},
+         true},
+        {"the per-user settings file made a FIFO while the program runs",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             return QStringList{plantUserSettings(&kSlovakSettings)};
+         },
+         R::Running,
+         // A language, then the adapter: each applies, neither is stored, said once.
+         [](Program& p, TempProgramFolder&) {
+             EXPECT_EQ(p.flags().Lang_Index, 2);
+             const QByteArray native = nativeFileName(userSettingsFile());
+             EXPECT_EQ(::unlink(native.constData()), 0);
+             EXPECT_EQ(::mkfifo(native.constData(), 0600), 0);
+             chooseLanguage(p, 1);
+             About_frm& about = infoWindow(p);
+             about.AdapterBox->setCurrentIndex(4);
+             about.cmdSetPort->click();
+         },
+         // Told in the language in use when chosen.
+         [](TempProgramFolder&) {
+             return std::vector<QString>{userSettingsFile() + QChar(13) +
+                                         LanguageTable::builtIn().text(826, 2000)};
+         },
+         [](Program& p) {
+             EXPECT_EQ(p.flags().Lang_Index, 1);
+             EXPECT_EQ(p.flags().PortType, 7);
+         },
+         {},
+         [](std::map<QString, QByteArray>& files) { files[QStringLiteral("TV.ini")] = "fifo"; }},
+        {"the per-user settings file grown past the bound while the program runs",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             plantUserSettings(&kSlovakSettings);
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder&) {
+             EXPECT_EQ(p.flags().Lang_Index, 2);
+             writeNative(nativeFileName(userSettingsFile()), oversizedSettings(kSlovakSettings));
+             chooseLanguage(p, 1);
+         },
+         // Told in the language in use when chosen.
+         [](TempProgramFolder&) {
+             return std::vector<QString>{userSettingsFile() + QChar(13) +
+                                         LanguageTable::builtIn().text(826, 2000)};
+         },
+         [](Program& p) { EXPECT_EQ(p.flags().Lang_Index, 1); },
+         {},
+         [](std::map<QString, QByteArray>& files) {
+             files[QStringLiteral("TV.ini")] = sha256(oversizedSettings(kSlovakSettings));
+         }},
+        {"a program folder whose name is no UTF-8",
+         [](TempProgramFolder& f) {
+             // "éjszaka" in Windows-1250, and a byte no code page would make.
+             const QByteArray home = nativeFileName(f.path()) + "/\xE9jszaka-\xFF";
+             EXPECT_EQ(::mkdir(home.constData(), 0755), 0);
+             writeNative(home + "/quorivantel.Sec",
+                         sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")));
+             writeNative(home + "/quorivantel.def", "[FACTORY]\r\nTEST=Yes\r\n" + kNightSaveDef);
+             writeNative(home + "/lajstrom.dat", registerWithOneDamagedEntry(3));
+             writeNative(home + "/VQ21_night_round.vqf",
+                         sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             qputenv("QUORIVANTEL_HOME", home); // put back with the folder
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder&) {
+             EXPECT_EQ(p.mainForm()->fr_status->title(), QStringLiteral("Status: >> USB QVReader/ test"));
+             loadSample(p, fileNameFromNative(qgetenv("QUORIVANTEL_HOME")));
+             const QByteArray csv =
+                 readNative(qgetenv("QUORIVANTEL_HOME") + '/' + sampleSaveName().toLatin1());
+             EXPECT_TRUE(csv.startsWith("AF> ")) << csv.left(40).toStdString();
+         },
+         // The register was found and checked: its damaged entry is told.
+         [](TempProgramFolder&) { return std::vector<QString>{damagedRecordText(1, false)}; },
+         [](Program& p) {
+             EXPECT_TRUE(p.flags().Factory_Test);
+             EXPECT_EQ(p.registerState().Entlist_Count, 3);
+         },
+         [](std::map<QString, QByteArray>& files, TempProgramFolder& f) {
+             const QString home = fileNameFromNative(QByteArray("\xE9jszaka-\xFF")) + QLatin1Char('/');
+             const QByteArray reg = registerWithOneDamagedEntry(3);
+             files[home + QStringLiteral("lajstrom.bak")] = sha256(reg);
+             files[home + QStringLiteral("lajstrom.dat")] = sha256(repairedRegister(reg));
+             // The save, whatever it holds (checked above), and nothing else new.
+             const QByteArray save = nativeFileName(f.path() + QLatin1Char('/') + home + sampleSaveName());
+             files[home + sampleSaveName()] = sha256(readNative(save));
+         }},
+        {"lajstrom.bak linked to a file elsewhere",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("lajstrom.dat"), registerWithOneDamagedEntry(3));
+             linkAt(f, QStringLiteral("lajstrom.bak"),
+                    fileElsewhere(f, QStringLiteral("notes.txt"), "not a register\n"));
+             return QStringList{};
+         },
+         R::Running,
+         {},
+         [](TempProgramFolder&) { return std::vector<QString>{damagedRecordText(1, false)}; },
+         {},
+         // The copy takes the name; the file the link pointed to stays as it was.
+         [](std::map<QString, QByteArray>& files, TempProgramFolder&) {
+             const QByteArray reg = registerWithOneDamagedEntry(3);
+             files[QStringLiteral("lajstrom.bak")] = sha256(reg);
+             files[QStringLiteral("lajstrom.dat")] = sha256(repairedRegister(reg));
+         }},
+        {"the automatic save's name linked to a file elsewhere",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("quorivantel.def"), kNightSaveDef);
+             f.write(QStringLiteral("VQ21_night_round.vqf"),
+                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             const QString target = fileElsewhere(f, QStringLiteral("night.csv"), "an earlier night\r\n");
+             const timespec times[2] = {{kEarlierNight, 0}, {kEarlierNight, 0}};
+             EXPECT_EQ(::utimensat(AT_FDCWD, nativeFileName(target).constData(), times, 0), 0);
+             linkAt(f, sampleSaveName(), target);
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             loadSample(p, f.path());
+             EXPECT_TRUE(readNative(nativeFileName(f.filePath(sampleSaveName()))).startsWith("AF> "));
+         },
+         [](TempProgramFolder&) { return std::vector<QString>{}; },
+         {},
+         // The save takes the name; the link is kept under the name of an
+         // earlier save, pointing where it did; the file there stays as it was.
+         [](std::map<QString, QByteArray>& files, TempProgramFolder& f) {
+             const QString kept =
+                 keptFileName(sampleSaveName(), QDateTime::fromSecsSinceEpoch(kEarlierNight), 1);
+             files[kept] = files[sampleSaveName()];
+             files[sampleSaveName()] = sha256(readNative(nativeFileName(f.filePath(sampleSaveName()))));
+         }},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,6 +790,11 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
         NoAdapterTmex tmex{42};
         FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
         {
+            std::optional<AsUser> asUser;
+            if (c.asUser && !asUser.emplace().holds()) {
+                std::cout << "[ SKIPPED  ] " << c.name << ": root's file rights could not be set aside\n";
+                continue;
+            }
             FifoRescue rescue(fifos);
             auto app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, nullptr);
             EXPECT_EQ(app->Main(), c.start);
@@ -493,7 +809,10 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
         auto after = before;
         if (c.changes) c.changes(after, folder);
         EXPECT_EQ(folderState(folder.path()), after);
-        EXPECT_EQ(folderState(userFolder), userBefore);
+        auto userAfter = userBefore;
+        if (c.userChanges) c.userChanges(userAfter);
+        EXPECT_EQ(folderState(userFolder), userAfter);
+        emptyFolder(nativeFileName(folder.path()));
     }
 }
 
