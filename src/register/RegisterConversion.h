@@ -58,9 +58,8 @@ struct ConversionFile {
 
 // Reads the lines from the device: Windows-1250 text, lines ended by CR LF,
 // LF or CR. Stops after line 10000, however long the file; keeps at most one
-// byte past the longest line of any line. Of a file, a hole inside a line
-// already too long is passed over unread (it holds no line end). Safe on any
-// thread; `stop`, when set from elsewhere, ends the read at its next block.
+// byte past the longest line of any line. Safe on any thread; `stop`, when
+// set from elsewhere, ends the read at its next block.
 ConversionFile readConversionFile(QIODevice& in, const std::atomic<bool>* stop = nullptr);
 
 // One line's fields, or why it is skipped. An empty (or all-blank) line gives
@@ -78,7 +77,9 @@ Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now);
 
 // The conversion file read, before anything is written: the part of the
 // conversion that may take long (a file of any length), so it runs on a
-// thread of its own, away from the window.
+// thread of its own, away from the window. Only a regular file is opened; a
+// hole inside a line already too long is passed over unread (it holds no
+// line end), so a sparse file of a gigabyte takes no time.
 struct ConversionRead {
     enum class Outcome { Read, NoFile, ReadFailed, Stopped };
     Outcome outcome = Outcome::Read;

@@ -320,6 +320,26 @@ TEST_F(RegisterConversionTest, ReaderStopsAtTheLineLimitWhateverTheFileHolds) {
     EXPECT_TRUE(readConversionFile(in3).moreLines);
 }
 
+// A hole in the middle of a line too long is passed over, not read, and the
+// line still ends where its bytes end: the line after it is line 3.
+TEST_F(RegisterConversionTest, AHoleInsideALongLineIsPassedOverAndTheLinesAfterItKeepTheirNumbers) {
+    {
+        QFile f(cor);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1=" + id(1) + "=Gate\r\n" + QByteArray(300, 'x'));
+        ASSERT_TRUE(f.seek(qint64(8) << 20)); // a hole of 8 MiB
+        f.write("yyy\r\n3=" + id(3) + "=Door\r\n");
+    }
+    const ConversionRead r = readConversion(cor);
+    ASSERT_EQ(r.outcome, ConversionRead::Outcome::Read);
+    ASSERT_EQ(r.file.entries.size(), 2u);
+    EXPECT_EQ(r.file.entries[0].line, 1);
+    EXPECT_EQ(r.file.entries[1].line, 3);
+    EXPECT_EQ(r.file.entries[1].Designation.trimmed(), QStringLiteral("Door"));
+    EXPECT_EQ(r.file.skipped, (std::vector<SkippedLine>{{2, SkipReason::Length}}));
+    EXPECT_FALSE(r.file.moreLines);
+}
+
 TEST_F(RegisterConversionTest, LineReadingAtTheEdges) {
     struct Row {
         QByteArray line;

@@ -22,7 +22,7 @@
 #include "register/RegisterConversion.h"
 #include "register/RegisterFile.h"
 #include "service/ui/About_frm.h"
-#include "support/AboutConversion.h"
+#include "support/EventsUntil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
@@ -414,7 +414,7 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              about->Eye_Click();
              ASSERT_TRUE(about->Command6->isVisibleTo(about));
              about->Command6->click();
-             ASSERT_TRUE(conversionEnds(*about));
+             ASSERT_TRUE(eventsUntil([&] { return !about->conversionUnderWay(); }));
          },
          [](TempProgramFolder&) {
              return std::vector<QString>{english(760) + QStringLiteral("10000\r") + english(762)};

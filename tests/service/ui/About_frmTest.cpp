@@ -2,7 +2,7 @@
 #include "core/LanguageTable.h"
 #include "register/RegisterCheck.h"
 #include "service/AboutOptions.h"
-#include "support/AboutConversion.h"
+#include "support/EventsUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -417,7 +417,7 @@ TEST_F(AboutTest, ConversionWritesTheRegisterAndReports) {
     ASSERT_FALSE(w->Command6->isHidden());
     dialogs.answer(MsgResult::Ok);
     w->Command6->click();
-    ASSERT_TRUE(conversionEnds(*w));
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
 
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0], tr(760, 0) + "1\r" + tr(761, 0) + "2");
@@ -444,7 +444,7 @@ TEST_F(AboutTest, ConversionReadsAwayFromTheWindow) {
     EXPECT_FALSE(w->Command6->isEnabled());
     EXPECT_TRUE(dialogs.messages().empty());
     w->Command6_Click(); // the press already under way
-    ASSERT_TRUE(conversionEnds(*w));
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     EXPECT_EQ(dialogs.messages(), std::vector<QString>{tr(760, 0) + "1"});
     EXPECT_TRUE(w->Command6->isEnabled());
     EXPECT_EQ(actions.calls, QStringList{"register changed"});
@@ -472,7 +472,7 @@ TEST_F(AboutTest, ConversionReportsInTheChosenLanguage) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
-    ASSERT_TRUE(conversionEnds(*w));
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0], tr(760, 1000) + "1");
     EXPECT_EQ(dialogs.calls().back().icon, MsgIcon::Information);
@@ -482,7 +482,7 @@ TEST_F(AboutTest, MissingConversionFileIsNamed) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
-    ASSERT_TRUE(conversionEnds(*w));
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString expected = QDir::toNativeSeparators(home.filePath("lajstrom.cor")) + " !\r>>> ";
     EXPECT_TRUE(dialogs.messages()[0].startsWith(expected)) << dialogs.messages()[0].toStdString();
@@ -498,7 +498,7 @@ TEST_F(AboutTest, FailedRegisterWriteNamesTheFileAndWhatWasWritten) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
-    ASSERT_TRUE(conversionEnds(*w));
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString m = dialogs.messages()[0];
     EXPECT_TRUE(m.startsWith(QDir::toNativeSeparators(reg.Entlist_File) + " !\r>>> ")) << m.toStdString();
