@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <array>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 
 namespace qv {
 namespace {
@@ -113,7 +116,14 @@ LineReading readConversionLine(int lineNo, const QByteArray& ansiLine) {
     return r;
 }
 
-ConversionFile readConversionFile(QIODevice& in) {
+namespace {
+
+enum class HoleSkip { None, ToTheEnd, Failed };
+
+// The lines of whatever `read(buffer, size)` gives (bytes read, 0 at the end,
+// -1 on a failure). `skipHole()` is asked only inside a line already too long.
+template <class Read, class SkipHole>
+ConversionFile readLines(Read read, SkipHole skipHole, const std::atomic<bool>* stop) {
     ConversionFile out;
     QByteArray line;
     bool pending = false; // bytes since the last line end
@@ -129,37 +139,65 @@ ConversionFile readConversionFile(QIODevice& in) {
         line.clear();
         pending = false;
     };
-    std::array<char, 65536> buf;
+    std::vector<char> buf(65536);
     for (;;) {
-        const qint64 n = in.read(buf.data(), qint64(buf.size()));
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            out.stopped = true;
+            return out;
+        }
+        if (line.size() > kConversionLineLength) {
+            const HoleSkip skipped = skipHole();
+            if (skipped == HoleSkip::ToTheEnd) break;
+            if (skipped == HoleSkip::Failed) {
+                out.readFailed = true;
+                return out;
+            }
+        }
+        const qint64 n = read(buf.data(), qint64(buf.size()));
         if (n < 0) {
             out.readFailed = true;
             return out;
         }
         if (n == 0) break;
-        for (qint64 k = 0; k < n; ++k) {
-            const char c = buf[std::size_t(k)];
-            if (c == '\n' && afterCr) {
+        const char* p = buf.data();
+        const char* const blockEnd = p + n;
+        while (p < blockEnd) {
+            if (afterCr) {
                 afterCr = false;
-                continue;
+                if (*p == '\n') {
+                    ++p;
+                    continue;
+                }
             }
-            afterCr = false;
             if (lineNo >= kConversionLines) {
                 out.moreLines = true;
                 return out;
             }
-            if (c == '\n' || c == '\r') {
-                finish();
-                afterCr = c == '\r';
-                continue;
+            const auto left = std::size_t(blockEnd - p);
+            const auto* cr = static_cast<const char*>(std::memchr(p, '\r', left));
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', cr ? std::size_t(cr - p) : left));
+            const char* const end = lf ? lf : cr ? cr : blockEnd;
+            if (end > p) {
+                pending = true;
+                // One byte past the limit is enough to know the line is too long.
+                const qsizetype room = kConversionLineLength + 1 - line.size();
+                if (room > 0) line.append(p, std::min<qsizetype>(room, end - p));
             }
-            pending = true;
-            // One byte past the limit is enough to know the line is too long.
-            if (line.size() <= kConversionLineLength) line.append(c);
+            if (end == blockEnd) break;
+            finish();
+            afterCr = *end == '\r';
+            p = end + 1;
         }
     }
     if (pending) finish();
     return out;
+}
+
+} // namespace
+
+ConversionFile readConversionFile(QIODevice& in, const std::atomic<bool>* stop) {
+    return readLines([&in](char* to, qint64 size) { return in.read(to, size); },
+                     [] { return HoleSkip::None; }, stop);
 }
 
 Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now) {
@@ -173,35 +211,71 @@ Entlist_Item conversionEntry(const ConversionLine& line, const QDateTime& now) {
     return item;
 }
 
-ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now,
-                                 const QString& tooLongText) {
-    ConversionResult result;
+ConversionRead readConversion(const QString& conversionFile, const std::atomic<bool>* stop) {
+    ConversionRead result;
     QFile in;
-    // Only a regular file: a FIFO would hold the window in its open.
+    // Only a regular file: a FIFO would hold the read in its open.
     const RegularFileOpen opened = openRegularFile(in, conversionFile);
     if (!opened.ok()) {
         result.outcome = opened.outcome == RegularFileOpen::Outcome::Missing
-                             ? ConversionResult::Outcome::NoFile
-                             : ConversionResult::Outcome::ReadFailed;
+                             ? ConversionRead::Outcome::NoFile
+                             : ConversionRead::Outcome::ReadFailed;
         result.failedFile = conversionFile;
         result.error = opened.error;
         return result;
     }
-    // Judged by its length alone: the window never scans a file that can't be one.
-    if (opened.size > kMaxConversionFileSize) {
-        result.outcome = ConversionResult::Outcome::TooLong;
+    // Read straight from the descriptor, so a hole can be passed over: it
+    // reads as zero bytes, and a line already too long stays so.
+    const int fd = in.handle();
+    int error = 0;
+    const auto readBlock = [fd, &error](char* to, qint64 size) -> qint64 {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, std::size_t(size));
+            if (n >= 0) return n;
+            if (errno != EINTR) {
+                error = errno;
+                return -1;
+            }
+        }
+    };
+    const auto skipHole = [fd, &error] {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at < 0) return HoleSkip::None;
+        if (::lseek(fd, at, SEEK_DATA) >= 0) return HoleSkip::None; // now at the next data
+        if (errno == ENXIO) return HoleSkip::ToTheEnd;
+        // A file system that can't tell: read on from where it was.
+        if (::lseek(fd, at, SEEK_SET) == at) return HoleSkip::None;
+        error = errno;
+        return HoleSkip::Failed;
+    };
+    result.file = readLines(readBlock, skipHole, stop);
+    if (result.file.stopped) {
+        result.outcome = ConversionRead::Outcome::Stopped;
+    } else if (result.file.readFailed) {
+        result.outcome = ConversionRead::Outcome::ReadFailed;
         result.failedFile = conversionFile;
-        result.error = tooLongText;
+        result.error = systemErrorText(error);
+    }
+    return result;
+}
+
+ConversionResult applyConversion(RegisterState& reg, const ConversionRead& read, const QDateTime& now) {
+    ConversionResult result;
+    switch (read.outcome) {
+    case ConversionRead::Outcome::Read:
+        break;
+    case ConversionRead::Outcome::NoFile:
+    case ConversionRead::Outcome::ReadFailed:
+        result.outcome = read.outcome == ConversionRead::Outcome::NoFile
+                             ? ConversionResult::Outcome::NoFile
+                             : ConversionResult::Outcome::ReadFailed;
+        result.failedFile = read.failedFile;
+        result.error = read.error;
+        return result;
+    case ConversionRead::Outcome::Stopped:
         return result;
     }
-    const ConversionFile file = readConversionFile(in);
-    if (file.readFailed) {
-        result.outcome = ConversionResult::Outcome::ReadFailed;
-        result.failedFile = conversionFile;
-        result.error = in.errorString();
-        return result;
-    }
-    in.close();
+    const ConversionFile& file = read.file;
     result.skipped = file.skipped;
     result.moreLines = file.moreLines;
     if (file.entries.empty()) return result;
@@ -233,6 +307,10 @@ ConversionResult convertRegister(RegisterState& reg, const QString& conversionFi
     }
     reloadTable(reg);
     return result;
+}
+
+ConversionResult convertRegister(RegisterState& reg, const QString& conversionFile, const QDateTime& now) {
+    return applyConversion(reg, readConversion(conversionFile), now);
 }
 
 QString conversionReport(const ConversionResult& result, const TextLookup& text) {

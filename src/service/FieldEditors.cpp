@@ -47,9 +47,11 @@ std::optional<QString> standbyAnswer(const std::optional<QString>& answer, bool 
     if (!answer || vb::Trim(*answer).isEmpty()) return std::nullopt;
     const std::int64_t v = standbySeconds(*answer);
     // A collector whose own minimum is 0 takes 0 by click; the key's
-    // question starts at 1.
+    // question starts at 1 and keeps the certification minimum. The key's
+    // question names 60000 as its highest and takes it; the click's stops below.
     const std::int64_t minimum = byKey ? std::max<std::int64_t>(modeValue, kStandbyKeyMin) : modeValue;
-    if (v < minimum || v >= kStandbyMax) return std::nullopt;
+    const bool tooHigh = byKey ? v > kStandbyMax : v >= kStandbyMax;
+    if (v < minimum || tooHigh) return std::nullopt;
     return QString::number(v);
 }
 

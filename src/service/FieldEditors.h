@@ -26,8 +26,8 @@ std::optional<QString> limitAnswer(const std::optional<QString>& answer, bool ma
 // The standby time, by click or by key; `modeValue` is the collector's own
 // minimum, which both keep.
 EditorQuestion standbyQuestion(const TextLookup& text, bool byKey, std::int32_t modeValue);
-// The value rounded to a whole number, from the minimum to below 60000; by
-// key from 1 at least.
+// The value rounded to a whole number: by click from the minimum to below
+// 60000; by key from the minimum (1 at least) to 60000.
 std::optional<QString> standbyAnswer(const std::optional<QString>& answer, bool byKey, std::int32_t modeValue);
 
 // The logging begin; the prompt shows `now` in the form that is taken.

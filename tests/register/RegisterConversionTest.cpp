@@ -57,6 +57,7 @@ struct ConversionCase {
     std::map<int, QByteArray> written; // record -> bytes; every other record stays as it was
     QString report;
     int countAfter;
+    qint64 length = 0; // when set, the file is made this long by a hole at its end
 };
 
 std::vector<ConversionCase> conversionCases() {
@@ -69,6 +70,17 @@ std::vector<ConversionCase> conversionCases() {
     QByteArray badCrc = id(1);
     badCrc[1] = badCrc[1] == '0' ? '1' : '0';
     const QByteArray longLine = "2=" + id(2) + "=Gate=" + QByteArray(300, 'x');
+    // 10000 good lines, then more than the longest conversion could ever hold.
+    QByteArray fullAndMore;
+    std::map<int, QByteArray> fullWritten;
+    for (int n = 1; n <= 10000; ++n) {
+        const QByteArray name = "Gate " + QByteArray::number(n);
+        fullAndMore +=
+            QByteArray::number(n) + "=" + id(n) + "=" + name + "=Note " + QByteArray::number(n) + "\r\n";
+        fullWritten[n] = expectedRecord(n, id(n), name, "Note " + QByteArray::number(n));
+    }
+    while (fullAndMore.size() < 3'000'000)
+        fullAndMore += "1=" + id(1) + "=Never read\r\n";
     return {
         {"good, CR LF",
          "1=" + id(1) + "=Gate=North side\r\n2=" + id(2) + "=Kapu\r\n3=" + id(3) + "=Door=Back\r\n",
@@ -147,6 +159,21 @@ std::vector<ConversionCase> conversionCases() {
          {{10000, expectedRecord(5, id(5), "Last", "")}},
          written + "1\r" + english(762),
          10000},
+        {"10000 good lines and 3 MB more: the 10000 written", fullAndMore, 3, fullWritten,
+         written + "10000\r" + english(762), 10000},
+        {"a line of 3 MB between good ones: skipped, the lines after it read",
+         "1=" + id(1) + "=Gate\r\n" + QByteArray(3'000'000, 'x') + "\r\n3=" + id(3) + "=Door\r\n",
+         3,
+         {{1, expectedRecord(1, id(1), "Gate", "")}, {3, expectedRecord(3, id(3), "Door", "")}},
+         written + "2" + skipped + "2",
+         3},
+        {"1 GiB: a good line, then a line of nothing to the end",
+         "1=" + id(1) + "=Gate\r\n",
+         3,
+         {{1, expectedRecord(1, id(1), "Gate", "")}},
+         written + "1" + skipped + "2",
+         3,
+         qint64(1) << 30},
         {"a register of 900000 bytes: kept whole, written in place",
          "\n\n3=" + id(33) + "=Gate\n",
          11250,
@@ -174,11 +201,14 @@ TEST_F(RegisterConversionTest, FilesGiveTheirEntriesByteForByteAndTheirReport) {
         writeAll(reg.Entlist_File, before);
         QFile::remove(dir.filePath("lajstrom.bak"));
         writeAll(cor, c.file);
+        if (c.length) {
+            ASSERT_TRUE(QFile::resize(cor, c.length));
+        }
         reg = RegisterState{};
         reg.Entlist_File = dir.filePath("lajstrom.dat");
         decodeRegister(reg, before, before.size());
 
-        const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+        const ConversionResult r = convertRegister(reg, cor, kNow);
         EXPECT_EQ(r.outcome, ConversionResult::Outcome::Done);
         EXPECT_EQ(conversionReport(r, LanguageTable::builtIn().lookup(0)), c.report);
 
@@ -209,7 +239,7 @@ TEST_F(RegisterConversionTest, ReportListsSkippedLinesAsRangesUpToTwenty) {
     for (int k = 1; k <= 60; ++k)
         file += (k % 2 ? QByteArray("0=x=y") : QByteArray()) + "\n"; // odd lines bad
     writeAll(cor, file);
-    const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+    const ConversionResult r = convertRegister(reg, cor, kNow);
     const QString report = conversionReport(r, LanguageTable::builtIn().lookup(0));
     EXPECT_EQ(r.skipped.size(), 30u);
     EXPECT_TRUE(
@@ -227,13 +257,13 @@ TEST_F(RegisterConversionTest, ReportListsSkippedLinesAsRangesUpToTwenty) {
 
 TEST_F(RegisterConversionTest, MissingOrUnreadableFileWritesNothing) {
     writeAll(reg.Entlist_File, sampleRecords(2));
-    ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+    ConversionResult r = convertRegister(reg, cor, kNow);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::NoFile);
     EXPECT_EQ(r.failedFile, cor);
     EXPECT_FALSE(r.error.isEmpty());
 
     QDir().mkdir(cor); // a folder where the file should be cannot be read as one
-    r = convertRegister(reg, cor, kNow, "too long");
+    r = convertRegister(reg, cor, kNow);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::ReadFailed);
     EXPECT_EQ(readAll(reg.Entlist_File), sampleRecords(2));
     EXPECT_FALSE(QFile::exists(dir.filePath("lajstrom.bak")));
@@ -243,7 +273,7 @@ TEST_F(RegisterConversionTest, NothingIsWrittenWhenTheCopyCannotBeKept) {
     writeAll(reg.Entlist_File, sampleRecords(2));
     writeAll(cor, "1=" + id(9) + "=New\n");
     ASSERT_TRUE(QDir().mkdir(dir.filePath("lajstrom.bak"))); // in the copy's way
-    const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+    const ConversionResult r = convertRegister(reg, cor, kNow);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::BackupFailed);
     EXPECT_EQ(r.written, 0);
     EXPECT_EQ(r.failedFile, dir.filePath("lajstrom.bak"));
@@ -253,7 +283,7 @@ TEST_F(RegisterConversionTest, NothingIsWrittenWhenTheCopyCannotBeKept) {
 TEST_F(RegisterConversionTest, AFailedWriteIsReportedWithTheEntriesBeforeIt) {
     reg.Entlist_File = dir.filePath("gone/lajstrom.dat"); // its folder is missing
     writeAll(cor, "1=" + id(1) + "=First\n2=" + id(2) + "=Second\n");
-    const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+    const ConversionResult r = convertRegister(reg, cor, kNow);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::WriteFailed);
     EXPECT_EQ(r.written, 0);
     EXPECT_EQ(r.failedFile, reg.Entlist_File);
@@ -263,7 +293,7 @@ TEST_F(RegisterConversionTest, AFailedWriteIsReportedWithTheEntriesBeforeIt) {
 
 TEST_F(RegisterConversionTest, NewRegisterNeedsNoCopy) {
     writeAll(cor, "1=" + id(1) + "=First\n");
-    const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
+    const ConversionResult r = convertRegister(reg, cor, kNow);
     EXPECT_EQ(r.outcome, ConversionResult::Outcome::Done);
     EXPECT_EQ(readAll(reg.Entlist_File), expectedRecord(1, id(1), "First", ""));
     EXPECT_FALSE(QFile::exists(dir.filePath("lajstrom.bak")));
@@ -290,46 +320,24 @@ TEST_F(RegisterConversionTest, ReaderStopsAtTheLineLimitWhateverTheFileHolds) {
     EXPECT_TRUE(readConversionFile(in3).moreLines);
 }
 
-// A conversion file is at most 10000 lines of the longest length read, each
-// ended by CR LF. A longer one is refused on its length alone, unread: nothing
-// converted, no copy of the register made.
-TEST_F(RegisterConversionTest, AFileLongerThanTheLongestConversionIsRefusedUnread) {
-    ASSERT_EQ(kMaxConversionFileSize, 2'580'000);
-    const QByteArray blankLine = QByteArray(kConversionLineLength, ' ') + "\r\n";
-    const QByteArray first = ("1=" + id(9) + "=New").leftJustified(kConversionLineLength, ' ') + "\r\n";
-    const QByteArray longest = first + blankLine.repeated(kConversionLines - 1);
-    ASSERT_EQ(longest.size(), kMaxConversionFileSize);
-    const struct {
-        const char* name;
-        QByteArray file;
-        qint64 length; // the file made this long with a hole at its end
-        bool refused;
-    } cases[] = {
-        {"the longest", longest, longest.size(), false},
-        {"a byte more", longest + "x", longest.size() + 1, true},
-        {"1 GiB", first, qint64(1) << 30, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeAll(reg.Entlist_File, sampleRecords(2));
-        QFile::remove(dir.filePath("lajstrom.bak"));
-        writeAll(cor, c.file);
-        ASSERT_TRUE(QFile::resize(cor, c.length));
-        reg = RegisterState{};
-        reg.Entlist_File = dir.filePath("lajstrom.dat");
-        const ConversionResult r = convertRegister(reg, cor, kNow, "too long");
-        if (!c.refused) {
-            EXPECT_EQ(r.outcome, ConversionResult::Outcome::Done);
-            EXPECT_EQ(r.written, 1);
-            continue;
-        }
-        EXPECT_EQ(r.outcome, ConversionResult::Outcome::TooLong);
-        EXPECT_EQ(r.failedFile, cor);
-        EXPECT_EQ(r.error, "too long");
-        EXPECT_EQ(r.written, 0);
-        EXPECT_EQ(readAll(reg.Entlist_File), sampleRecords(2));
-        EXPECT_FALSE(QFile::exists(dir.filePath("lajstrom.bak")));
+// A hole in the middle of a line too long is passed over, not read, and the
+// line still ends where its bytes end: the line after it is line 3.
+TEST_F(RegisterConversionTest, AHoleInsideALongLineIsPassedOverAndTheLinesAfterItKeepTheirNumbers) {
+    {
+        QFile f(cor);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1=" + id(1) + "=Gate\r\n" + QByteArray(300, 'x'));
+        ASSERT_TRUE(f.seek(qint64(8) << 20)); // a hole of 8 MiB
+        f.write("yyy\r\n3=" + id(3) + "=Door\r\n");
     }
+    const ConversionRead r = readConversion(cor);
+    ASSERT_EQ(r.outcome, ConversionRead::Outcome::Read);
+    ASSERT_EQ(r.file.entries.size(), 2u);
+    EXPECT_EQ(r.file.entries[0].line, 1);
+    EXPECT_EQ(r.file.entries[1].line, 3);
+    EXPECT_EQ(r.file.entries[1].Designation.trimmed(), QStringLiteral("Door"));
+    EXPECT_EQ(r.file.skipped, (std::vector<SkippedLine>{{2, SkipReason::Length}}));
+    EXPECT_FALSE(r.file.moreLines);
 }
 
 TEST_F(RegisterConversionTest, LineReadingAtTheEdges) {

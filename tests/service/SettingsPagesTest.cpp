@@ -96,6 +96,8 @@ TEST(SettingsPages, StandbySentIsWhatAnEditorGivesOrTheCollectorsOwn) {
         {"1", 100, std::nullopt, true},        // the key's lowest
         {"3", 100, std::nullopt, true},        // certification off
         {"60000", 0, std::nullopt, true},
+        {"60000", 100, std::nullopt, true},    // the key's highest
+        {"60001", 100, std::nullopt, false},
         {"60001", 0, std::nullopt, false},
         {"65535", 0, QStringLiteral("65535"), true},
         {"65535", 0, QStringLiteral("100"), false},

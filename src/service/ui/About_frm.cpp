@@ -29,12 +29,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace qv {
 namespace {
@@ -98,7 +100,12 @@ About_frm::About_frm(Context context, QWidget* parent)
     Form_Load();
 }
 
-About_frm::~About_frm() = default;
+About_frm::~About_frm() {
+    // A conversion still reading stops at its next block; its result, queued
+    // to this window, goes with it.
+    m_conversionStop = true;
+    if (m_conversion.joinable()) m_conversion.join();
+}
 
 QString About_frm::text(int id) const {
     return LanguageTable::builtIn().text(id, m_ctx.flags.Lang_Base);
@@ -408,9 +415,30 @@ void About_frm::Timer1_Timer() {
 }
 
 void About_frm::Command6_Click() {
+    if (m_converting) return; // the press already being served
     const QString file = ProgramFolder::file(QStringLiteral("lajstrom.cor"));
-    const ConversionResult r =
-        convertRegister(m_ctx.reg, file, m_ctx.clock.now(), text(kNotAConversionFileText));
+    // The file may be of any length: it is read on a thread of its own, and
+    // the window goes on meanwhile. Only the writing, at most 10000 records,
+    // is done here, on the window's thread, which owns the register.
+    m_converting = true;
+    Command6->setEnabled(false);
+    m_conversionStop = false;
+    m_conversion = std::thread([this, file] {
+        auto read = std::make_shared<ConversionRead>(readConversion(file, &m_conversionStop));
+        QMetaObject::invokeMethod(
+            this, [this, read] { conversionRead(*read); }, Qt::QueuedConnection);
+    });
+}
+
+void About_frm::conversionRead(const ConversionRead& read) {
+    if (m_conversion.joinable()) m_conversion.join();
+    // Over once its message has been answered; a press meanwhile starts nothing.
+    const auto over = qScopeGuard([this] {
+        m_converting = false;
+        Command6->setEnabled(true);
+    });
+    if (read.outcome == ConversionRead::Outcome::Stopped) return;
+    const ConversionResult r = applyConversion(m_ctx.reg, read, m_ctx.clock.now());
     const QString report = conversionReport(r, [this](int id) { return text(id); });
     switch (r.outcome) {
     case ConversionResult::Outcome::Done:
@@ -423,7 +451,6 @@ void About_frm::Command6_Click() {
         m_ctx.actions.enableReadButton();
         break;
     case ConversionResult::Outcome::ReadFailed:
-    case ConversionResult::Outcome::TooLong:
     case ConversionResult::Outcome::BackupFailed:
         showConversionFailure(r.failedFile, r.error, {});
         break;

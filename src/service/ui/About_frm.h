@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <thread>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -18,6 +21,7 @@ class AboutActions;
 class Clock;
 class Dialogs;
 class DriverVersions;
+struct ConversionRead;
 struct Flags;
 struct RegisterState;
 
@@ -80,7 +84,11 @@ public:
     void StartSysInfo();
     void Eye_Click();
     void Timer1_Timer();
+    // Starts the conversion and returns: the file is read away from the
+    // window, then the entries are written and the message shown.
     void Command6_Click();
+    // A conversion started and its message not yet shown.
+    bool conversionUnderWay() const { return m_converting; }
 
     QLabel *Label3, *Label4, *PortLabel, *Eye;
     QGroupBox *fr_drivers, *fr_port, *fr_user, *fr_program, *fr_author, *fr_language;
@@ -102,12 +110,17 @@ private:
     void fillAdapterBox();
     void showDriverVersions();
     void showConversionFailure(const QString& file, const QString& error, const QString& report);
+    void conversionRead(const ConversionRead& read);
 
     Context m_ctx;
     bool m_loaded = false;
     // The window was left for another of the program's windows (not one of
     // its own boxes), so coming back is an activation.
     bool m_activateOnReturn = false;
+    // The conversion file's read, under way from the press to its message.
+    std::thread m_conversion;
+    bool m_converting = false;
+    std::atomic<bool> m_conversionStop{false};
 };
 
 } // namespace qv

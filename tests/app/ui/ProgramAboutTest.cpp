@@ -10,6 +10,7 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "service/ui/About_frm.h"
+#include "support/EventsUntil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -287,6 +288,7 @@ TEST_F(ProgramAboutTest, ConversionShowsInTheOpenRegisterListAndKeepsTheOldRegis
     about.Eye_Click();
     ASSERT_TRUE(about.Command6->isVisibleTo(&about));
     about.Command6->click();
+    ASSERT_TRUE(eventsUntil([&] { return !about.conversionUnderWay(); }));
 
     // The open list shows the new entry; the register as it was is kept.
     EXPECT_EQ(list.Tabla->TextMatrix(3, 1), id);

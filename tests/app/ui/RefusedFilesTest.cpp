@@ -1,14 +1,15 @@
 // Files the program must refuse at once, with their message, without
 // blocking on them or reading them whole, and without changing any file:
 // FIFOs in place of a data file, the register or a settings file, settings
-// files far larger than any real one, a conversion file longer than any
-// conversion; a FIFO or an oversized picture in place of a sort arrow's
-// bitmap leaves the built-in arrow. And a register longer than a full one,
-// whose damaged entry is repaired after a copy of every byte of it. The
-// per-user settings file unreadable, or made a FIFO or grown past the bound
-// while the program runs: said, never opened, never written. A program folder
-// whose name is no UTF-8: its files found. Symbolic links at the names the
-// program writes in its folder: the name replaced, the linked file untouched.
+// files far larger than any real one; a conversion file far longer than any
+// conversion gives its first 10000 lines, no more; a FIFO or an oversized
+// picture in place of a sort arrow's bitmap leaves the built-in arrow. And a
+// register longer than a full one, whose damaged entry is repaired after a
+// copy of every byte of it. The per-user settings file unreadable, or made a
+// FIFO or grown past the bound while the program runs: said, never opened,
+// never written. A program folder whose name is no UTF-8: its files found.
+// Symbolic links at the names the program writes in its folder: the name
+// replaced, the linked file untouched.
 #include "app/MainState.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
@@ -27,6 +28,7 @@
 #include "register/RegisterFile.h"
 #include "reports/KeptFile.h"
 #include "service/ui/About_frm.h"
+#include "support/EventsUntil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempProgramFolder.h"
 
@@ -217,6 +219,34 @@ QByteArray oversizedSettings(const QByteArray& head) {
     while (f.size() <= kMaxSettingsFileSize)
         f += "; a comment line that only makes the file long ...........................\r\n";
     return f;
+}
+
+// A conversion file of 10000 good lines, then 3 MB of lines never read.
+QByteArray conversionId(int n) {
+    return romIdText(CollectorMemoryBuilder::makeRom(0x01, std::uint64_t(0x4200'0000 + n))).toLatin1();
+}
+QByteArray fullConversionFile() {
+    QByteArray f;
+    for (int n = 1; n <= RegisterState::kMaxEntries; ++n)
+        f += QByteArray::number(n) + "=" + conversionId(n) + "=Gate " + QByteArray::number(n) + "\r\n";
+    while (f.size() < 3'000'000)
+        f += "1=" + conversionId(1) + "=Never read\r\n";
+    return f;
+}
+// The register it makes: each line an entry dated at the conversion.
+QByteArray fullConversionRegister() {
+    QByteArray reg;
+    for (int n = 1; n <= RegisterState::kMaxEntries; ++n) {
+        Entlist_Item e;
+        e.Number = static_cast<std::int16_t>(n);
+        e.ID = QString::fromLatin1(conversionId(n));
+        e.Designation = fixedText(QStringLiteral("Gate %1").arg(n), Entlist_Item::kDesignationLength);
+        e.Notes = fixedText({}, Entlist_Item::kNotesLength);
+        e.Date = Date_Text::fromDateTime(QDateTime(QDate(2026, 11, 13), QTime(7, 0)));
+        e.Crc = entryCrc(e);
+        reg += encodeRecord(e);
+    }
+    return reg;
 }
 
 struct RefusedCase {
@@ -523,18 +553,13 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              EXPECT_EQ(p.state().Tabla_Sort_Col, 2);
              EXPECT_TRUE(builtInArrow(p, 2, "lenyil.bmp"));
          }},
-        {"a conversion file longer than any conversion",
+        {"a conversion file of 10000 good lines and 3 MB more",
          [](TempProgramFolder& f) {
              plantDemo(f);
              f.write(QStringLiteral("quorivantel.Sec"),
                      sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")) +
                          "ConversionCode=Kod-42\n");
-             // A line the conversion would take, then blank lines past the bound.
-             const QByteArray line =
-                 "1=" + romIdText(CollectorMemoryBuilder::makeRom(0x01, 0x4242)).toLatin1() +
-                 "=Gate=North side\r\n";
-             f.write(QStringLiteral("lajstrom.cor"),
-                     line + QByteArray(kMaxConversionFileSize + 1 - line.size(), ' '));
+             f.write(QStringLiteral("lajstrom.cor"), fullConversionFile());
              return QStringList{};
          },
          R::Running,
@@ -547,13 +572,19 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              about->Eye_Click();
              ASSERT_TRUE(about->Command6->isVisibleTo(about));
              about->Command6->click();
+             ASSERT_TRUE(eventsUntil([&] { return !about->conversionUnderWay(); }));
          },
-         [](TempProgramFolder& f) {
-             return std::vector<QString>{f.filePath(QStringLiteral("lajstrom.cor")) +
-                                         QStringLiteral(" !\r>>> ") + english(825)};
+         [](TempProgramFolder&) {
+             return std::vector<QString>{english(760) + QStringLiteral("10000\r") + english(762)};
          },
          [](Program& p) {
-             EXPECT_NE(p.registerState().Entlist[1].Designation.trimmed(), QStringLiteral("Gate"));
+             EXPECT_EQ(p.registerState().Entlist_Count, RegisterState::kMaxEntries);
+             EXPECT_EQ(p.registerState().Entlist[10000].Designation, QStringLiteral("Gate 10000      "));
+         },
+         [](std::map<QString, QByteArray>& files, TempProgramFolder&) {
+             files[QStringLiteral("lajstrom.bak")] =
+                 sha256(sourceFile(QStringLiteral("resources/demo/lajstrom.dat")));
+             files[QStringLiteral("lajstrom.dat")] = sha256(fullConversionRegister());
          }},
         {"an oversized .def",
          [](TempProgramFolder& f) {

@@ -365,6 +365,11 @@ TEST_F(ServiceRoad, EditorsTakeOnlyWhatTheCollectorCanHold) {
          "1", nullptr},
         {"standby by key 100", [&] { s.Box_Sample_rate_KeyPress(32); }, s.Box_Sample_rate, "200", "100",
          "100"},
+        {"standby by key 60000", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "60000",
+         "60000"},
+        {"standby by key 60001", [&] { s.Box_Sample_rate_KeyPress(32); }, s.Box_Sample_rate, "200", "60001",
+         nullptr},
+        {"standby 60001", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "60001", nullptr},
         {"standby empty is no 0", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "",
          nullptr},
         {"begin with blanks", [&] { s.Box_Logg_Begin_Click(); }, s.Box_Logg_Begin, "x",
@@ -402,6 +407,10 @@ TEST_F(ServiceRoad, EditorsTakeOnlyWhatTheCollectorCanHold) {
         {"standby 0 by click", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "0", "0"},
         {"standby 0 by key", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "0", nullptr},
         {"standby 1 by key", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "1", "1"},
+        {"standby 60000 by key", [&] { s.Box_Sample_rate_KeyPress(13); }, s.Box_Sample_rate, "200", "60000",
+         "60000"},
+        {"standby 60000 by click", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "60000",
+         nullptr},
         {"standby -1 by click", [&] { s.Box_Sample_rate_Click(); }, s.Box_Sample_rate, "200", "-1", nullptr},
     });
     dialogs.clear();

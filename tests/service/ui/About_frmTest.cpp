@@ -2,6 +2,7 @@
 #include "core/LanguageTable.h"
 #include "register/RegisterCheck.h"
 #include "service/AboutOptions.h"
+#include "support/EventsUntil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -416,6 +417,7 @@ TEST_F(AboutTest, ConversionWritesTheRegisterAndReports) {
     ASSERT_FALSE(w->Command6->isHidden());
     dialogs.answer(MsgResult::Ok);
     w->Command6->click();
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
 
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0], tr(760, 0) + "1\r" + tr(761, 0) + "2");
@@ -427,6 +429,42 @@ TEST_F(AboutTest, ConversionWritesTheRegisterAndReports) {
     EXPECT_TRUE(crcMatches(reg.Entlist[1]));
 }
 
+// The file is read away from the window: the press returns at once, its
+// message comes later through the window's events, a second press meanwhile
+// starts nothing, and a window that goes before the message writes nothing.
+TEST_F(AboutTest, ConversionReadsAwayFromTheWindow) {
+    writeFile(reg.Entlist_File, {});
+    writeFile(home.filePath("lajstrom.cor"), "1=" + romId(1) + "=Gate\r\n");
+    auto w = make();
+    w->showModeless();
+    w->Command6->show();
+    dialogs.answer(MsgResult::Ok);
+    w->Command6->click();
+    EXPECT_TRUE(w->conversionUnderWay());
+    EXPECT_FALSE(w->Command6->isEnabled());
+    EXPECT_TRUE(dialogs.messages().empty());
+    w->Command6_Click(); // the press already under way
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{tr(760, 0) + "1"});
+    EXPECT_TRUE(w->Command6->isEnabled());
+    EXPECT_EQ(actions.calls, QStringList{"register changed"});
+
+    // Gone before its message: nothing more written, nothing said.
+    writeFile(home.filePath("lajstrom.cor"), "2=" + romId(2) + "=Door\r\n");
+    const QByteArray before = [&] {
+        QFile f(reg.Entlist_File);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    w->Command6_Click();
+    w.reset();
+    QCoreApplication::processEvents();
+    QFile f(reg.Entlist_File);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(reg.Entlist_Count, 1);
+}
+
 TEST_F(AboutTest, ConversionReportsInTheChosenLanguage) {
     flags.Lang_Index = 1;
     flags.Lang_Base = 1000;
@@ -434,6 +472,7 @@ TEST_F(AboutTest, ConversionReportsInTheChosenLanguage) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     EXPECT_EQ(dialogs.messages()[0], tr(760, 1000) + "1");
     EXPECT_EQ(dialogs.calls().back().icon, MsgIcon::Information);
@@ -443,6 +482,7 @@ TEST_F(AboutTest, MissingConversionFileIsNamed) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString expected = QDir::toNativeSeparators(home.filePath("lajstrom.cor")) + " !\r>>> ";
     EXPECT_TRUE(dialogs.messages()[0].startsWith(expected)) << dialogs.messages()[0].toStdString();
@@ -458,6 +498,7 @@ TEST_F(AboutTest, FailedRegisterWriteNamesTheFileAndWhatWasWritten) {
     auto w = make();
     dialogs.answer(MsgResult::Ok);
     w->Command6_Click();
+    ASSERT_TRUE(eventsUntil([&] { return !w->conversionUnderWay(); }));
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString m = dialogs.messages()[0];
     EXPECT_TRUE(m.startsWith(QDir::toNativeSeparators(reg.Entlist_File) + " !\r>>> ")) << m.toStdString();
