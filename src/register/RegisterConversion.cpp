@@ -9,7 +9,6 @@
 #include "register/RegisterFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 #include <cerrno>
@@ -285,7 +284,9 @@ ConversionResult applyConversion(RegisterState& reg, const ConversionRead& read,
         return result;
     }
 
-    int records = int(QFileInfo(reg.Entlist_File).size() / Entlist_Item::kRecordSize);
+    // Sized by the name's own bytes: Qt's file info misreads a folder name that is no UTF-8.
+    const auto stamp = fileStamp(reg.Entlist_File);
+    int records = stamp ? int(stamp->size / Entlist_Item::kRecordSize) : 0;
     for (const ConversionLine& line : file.entries) {
         for (int gap = records + 1; gap < line.line; ++gap) {
             ConversionLine deleted{gap, static_cast<std::int16_t>(gap), kDeletedMark, {}, {}};
