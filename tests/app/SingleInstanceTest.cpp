@@ -26,5 +26,26 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
     first.waitForFinished(5000);
 }
 
+// The lock goes with the process, however it ends: a program that was killed
+// keeps no later start out, though its lock file stays behind.
+TEST(SingleInstance, AKilledInstanceKeepsNoLaterStartOut) {
+    ProgramProcess run;
+    if (!run.built()) GTEST_SKIP() << "the program is not built next to the tests";
+    QProcess first;
+    run.start(first);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(run.waitForLock());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+
+    QProcess next;
+    run.start(next);
+    ASSERT_TRUE(next.waitForStarted(5000));
+    EXPECT_TRUE(run.waitForLock());
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished(5000);
+}
+
 } // namespace
 } // namespace qv::test

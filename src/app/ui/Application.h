@@ -19,13 +19,13 @@
 #include <optional>
 #include <vector>
 
-class QLockFile;
 class QSettings;
 
 namespace qv {
 
 class Clock;
 class Dialogs;
+class SingleInstanceLock;
 class Tmex;
 
 // The start procedure `Main` and the shared state it fills. The windows'
@@ -96,6 +96,10 @@ public:
     // refused, or can't be written): the user is told, once a run.
     void choiceNotStored();
 
+    // The single-instance lock's file: one per user and program folder, in
+    // the user's runtime folder.
+    static QString lockFilePath();
+
     // The owner code word that [FACTORY] Owner must start with.
     QString ownerWord() const;
 
@@ -125,6 +129,9 @@ protected:
 private:
     StartResult runMain();
     void failureExit(const QString& message);
+    // The single-instance lock can't be used: said (its path, the text, the
+    // system's reason when there is one), and the start ends.
+    void lockRefused(const QString& path, int textId, const QString& reason);
     void setUpGrid();
 
     Dialogs& m_dialogs;
@@ -138,7 +145,7 @@ private:
     Memory_Image m_image;
     Raw_Records m_raw;
     Events m_events;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<SingleInstanceLock> m_lock;
     std::unique_ptr<QSettings> m_registry;
     std::unique_ptr<Main_frm> m_main;
     // Qt's own dialogs and buttons in the chosen language.
