@@ -1,5 +1,10 @@
 #include "ProgramProcess.h"
 
+#include "platform/EndWatchdog.h"
+#include "platform/SingleInstanceLock.h"
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -45,6 +50,26 @@ TEST(SingleInstance, AKilledInstanceKeepsNoLaterStartOut) {
     EXPECT_EQ(next.state(), QProcess::Running);
     next.kill();
     next.waitForFinished(5000);
+}
+
+// The last resort of a closed program: a process whose end hangs (here it
+// waits for good) ends with its code once the watchdog's time is up, and its
+// lock is free for the next start.
+TEST(SingleInstance, AnEndThatHangsEndsByTheWatchdogAndFreesTheLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir runtime;
+    const QString lock = runtime.filePath(QStringLiteral("quorivantel-test.lock"));
+    EXPECT_EXIT(
+        {
+            SingleInstanceLock held;
+            if (held.acquire(lock) != SingleInstanceLock::Outcome::Held) std::_Exit(2);
+            armEndWatchdog(std::chrono::milliseconds(200), 7);
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(7), "the end took too long");
+    SingleInstanceLock next;
+    EXPECT_EQ(next.acquire(lock), SingleInstanceLock::Outcome::Held);
 }
 
 } // namespace

@@ -108,7 +108,10 @@ void Application::endProgram(int exitCode) {
     m_ended = true;
     // A failed start's code is kept: the main window's own end that may follow is no success.
     m_exitCode = std::max(m_exitCode, exitCode);
+    emit ending(m_exitCode);
     if (m_main) m_main->hide();
+    programEnding();
+    // Every event loop ends, the nested ones (a box, a modal window) too.
     if (QCoreApplication::instance()) QCoreApplication::exit(m_exitCode);
 }
 

@@ -86,7 +86,8 @@ public:
     static constexpr int kStartFailed = 1;
 
     // The program ends: the event loop stops with the exit code (or, before
-    // it runs, ended() and exitCode() say so).
+    // it runs, ended() and exitCode() say so), every window goes and no
+    // device work starts any more (ending() is emitted first).
     void endProgram(int exitCode = 0);
     bool ended() const { return m_ended; }
     // 0, or kStartFailed once a start (the first or a restart) failed.
@@ -103,7 +104,15 @@ public:
     // The owner code word that [FACTORY] Owner must start with.
     QString ownerWord() const;
 
+signals:
+    // The program's end has begun (endProgram), with its exit code: what
+    // still runs is to end within a bounded time.
+    void ending(int exitCode);
+
 protected:
+    // The program ends: the windows other than the main window go, and the
+    // device work stops.
+    virtual void programEnding() {}
     // The steps of the start where the other windows and the register join.
     // A new main window was made, before its load: its controls get wired.
     virtual void mainWindowMade(Main_frm&) {}
