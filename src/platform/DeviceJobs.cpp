@@ -135,7 +135,7 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     // a job waits for the window call this press came in through: neither
     // can be waited for from here. The same control again is that press.
     if (!jobs->onWindowThread()) return; // presses come on the window thread only
-    if (jobs->m_shutDown) return;         // the program ends: nothing to say
+    if (jobs->m_shutDown) return;        // the program ends: nothing to say
     const bool samePress = jobs->m_pressControl != nullptr && jobs->m_pressControl == control;
     if (jobs->pressUnderWay() || jobs->m_procedureWaits > 0 || jobs->m_inWindowCall > 0) {
         if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();

@@ -175,26 +175,34 @@ struct CloseCase {
 TEST(ProgramClose, ClosingTheMainWindowEndsTheProgramWhateverRuns) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
 
     const CloseCase cases[] = {
         {"idle, the polling ticks running", 5, {}, idleWithCollector},
-        {"a polling tick under way on the device thread", 5, {},
+        {"a polling tick under way on the device thread",
+         5,
+         {},
          [](Program& p) { return collectorRead(p) && p.polling().tickRunning(); }},
-        {"the read button's read-out under way (a press waiting for its jobs)", 5,
+        {"the read button's read-out under way (a press waiting for its jobs)",
+         5,
          {{idleWithCollector, [](Program& p) { p.mainForm()->Command2->click(); }}},
          [](Program& p) { return p.jobs().pressUnderWay() && p.jobs().busy(); }},
         {"the service window open", 5, {{idleWithCollector, openService}}, serviceShown},
-        {"\"Setting\" pressed in the service window, its write under way", 5,
+        {"\"Setting\" pressed in the service window, its write under way",
+         5,
          {{idleWithCollector, openService},
           {serviceShown, [](Program& p) { p.serviceWindowIfMade()->Cmd_Set->click(); }}},
          [](Program& p) { return p.jobs().pressUnderWay() && p.jobs().busy(); }},
-        {"Info... open", 5, {{idleWithCollector, [](Program& p) { p.mainForm()->menuAbout->trigger(); }}},
+        {"Info... open",
+         5,
+         {{idleWithCollector, [](Program& p) { p.mainForm()->menuAbout->trigger(); }}},
          [](Program& p) { return p.aboutWindow() && p.aboutWindow()->isVisible(); }},
-        {"a box open, asked by a press's job (it waits for the window)", 5,
+        {"a box open, asked by a press's job (it waits for the window)",
+         5,
          {{idleWithCollector, [](Program& p) { p.mainForm()->cmd_deletion->click(); }}},
          // Closed from the box's own turn below.
          [](Program&) { return false; },
@@ -203,8 +211,11 @@ TEST(ProgramClose, ClosingTheMainWindowEndsTheProgramWhateverRuns) {
              d.whileNextOpen([&p] { p.mainForm()->close(); });
              d.answer(MsgResult::Ok);
          }},
-        {"DS9097U, DS9097E, USB2490 in Info..., Service, \"Setting\", Return", 7,
-         {chooseAdapter(2, 5), chooseAdapter(1, 1), chooseAdapter(3, 6),
+        {"DS9097U, DS9097E, USB2490 in Info..., Service, \"Setting\", Return",
+         7,
+         {chooseAdapter(2, 5),
+          chooseAdapter(1, 1),
+          chooseAdapter(3, 6),
           {idleWithCollector, openService},
           {serviceShown, [](Program& p) { p.serviceWindowIfMade()->Cmd_Set->click(); }},
           {[](Program& p) { return !p.jobs().pressUnderWay(); },
@@ -258,8 +269,8 @@ TEST(ProgramClose, ClosingTheMainWindowEndsTheProgramWhateverRuns) {
         {
             HangGuard guard("the next start", std::chrono::seconds(60));
             std::unique_ptr<Script> shown;
-            const int next = runProgram({QStringLiteral("quorivantel"), QStringLiteral("--emulated")}, nextDialogs,
-                                        clock, [&](Program& p) {
+            const int next = runProgram({QStringLiteral("quorivantel"), QStringLiteral("--emulated")},
+                                        nextDialogs, clock, [&](Program& p) {
                                             shown = std::make_unique<Script>(
                                                 p, std::vector<std::pair<Script::Check, Script::Step>>{},
                                                 [](Program& p) { return p.mainForm()->isVisible(); });
