@@ -13,7 +13,6 @@
 #include "app/ui/ReaderView.h"
 #include "app/ui/RecordsGridEvents.h"
 #include "app/ui/RecordsReadOut.h"
-#include "core/LanguageTable.h"
 #include "core/Settings.h"
 #include "datafile/DataFileLoader.h"
 #include "platform/DeviceJobs.h"
@@ -25,8 +24,9 @@
 #include "register/ui/Lajstrom_frm.h"
 #include "register/ui/Lista_frm.h"
 #include "register/ui/RegisterWindows.h"
-#include "reports/CsvExport.h"
 #include "reports/ui/MechSchock_frm.h"
+#include "reports/CsvExport.h"
+#include "core/LanguageTable.h"
 #include "service/AboutActions.h"
 #include "service/TmexDriverVersions.h"
 #include "service/ui/About_frm.h"
@@ -128,10 +128,9 @@ struct Program::WindowParts final : QObject {
                    [&p] { return p.adapterPortName(); }, &p.serviceLink()}),
           actionsView(
               f, p.flags(), [this] { return polling.limitBoxes(); }, *p.m_jobs),
-          reports(
-              {f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(),
-               p.dialogs(), p.liveTexts(), p.clock(), [&p]() -> QPrinter& { return p.reportPrinter(); },
-               startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
+          reports({f, p.flags(), p.state(), p.collector(), p.oneWire(), p.registerState(), p.events(), p.dialogs(),
+                   p.liveTexts(), p.clock(), [&p]() -> QPrinter& { return p.reportPrinter(); },
+                   startup::titleLine(kApplicationTitle, version().major, version().minor, version().revision)}),
           csvView(f),
           csv({p.flags(), p.collector(), p.events(), p.registerState(), p.oneWire().Collector_ROM,
                p.state().Log_File, p.state().List_File, csvView, p.dialogs(), p.liveTexts(), p.clock(),
@@ -452,14 +451,12 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         csv->menu_Adat_Save_CSV_Click();
         actionsView->followState();
     });
-    connect(f.menu_Lajstrom_Save_CSV, &QAction::triggered, &f,
-            [csv] { csv->menu_Lajstrom_Save_CSV_Click(); });
+    connect(f.menu_Lajstrom_Save_CSV, &QAction::triggered, &f, [csv] { csv->menu_Lajstrom_Save_CSV_Click(); });
     connect(f.menuExit, &QAction::triggered, &f, &Main_frm::menuExit_Click);
     // Report menu and the brief-print button.
     PrintedReports* reports = &parts.reports;
     connect(f.menu_Adat_print, &QAction::triggered, &f, [reports] { reports->menu_Adat_print_Click(); });
-    connect(f.menu_Lajstrom_print, &QAction::triggered, &f,
-            [reports] { reports->menu_Lajstrom_print_Click(); });
+    connect(f.menu_Lajstrom_print, &QAction::triggered, &f, [reports] { reports->menu_Lajstrom_print_Click(); });
     connect(f.cmd_print, &QPushButton::clicked, &f, [reports] { reports->cmd_print_Click(); });
     // Register menus.
     connect(f.menuLajstrom, &QAction::triggered, this, &Program::menuLajstrom_Click);
@@ -652,9 +649,9 @@ void Program::loadOptionsWindow() {
 
 About_frm* Program::aboutWindow() {
     if (m_about || !m_optionsLoaded) return m_about;
-    m_about = new About_frm({flags(), registerState(), registry(), dialogs(), *m_aboutLinks,
-                             *m_driverVersions, clock(), kApplicationTitle, version().major, version().minor,
-                             version().revision, state().Lang_Number});
+    m_about = new About_frm({flags(), registerState(), registry(), dialogs(), *m_aboutLinks, *m_driverVersions,
+                             clock(), kApplicationTitle, version().major, version().minor, version().revision,
+                             state().Lang_Number});
     // What the start and the time since would have written into it.
     m_about->showAdapterAtStart();
     m_about->Set_Language_Texts();
