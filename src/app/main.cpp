@@ -1,6 +1,7 @@
 #include "app/ui/Program.h"
 #include "app/ui/ProgramRun.h"
 #include "platform/Clock.h"
+#include "platform/EndWatchdog.h"
 #include "platform/LocalFiles.h"
 #include "platform/ui/KeepOnScreen.h"
 #include "platform/ui/QtDialogs.h"
@@ -27,7 +28,13 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << qv::fileNameFromNative(argv[i]);
-    return qv::runProgram(arguments, dialogs, clock, [&dialogs](qv::Program& program) {
-        dialogs.setPrinter([&program] { return &program.reportPrinter(); });
-    });
+    // Once the user has closed the program it ends within a few seconds,
+    // whatever still runs; the next start then starts.
+    constexpr std::chrono::seconds kEndBound{5};
+    return qv::runProgram(
+        arguments, dialogs, clock,
+        [&dialogs](qv::Program& program) {
+            dialogs.setPrinter([&program] { return &program.reportPrinter(); });
+        },
+        [kEndBound](int exitCode) { qv::armEndWatchdog(kEndBound, exitCode); });
 }

@@ -48,7 +48,7 @@ bool DeviceJobs::startTick(Job job, QObject* context, std::function<void()> done
 }
 
 bool DeviceJobs::start(Job job, QObject* context, std::function<void()> done) {
-    if (!onWindowThread()) return false;
+    if (!onWindowThread() || m_shutDown) return false;
     bool expected = false;
     if (!m_busy.compare_exchange_strong(expected, true)) return false;
     const QPointer<QObject> ctx(context);
@@ -135,6 +135,7 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     // a job waits for the window call this press came in through: neither
     // can be waited for from here. The same control again is that press.
     if (!jobs->onWindowThread()) return; // presses come on the window thread only
+    if (jobs->m_shutDown) return;        // the program ends: nothing to say
     const bool samePress = jobs->m_pressControl != nullptr && jobs->m_pressControl == control;
     if (jobs->pressUnderWay() || jobs->m_procedureWaits > 0 || jobs->m_inWindowCall > 0) {
         if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();
@@ -144,6 +145,11 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     jobs->m_pressControl = control ? control : jobs;
     jobs->waitIdle();
     if (!m_jobs) return;
+    // The program was closed meanwhile: the press ends unserved.
+    if (jobs->m_shutDown) {
+        jobs->m_pressControl = nullptr;
+        return;
+    }
     m_deadline.emplace(jobs);
     m_on = true;
 }
@@ -159,6 +165,11 @@ void DeviceJobs::cancel() {
         m_cancel = true;
     }
     m_wake.notify_all();
+}
+
+void DeviceJobs::shutDown() {
+    m_shutDown = true;
+    cancel();
 }
 
 void DeviceJobs::stop() {

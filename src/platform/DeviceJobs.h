@@ -170,6 +170,12 @@ public:
 
     // The running job stops at its next device call, wait or window call.
     void cancel();
+    // Window thread: the program ends. The running job is cancelled, and from
+    // here on no job starts and no press goes on: a procedure that still
+    // waits below on the window's stack takes its end at once, and nothing
+    // touches a device after the user closed the program.
+    void shutDown();
+    bool isShutDown() const { return m_shutDown; }
     // Cancels and waits for the job's end: one device call at most. Not from
     // inside an onWindow() function.
     void stop();
@@ -213,6 +219,7 @@ private:
     std::thread::id m_deviceId;
     Job m_job;
     bool m_quit = false;
+    bool m_shutDown = false; // window thread
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_cancel{false};
     bool m_running = false; // the device thread is inside a job

@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace qv::test {
 
 // The real program as its own process, as a user starts it: on a program
@@ -31,8 +36,17 @@ struct ProgramProcess {
         p.setProcessEnvironment(env);
         p.start(program, {});
     }
+    // A running program holds the lock on its file; a file left behind holds nothing.
     bool holdsLock() const {
-        return !QDir(runtime.path()).entryList({"quorivantel-*.lock"}, QDir::Files).isEmpty();
+        for (const QString& name : QDir(runtime.path()).entryList({"quorivantel-*.lock"}, QDir::Files)) {
+            const QByteArray path = QFile::encodeName(runtime.filePath(name));
+            const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) continue;
+            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+            if (held) return true;
+        }
+        return false;
     }
     // Whether a started program came to hold its single-instance lock (is running).
     bool waitForLock(int ms = 10000) const {

@@ -1,5 +1,10 @@
 #include "ProgramProcess.h"
 
+#include "platform/EndWatchdog.h"
+#include "platform/SingleInstanceLock.h"
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -24,6 +29,47 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
 
     first.kill();
     first.waitForFinished(5000);
+}
+
+// The lock goes with the process, however it ends: a program that was killed
+// keeps no later start out, though its lock file stays behind.
+TEST(SingleInstance, AKilledInstanceKeepsNoLaterStartOut) {
+    ProgramProcess run;
+    if (!run.built()) GTEST_SKIP() << "the program is not built next to the tests";
+    QProcess first;
+    run.start(first);
+    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(run.waitForLock());
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+
+    QProcess next;
+    run.start(next);
+    ASSERT_TRUE(next.waitForStarted(5000));
+    EXPECT_TRUE(run.waitForLock());
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished(5000);
+}
+
+// The last resort of a closed program: a process whose end hangs (here it
+// waits for good) ends with its code once the watchdog's time is up, and its
+// lock is free for the next start.
+TEST(SingleInstance, AnEndThatHangsEndsByTheWatchdogAndFreesTheLock) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir runtime;
+    const QString lock = runtime.filePath(QStringLiteral("quorivantel-test.lock"));
+    EXPECT_EXIT(
+        {
+            SingleInstanceLock held;
+            if (held.acquire(lock) != SingleInstanceLock::Outcome::Held) std::_Exit(2);
+            armEndWatchdog(std::chrono::milliseconds(200), 7);
+            for (;;)
+                ::pause();
+        },
+        ::testing::ExitedWithCode(7), "the end took too long");
+    SingleInstanceLock next;
+    EXPECT_EQ(next.acquire(lock), SingleInstanceLock::Outcome::Held);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ QList<int> englishIds() {
 const QList<int> kOwnIds = {750, 751, 753, 760, 761, 762, 763, 764, 770,
                             771, 780, 789, 790, 791, 792, 793, 794, 795, 796,
                             797, 798, 799, 810, 811, 812, 813, 814, 815, 816,
-                            821, 826, 830, 831, 840};
+                            821, 826, 830, 831, 840, 850, 851};
 
 TEST(LanguageTable, BuiltInFileReadsWithoutErrors) {
     (void)LanguageTable::builtIn(); // registers the resource

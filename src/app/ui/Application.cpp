@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/LocalFiles.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
 #include "service/AboutOptions.h"
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,11 +38,9 @@
 
 namespace qv {
 
-namespace {
-
 // One lock per user and program folder: a second start of the same
 // installation finds it held and ends.
-QString lockFilePath() {
+QString Application::lockFilePath() {
     const QByteArray folder = QDir(ProgramFolder::path()).absolutePath().toUtf8();
     const QString key =
         QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
@@ -51,8 +49,12 @@ QString lockFilePath() {
     return dir + QStringLiteral("/quorivantel-") + key + QStringLiteral(".lock");
 }
 
+namespace {
+
 constexpr int kSettingsFileRefused = 821; // "The settings file was not read: ..."
 constexpr int kChoiceNotStored = 826;     // "The choice was not stored ..."
+constexpr int kLockNotRegular = 850;      // "The program did not start: ... is not a regular file."
+constexpr int kLockNotUsable = 851;       // "The program did not start: ... can't be opened or locked."
 
 QString registryText(QSettings& s, const QString& key) {
     return s.value(key, QString()).toString();
@@ -94,11 +96,28 @@ void Application::failureExit(const QString& message) {
     endProgram(kStartFailed);
 }
 
+void Application::lockRefused(const QString& path, int textId, const QString& reason) {
+    // Said in the user's language, as the rest of the start would speak.
+    QSettings& reg = registry();
+    reg.sync();
+    const auto values = startup::readRegistryValues(registryText(reg, QStringLiteral("Language/Type")),
+                                                    QString(), QString(), LanguageTable::kLanguages);
+    m_flags.Lang_Index = values.Lang_Index;
+    m_flags.Lang_Base = LanguageTable::kBaseStep * values.Lang_Index;
+    QString message = path + text(textId);
+    if (!reason.isEmpty()) message += QChar(13) + QStringLiteral(">>> ") + reason;
+    m_dialogs.message(message, MsgIcon::Critical, MsgButtons::Ok, kApplicationTitle);
+    endProgram(kStartFailed);
+}
+
 void Application::endProgram(int exitCode) {
     m_ended = true;
     // A failed start's code is kept: the main window's own end that may follow is no success.
     m_exitCode = std::max(m_exitCode, exitCode);
+    emit ending(m_exitCode);
     if (m_main) m_main->hide();
+    programEnding();
+    // Every event loop ends, the nested ones (a box, a modal window) too.
     if (QCoreApplication::instance()) QCoreApplication::exit(m_exitCode);
 }
 
@@ -165,9 +184,20 @@ Application::StartResult Application::runMain() {
     // One instance per user and program folder. A second run in this process
     // (restart) already holds the lock.
     if (!m_lock) {
-        auto lock = std::make_unique<QLockFile>(lockFilePath());
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) return StartResult::AlreadyRunning;
+        auto lock = std::make_unique<SingleInstanceLock>();
+        const QString path = lockFilePath();
+        switch (lock->acquire(path)) {
+        case SingleInstanceLock::Outcome::Held:
+            break;
+        case SingleInstanceLock::Outcome::HeldElsewhere:
+            return StartResult::AlreadyRunning;
+        case SingleInstanceLock::Outcome::NotRegularFile:
+            lockRefused(path + QChar(13), kLockNotRegular, QString());
+            return StartResult::Ended;
+        case SingleInstanceLock::Outcome::CannotLock:
+            lockRefused(path + QChar(13), kLockNotUsable, lock->reason());
+            return StartResult::Ended;
+        }
         m_lock = std::move(lock);
     }
     m_ended = false;

@@ -19,13 +19,13 @@
 #include <optional>
 #include <vector>
 
-class QLockFile;
 class QSettings;
 
 namespace qv {
 
 class Clock;
 class Dialogs;
+class SingleInstanceLock;
 class Tmex;
 
 // The start procedure `Main` and the shared state it fills. The windows'
@@ -86,7 +86,8 @@ public:
     static constexpr int kStartFailed = 1;
 
     // The program ends: the event loop stops with the exit code (or, before
-    // it runs, ended() and exitCode() say so).
+    // it runs, ended() and exitCode() say so), every window goes and no
+    // device work starts any more (ending() is emitted first).
     void endProgram(int exitCode = 0);
     bool ended() const { return m_ended; }
     // 0, or kStartFailed once a start (the first or a restart) failed.
@@ -96,10 +97,22 @@ public:
     // refused, or can't be written): the user is told, once a run.
     void choiceNotStored();
 
+    // The single-instance lock's file: one per user and program folder, in
+    // the user's runtime folder.
+    static QString lockFilePath();
+
     // The owner code word that [FACTORY] Owner must start with.
     QString ownerWord() const;
 
+signals:
+    // The program's end has begun (endProgram), with its exit code: what
+    // still runs is to end within a bounded time.
+    void ending(int exitCode);
+
 protected:
+    // The program ends: the windows other than the main window go, and the
+    // device work stops.
+    virtual void programEnding() {}
     // The steps of the start where the other windows and the register join.
     // A new main window was made, before its load: its controls get wired.
     virtual void mainWindowMade(Main_frm&) {}
@@ -125,6 +138,9 @@ protected:
 private:
     StartResult runMain();
     void failureExit(const QString& message);
+    // The single-instance lock can't be used: said (its path, the text, the
+    // system's reason when there is one), and the start ends.
+    void lockRefused(const QString& path, int textId, const QString& reason);
     void setUpGrid();
 
     Dialogs& m_dialogs;
@@ -138,7 +154,7 @@ private:
     Memory_Image m_image;
     Raw_Records m_raw;
     Events m_events;
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<SingleInstanceLock> m_lock;
     std::unique_ptr<QSettings> m_registry;
     std::vector<std::unique_ptr<QSettings>> m_withdrawnRegistries;
     std::unique_ptr<Main_frm> m_main;

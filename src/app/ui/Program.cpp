@@ -692,6 +692,20 @@ void Program::unloadOtherWindows() {
     }
 }
 
+void Program::programEnding() {
+    // Whatever waits below on the window's stack (a press, a read-out, a
+    // job's window call) ends at once: no job starts any more.
+    m_jobs->shutDown();
+    // No window stays on the screen while the program ends.
+    if (m_service) m_service->hide();
+    if (m_about) m_about->hide();
+    if (m_registerWindows) {
+        m_registerWindows->lajstrom().hide();
+        m_registerWindows->lista().hide();
+    }
+    if (m_mechEvents) m_mechEvents->hide();
+}
+
 void Program::menuAbout_Click() {
     if (!aboutWindow()) return;
     // Opens over the main window, as its dialogs do.

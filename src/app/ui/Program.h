@@ -150,6 +150,7 @@ protected:
     void loadRegisterWindows() override;
     void setOtherLanguageTexts(bool resetExit) override;
     void unloadOtherWindows() override;
+    void programEnding() override;
     void deviceCall(const std::function<void()>& call) override;
     // Window work that changes the shared state (a data file's load): run once
     // no device job and no read-out is under way.

@@ -19,7 +19,12 @@ class Program;
 // when the program ends because a start failed (the register can't be read,
 // the adapter's port is invalid or busy, its driver is missing ...), at the
 // program's start or at a restart with a new adapter. Its message was shown.
+//
+// `endBegins` is called with the exit code once the program's end has begun
+// (the main window closed, "Exit", a start that failed) and again when the
+// event loop has returned: main() arms its watchdog there.
 int runProgram(QStringList arguments, Dialogs& dialogs, const Clock& clock,
-               const std::function<void(Program&)>& beforeStart = {});
+               const std::function<void(Program&)>& beforeStart = {},
+               const std::function<void(int)>& endBegins = {});
 
 } // namespace qv

@@ -14,6 +14,7 @@
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Main_frm.h"
 #include "app/ui/Program.h"
+#include "app/ui/ProgramRun.h"
 #include "app/ui/SortArrows.h"
 #include "core/LanguageTable.h"
 #include "core/RomId.h"
@@ -45,10 +46,14 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -845,6 +850,182 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
         EXPECT_EQ(folderState(userFolder), userAfter);
         emptyFolder(nativeFileName(folder.path()));
     }
+}
+
+// What is at a path, without opening anything that is not a regular file:
+// a regular file by its digest, anything else by its type.
+QByteArray pathState(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return "none";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISLNK(st.st_mode)) return "link to " + QFile::encodeName(QFile::symLinkTarget(path));
+    if (!S_ISREG(st.st_mode)) return "other";
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "unreadable file";
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    sha.addData(&f);
+    return sha.result().toHex();
+}
+
+struct LockCase {
+    const char* name;
+    // Puts something at the lock's path (given), or starts an instance; the FIFOs made.
+    std::function<QStringList(const QString&)> plant;
+    int exitCode;
+    // The messages shown, given the lock's path.
+    std::function<std::vector<QString>(const QString&)> messages;
+    // The start runs on: the user ends it with "Exit".
+    bool runs = false;
+    // The per-user language.
+    QString language = {};
+};
+
+// The single-instance lock in the runtime folder: what can't be a lock (a
+// FIFO, a folder, a link, a file that can't be opened) is said, with the
+// lock's path, and the start ends with a nonzero code, never waiting on it; a
+// file left behind (by an instance on another computer, or one that ended)
+// keeps nobody out; an instance that runs ends the next start at once,
+// silently, with 0. Nothing at the lock's path is changed.
+TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto lockMessage = [](int id, int base = 0) {
+        return [id, base](const QString& lock) {
+            return std::vector<QString>{lock + QChar(13) + LanguageTable::builtIn().text(id, base)};
+        };
+    };
+    const auto none = [](const QString&) { return std::vector<QString>{}; };
+    // An instance of the program that runs (in this process, as another would).
+    NoAdapterTmex otherTmex;
+    ScriptedDialogs otherDialogs;
+    FixedClock otherClock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+    std::unique_ptr<Program> running;
+    const LockCase cases[] = {
+        {"a FIFO at the lock's path",
+         [](const QString& lock) {
+             EXPECT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+             return QStringList{lock};
+         },
+         Application::kStartFailed, lockMessage(850)},
+        {"a folder at the lock's path",
+         [](const QString& lock) {
+             EXPECT_TRUE(QDir().mkdir(lock));
+             return QStringList{};
+         },
+         Application::kStartFailed, lockMessage(850)},
+        {"a link to a FIFO at the lock's path",
+         [&runtime](const QString& lock) {
+             const QString target = runtime.filePath(QStringLiteral("elsewhere"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+             EXPECT_TRUE(QFile::link(target, lock));
+             return QStringList{target};
+         },
+         Application::kStartFailed, lockMessage(850)},
+        {"a folder at the lock's path, the user's language Slovak",
+         [](const QString& lock) {
+             EXPECT_TRUE(QDir().mkdir(lock));
+             return QStringList{};
+         },
+         Application::kStartFailed, lockMessage(850, 2000), false, QStringLiteral(" 2")},
+        {"a lock file that can't be opened",
+         [](const QString& lock) {
+             QFile f(lock);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.close();
+             EXPECT_TRUE(QFile::setPermissions(lock, {}));
+             return QStringList{};
+         },
+         // (The system lets its administrator open any file: then it locks.)
+         ::geteuid() == 0 ? 0 : Application::kStartFailed,
+         [](const QString& lock) {
+             if (::geteuid() == 0) return std::vector<QString>{};
+             return std::vector<QString>{lock + QChar(13) + english(851) + QChar(13) + QStringLiteral(">>> ") +
+                                         QString::fromLocal8Bit(std::strerror(EACCES))};
+         },
+         ::geteuid() == 0},
+        {"a lock file naming another computer",
+         [](const QString& lock) {
+             QFile f(lock);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("4242\nquorivantel\nanother-computer\n");
+             return QStringList{};
+         },
+         0, none, true},
+        {"a lock file left behind, naming a process that runs",
+         [](const QString& lock) {
+             QFile f(lock);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray::number(qint64(::getpid())) + "\nquorivantel\n" +
+                     QSysInfo::machineHostName().toUtf8() + "\n");
+             return QStringList{};
+         },
+         0, none, true},
+        {"an instance that runs on the same program folder",
+         [&](const QString&) {
+             running = std::make_unique<Program>(otherDialogs, otherTmex, otherClock,
+                                                 QStringList{"quorivantel"}, nullptr);
+             EXPECT_EQ(running->Main(), R::Running);
+             return QStringList{};
+         },
+         0, none},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempProgramFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        plantDemo(folder);
+        if (!c.language.isEmpty()) {
+            userSettings()->setValue(QStringLiteral("Language/Type"), c.language);
+            userSettings()->sync();
+        }
+        const QString lock = Application::lockFilePath();
+        ASSERT_TRUE(lock.startsWith(runtime.path()));
+        const QStringList fifos = c.plant(lock);
+        const QByteArray before = pathState(lock);
+        ScriptedDialogs dialogs;
+        dialogs.autoOk(true);
+        FixedClock clock{QDateTime(QDate(2026, 11, 13), QTime(7, 0))};
+        bool ranOn = false;
+        int code = -1;
+        {
+            FifoRescue rescue(fifos);
+            // Should the program never end, the run ends here with a code of its own.
+            QTimer watchdog;
+            watchdog.setSingleShot(true);
+            QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+            watchdog.start(20'000);
+            code = runProgram({QStringLiteral("quorivantel")}, dialogs, clock, [&](Program& p) {
+                QTimer::singleShot(0, &p, [&] {
+                    ranOn = p.mainForm() && p.mainForm()->isVisible();
+                    // The file is as it was while the program holds it.
+                    EXPECT_EQ(pathState(lock), before);
+                    p.mainForm()->ExitButton->click();
+                });
+            });
+            watchdog.stop();
+            EXPECT_FALSE(rescue.rescued()) << "the program opened a FIFO";
+        }
+        EXPECT_EQ(code, c.exitCode);
+        EXPECT_EQ(ranOn, c.runs);
+        EXPECT_EQ(dialogs.messages(), c.messages(lock));
+        EXPECT_EQ(pathState(lock), before);
+        for (const QString& f : fifos)
+            EXPECT_EQ(pathState(f), "fifo");
+        running.reset();
+        QFile::setPermissions(lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!QFile::remove(lock)) QDir().rmdir(lock);
+        for (const QString& f : fifos)
+            QFile::remove(f);
+    }
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace
