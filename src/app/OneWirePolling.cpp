@@ -97,6 +97,7 @@ void OneWirePolling::tmTick() {
     m_memoryCount = 1;
     m.ow.Memory_ROMs = {};
     m.flags.Data_Read = false;
+    m_handedOver = false;
 
     if (m.flags.Image_Loaded || m.flags.PortType > 6)
         usbBranch();
@@ -226,6 +227,7 @@ void OneWirePolling::classify(const Tmex::Rom& rom) {
 }
 
 void OneWirePolling::handOverToNewTimer() {
+    m_handedOver = true;
     m.view.handOverToNewTimer();
     m.flags.New_Collector = true;
     m.state.Collector_ROM2.clear();

@@ -174,6 +174,7 @@ private:
     Context m;
     CollectorLink m_link;
     int m_memoryCount = 1;     // the older collector's next memory device, 1 to 3
+    bool m_handedOver = false; // this TMTimer tick handed the collector to the VQ-21 tick
     CounterDisplay m_counters; // as the service window shows them
     bool m_inTick = false;
     bool m_inMessage = false;

@@ -50,6 +50,8 @@ bool OneWirePolling::olderCollectorSteps() {
     onWindow([&] {
         v.setMenuLajstromEnabled(false);
         m.service->setOlderCollectorControlsEnabled(true);
+        // The older collector read: a press waiting for the round goes on.
+        m.jobs.roundSettled();
     });
     if (m.reg.Entlist_Pending) v.handOverFoundButton();
     return true;
@@ -95,6 +97,10 @@ void OneWirePolling::idleDisplays() {
     st.Step3_Done = st.Step3_Retry = 0;
     st.Step4_Done = st.Step4_Retry = 0;
     onWindow([&] {
+        // No collector on the bus, or a data file shown: the round has none
+        // to read, and a press waiting for it goes on (a VQ-21 handed over
+        // to the other tick is read there).
+        if (!m_handedOver || m.flags.Image_Loaded) m.jobs.roundSettled();
         PollingView& v = m.view;
         v.setMenuLajstromEnabled(st.Start_File.isEmpty());
         m.service->setOlderCollectorControlsEnabled(false);

@@ -121,6 +121,8 @@ bool OneWirePolling::collectorStillThere() {
 
 void OneWirePolling::usbBranchNew() {
     usbBranch();
+    // A data file shown: no collector for the round to read.
+    if (m.flags.Image_Loaded) onWindow([&] { m.jobs.roundSettled(); });
     // A button offered from the records of a data file or a download is
     // handed to the register window here too, or that window stays empty.
     if (m.reg.Entlist_Pending) m.view.handOverFoundButton();
@@ -191,7 +193,11 @@ void OneWirePolling::readOutSteps() {
         st.Data_Read_Failed = st.Step4_Done != 1;
         // Nothing is offered and no later pass tries again (its attempts are
         // used up): the user hears how to start over, once.
-        if (st.Data_Read_Failed) message(m.text(kFullReadFailed), MsgIcon::Exclamation);
+        if (st.Data_Read_Failed) {
+            message(m.text(kFullReadFailed), MsgIcon::Exclamation);
+            // Told: a press waiting for the round goes on to its own end.
+            onWindow([&] { m.jobs.roundSettled(); });
+        }
     }
     // Read only once the full read has succeeded: a collector whose read
     // failed is not shown as read, and its records are not offered.
@@ -200,6 +206,8 @@ void OneWirePolling::readOutSteps() {
     onWindow([&] {
         m.view.setMenuLajstromEnabled(false);
         m.view.setExitButtonCaption(m.text(112));
+        // The collector read whole: a press waiting for the round takes the window's values now.
+        m.jobs.roundSettled();
     });
 }
 

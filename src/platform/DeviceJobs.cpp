@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -136,13 +138,17 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     // can be waited for from here. The same control again is that press.
     if (!jobs->onWindowThread()) return; // presses come on the window thread only
     if (jobs->m_shutDown) return;        // the program ends: nothing to say
-    const bool samePress = jobs->m_pressControl != nullptr && jobs->m_pressControl == control;
-    if (jobs->pressUnderWay() || jobs->m_procedureWaits > 0 || jobs->m_inWindowCall > 0) {
+    const void* key = control ? control : jobs;
+    const bool samePress = jobs->m_pressControl == key || jobs->m_roundWaiter == key;
+    if (jobs->pressUnderWay() || jobs->m_roundWaiter || jobs->m_procedureWaits > 0 ||
+        jobs->m_inWindowCall > 0) {
         if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();
         return;
     }
+    jobs->waitForRound(key);
+    if (!m_jobs) return;
     // From here no tick starts; the one under way ends first.
-    jobs->m_pressControl = control ? control : jobs;
+    jobs->m_pressControl = key;
     jobs->waitIdle();
     if (!m_jobs) return;
     // The program was closed meanwhile: the press ends unserved.
@@ -154,12 +160,41 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
     m_on = true;
 }
 
+void DeviceJobs::roundBegins() {
+    if (onWindowThread()) m_roundStarted.start();
+}
+
+bool DeviceJobs::roundUnderWay() const {
+    return m_roundStarted.isValid() && !m_roundStarted.hasExpired(m_roundWaitMs);
+}
+
+void DeviceJobs::waitForRound(const void* control) {
+    if (!roundUnderWay()) return;
+    // The ticks run meanwhile: this press holds nothing yet. Another press
+    // meanwhile is refused as during a press.
+    m_roundWaiter = control;
+    QPointer<DeviceJobs> alive(this);
+    // Wakes the wait at its bound when no event comes.
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    bound.start(static_cast<int>(std::max<qint64>(0, m_roundWaitMs - m_roundStarted.elapsed())) + 1);
+    while (alive && roundUnderWay())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!alive) return;
+    m_roundWaiter = nullptr;
+    // Waited for once: a collector that never came keeps no later press waiting.
+    roundSettled();
+}
+
 DeviceJobs::Press::~Press() {
     m_deadline.reset();
     if (m_on && m_jobs) m_jobs->m_pressControl = nullptr;
 }
 
 void DeviceJobs::cancel() {
+    // No round goes on to settle: a press waiting for one goes on.
+    if (onWindowThread()) roundSettled();
     {
         std::lock_guard lock(m_mutex);
         m_cancel = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -63,6 +64,17 @@ struct JobCancelled final : std::exception {
 //     refused, and the refusal notice tells the user so: a press is never
 //     dropped in silence. The same control pressed again meanwhile (a
 //     double click) is the press already being served.
+//   - a new round ("Again", or the new round a press's procedure ends in)
+//     looks for the collector anew: its ticks search the bus and read the
+//     collector, or the reader announces it. Until the round has settled
+//     (roundSettled(): the collector read whole, its read failed and told,
+//     or nothing to read) a press first waits for it, the ticks and the
+//     window's events running, at most roundWaitMs() from the round's start.
+//     Only then does it take the thread, and only then does its handler
+//     read the window's boxes: a press never meets a collector half found
+//     or a value a read has shown half-way, whatever the gap to the last
+//     one. A collector that never comes: the press goes on and ends in its
+//     own message.
 // runAndWait() is for a window procedure that goes on after its device steps
 // (the read-out, a press's handler): it returns once the job has ended, and
 // the window's events (paints, moves, menus, dialogs) run meanwhile.
@@ -144,6 +156,17 @@ public:
     // A press is under way: no tick starts.
     bool pressUnderWay() const { return m_pressControl != nullptr; }
 
+    // Window thread: a new round begins to look for the collector.
+    void roundBegins();
+    // Window thread: the round has settled (see above); presses go on.
+    void roundSettled() { m_roundStarted.invalidate(); }
+    // A round is looking for the collector, within the time a press waits for it.
+    bool roundUnderWay() const;
+    // How long a press waits, at most, from the round's start for it to
+    // settle: longer than a round takes on the slowest adapter.
+    int roundWaitMs() const { return m_roundWaitMs; }
+    void setRoundWaitMs(int ms) { m_roundWaitMs = ms; }
+
     // Made on the window thread; that thread is the window thread from then on.
     explicit DeviceJobs(QObject* parent = nullptr);
     ~DeviceJobs() override;
@@ -168,7 +191,8 @@ public:
     // Window thread: waits until no job runs, the window's events running meanwhile.
     void waitIdle();
 
-    // The running job stops at its next device call, wait or window call.
+    // The running job stops at its next device call, wait or window call;
+    // from the window thread, a round under way is taken as settled.
     void cancel();
     // Window thread: the program ends. The running job is cancelled, and from
     // here on no job starts and no press goes on: a procedure that still
@@ -209,6 +233,7 @@ public:
 private:
     struct Call;
     bool start(Job job, QObject* context, std::function<void()> done);
+    void waitForRound(const void* control);
     void callOnWindow(const std::function<void()>& fn);
     void loop();
     void finished(QPointer<QObject> context, bool hasContext, std::function<void()> done);
@@ -228,6 +253,9 @@ private:
     int m_inWindowCall = 0;               // window thread: onWindow() functions running
     int m_procedureWaits = 0;             // window thread: runAndWait() calls waiting for their job
     const void* m_pressControl = nullptr; // window thread: the press under way
+    const void* m_roundWaiter = nullptr;  // window thread: the press waiting for the round
+    QElapsedTimer m_roundStarted;         // window thread: the unsettled round's start
+    int m_roundWaitMs = 5000;
     std::function<void()> m_refusalNotice;
     std::atomic<int> m_actionDepth{0};
     std::atomic<std::uint64_t> m_actionSerial{0};

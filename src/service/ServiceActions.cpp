@@ -155,12 +155,12 @@ bool ServiceActions::setOverOneWire(std::int32_t standby, std::int32_t begin, co
 }
 
 void ServiceActions::Cmd_Set_Click() {
-    // The boxes as the user left them at the press: a tick that ends first
-    // may show the collector's own values in them.
-    const SettingsBoxes boxes = settingsBoxes();
     Busy busy(*this, Button::Set);
     if (!busy) return;
-    setSettings(boxes);
+    // Taken once the press holds the thread: the round and the tick it met
+    // have settled, so the boxes hold what the user set or what the
+    // collector holds, never a read's value half-way.
+    setSettings(settingsBoxes());
 }
 
 ServiceActions::SettingsBoxes ServiceActions::settingsBoxes() const {

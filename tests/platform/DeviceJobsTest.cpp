@@ -3,6 +3,7 @@
 #include "platform/DeviceJobs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -113,6 +114,62 @@ TEST(DeviceJobs, APressWaitsForTheTickUnderWayAndNothingElseRunsWithoutAWord) {
     jobs.waitIdle();
     EXPECT_FALSE(pressedInTick);
     EXPECT_EQ(told, 3);
+}
+
+// A press during a new round waits for the round to settle, the ticks and
+// the window's events running meanwhile; another control pressed then is
+// told, the same one again is that press. A round that never settles holds
+// a press no longer than the bound from the round's start, and once.
+TEST(DeviceJobs, APressDuringANewRoundWaitsForItToSettle) {
+    DeviceJobs jobs;
+    int told = 0;
+    jobs.setRefusalNotice([&] { ++told; });
+    const char button = 0, other = 0;
+    jobs.roundBegins();
+    ASSERT_TRUE(jobs.roundUnderWay());
+    int ticks = 0;
+    bool otherPressed = true, samePressed = true;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // The round's ticks run while the press waits; the third one settles it.
+        EXPECT_FALSE(jobs.pressUnderWay());
+        EXPECT_TRUE(jobs.startTick([] {}));
+        if (++ticks == 1) {
+            otherPressed = bool(DeviceJobs::Press(&jobs, &other));
+            samePressed = bool(DeviceJobs::Press(&jobs, &button));
+        }
+        if (ticks == 3) jobs.roundSettled();
+    });
+    ticker.start(5);
+    {
+        DeviceJobs::Press press(&jobs, &button);
+        ASSERT_TRUE(press);
+        EXPECT_EQ(ticks, 3);
+        EXPECT_FALSE(jobs.roundUnderWay());
+        EXPECT_FALSE(jobs.busy()) << "the last tick ended first";
+    }
+    ticker.stop();
+    EXPECT_FALSE(otherPressed);
+    EXPECT_FALSE(samePressed);
+    EXPECT_EQ(told, 1);
+
+    // Never settled: the press goes on at the bound, and the next one at once.
+    jobs.setRoundWaitMs(300);
+    jobs.roundBegins();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(DeviceJobs::Press(&jobs, &button));
+    EXPECT_GE(t.elapsed(), 300 - 5);
+    EXPECT_LT(t.elapsed(), 300 + 2000);
+    EXPECT_FALSE(jobs.roundUnderWay());
+    EXPECT_TRUE(DeviceJobs::Press(&jobs, &other));
+    // A cancel (the window unloads) lets a waiting press go on.
+    jobs.setRoundWaitMs(60'000);
+    jobs.roundBegins();
+    QTimer::singleShot(5, [&] { jobs.cancel(); });
+    t.restart();
+    EXPECT_TRUE(DeviceJobs::Press(&jobs, &button));
+    EXPECT_LT(t.elapsed(), 30'000);
 }
 
 TEST(DeviceJobs, CancelStopsAJobAtItsNextWaitOrWindowCall) {

@@ -126,6 +126,7 @@ void Main_frm::Form_Click() {
 }
 
 void Main_frm::Set_Init() {
+    emit roundStateToReset();
     m_flags.New_Collector = false;
     New_TMTimer->stop();
     TMTimer->start();

@@ -108,6 +108,9 @@ signals:
     void readerDisconnect();
     // A new round begins: the parts with a round's state reset it.
     void newRound();
+    // The collector's round state (the found collector, the read, the step
+    // counters) is about to be reset from the window.
+    void roundStateToReset();
     // The note box's key-up event.
     void Text6_KeyUp();
     // The window was closed or "Exit" chosen: the program ends, unless it is restarting.

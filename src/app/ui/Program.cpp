@@ -161,7 +161,11 @@ struct Program::WindowParts final : QObject {
         // The collector's ID of a header page is kept where the 1-Wire roads keep it.
         readerView = std::make_unique<ReaderView>(
             ReaderView::Context{f, p.flags(), p.collector(), p.registerState(), load, readOut, registerWindow,
-                                [&p](const QString& rom) { p.oneWire().Collector_ROM = rom; },
+                                // The reader's collector shown: the round has it.
+                                [&p](const QString& rom) {
+                                    p.oneWire().Collector_ROM = rom;
+                                    p.jobs().roundSettled();
+                                },
                                 [&p]() -> ServiceWindowLink* { return &p.serviceLink(); }});
         reader = std::make_unique<ReaderLink>(
             ReaderLink::Context{hid, *readerView, p.flags(), p.state(), p.collector(), p.memoryImage(),
@@ -404,6 +408,14 @@ void Program::whenDevicesIdle(std::function<void()> work) {
     work();
 }
 
+void Program::exitButtonByTheUser() {
+    Main_frm* f = mainForm();
+    if (!f) return;
+    ++m_userRounds;
+    f->ExitButton_Click();
+    --m_userRounds;
+}
+
 void Program::runAfterReadOut() {
     if (m_readOuts > 0) return;
     auto pending = std::move(m_afterReadOut);
@@ -509,7 +521,7 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
         }
         actionsView->followState();
     });
-    connect(f.ExitButton, &QPushButton::clicked, &f, &Main_frm::ExitButton_Click);
+    connect(f.ExitButton, &QPushButton::clicked, &f, [this] { exitButtonByTheUser(); });
 
     // The collector actions, each one device job from its first question to
     // its last write: no tick runs in between. Each is a press: pressed
@@ -538,9 +550,18 @@ void Program::wireMainWindow(Main_frm& f, WindowParts& parts) {
     f.Command10->installEventFilter(new MouseDownFilter(f.Command10, [&f, action, actions] {
         action(f.Command10, &CollectorActions::Command10_MouseDown, actions);
     }));
+    // "Again", Return or any other new round from the window: a polling tick
+    // under way ends first, so the round's state is never reset under it
+    // (a tick would go on with the collector half forgotten, and a press
+    // after it would meet no collector). From a tick's own window call the
+    // tick waits for the reset: nothing to wait for.
+    connect(&f, &Main_frm::roundStateToReset, &f, [this] { m_jobs->waitIdle(); });
     // A new round shows no collector's records.
     // The mechanical-events window loses its rows with the round.
+    // A round the user asked for ("Again", or a press's own end in a new
+    // round): presses wait for it to find and read the collector.
     connect(&f, &Main_frm::newRound, &f, [this, actionsView] {
+        if (m_jobs->pressUnderWay() || m_userRounds > 0) m_jobs->roundBegins();
         actionsView->setShownRecordsCollector(QString());
         actionsView->followState();
         if (m_mechEvents) m_mechEvents->Frm_Init();

@@ -156,6 +156,10 @@ protected:
     // no device job and no read-out is under way.
     void whenDevicesIdle(std::function<void()> work);
     void runAfterReadOut();
+    // The exit button as the user's hand gives it (the main window's button,
+    // the service window's Return): an "Again" starts a round that presses
+    // wait for.
+    void exitButtonByTheUser();
 
 private:
     struct WindowParts;
@@ -189,7 +193,8 @@ private:
     DeviceJobs* m_jobs; // a child: goes with this object, after ~Program has stopped it
     std::unique_ptr<JobTmex> m_jobTmex;
     std::unique_ptr<WindowDialogs> m_jobDialogs;
-    int m_readOuts = 0; // read-outs under way (window thread)
+    int m_readOuts = 0;   // read-outs under way (window thread)
+    int m_userRounds = 0; // the user's "Again" under way (window thread)
     std::vector<std::function<void()>> m_afterReadOut;
     QPointer<WindowParts> m_parts;
     std::unique_ptr<RegisterWindows> m_registerWindows;

@@ -75,9 +75,7 @@ public:
     QString exitButtonCaption() const override {
         return m_p.mainForm() ? m_p.mainForm()->ExitButton->text() : QString();
     }
-    void ExitButton_Click() override {
-        if (Main_frm* f = m_p.mainForm()) f->ExitButton_Click();
-    }
+    void ExitButton_Click() override { m_p.exitButtonByTheUser(); }
     void cmd_Status_Click() override {
         if (m_p.hasWindowParts()) m_p.polling().cmd_Status_Click();
     }

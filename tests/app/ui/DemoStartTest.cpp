@@ -79,6 +79,9 @@ protected:
         if (devices->isEmulated()) devices->road().oneWire->master().setRealTimePace(false);
         if (EmulatedHidLibrary* lib = emulatedReaderLibrary()) devices->hidThread()->call([lib] { lib->stopTimer(); });
         app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
+        // The ticks come from the modelled clock, given by the test: a press
+        // waits for no round on the wall clock.
+        app->jobs().setRoundWaitMs(0);
         QObject::connect(app.get(), &Program::mainWindowChanged, app.get(),
                          [this](QWidget* window) { takeOver(qobject_cast<Main_frm*>(window)); });
         ASSERT_EQ(app->Main(), Application::StartResult::Running);

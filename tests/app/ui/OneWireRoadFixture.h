@@ -79,6 +79,9 @@ struct OneWireRoadFixture : ::testing::Test {
         reg->setValue(QStringLiteral("AdapterPort/PortNum"), QStringLiteral(" 1"));
         reg->sync();
         app = std::make_unique<Program>(dialogs, programTmex(), clock, QStringList{"quorivantel"});
+        // The test gives the ticks: no round settles on its own, and a press
+        // waits for none.
+        app->jobs().setRoundWaitMs(0);
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         g = w->Tabla;

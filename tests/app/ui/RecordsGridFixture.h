@@ -10,6 +10,7 @@
 #include "app/ui/RecordsReadOut.h"
 #include "datafile/DataFileLoaderFixtures.h"
 #include "platform/Clock.h"
+#include "platform/DeviceJobs.h"
 #include "platform/hid/HidLibrary.h"
 #include "platform/tmex/Tmex.h"
 #include "platform/ui/FlexGrid.h"
@@ -113,6 +114,9 @@ struct RecordsGridFixture : ::testing::Test {
         const std::size_t before = dialogs.calls().size();
         dialogs.autoOk(false);
         app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"}, programHid);
+        // The test gives the ticks and the reader's answers: no round settles
+        // on its own, and a press waits for none.
+        app->jobs().setRoundWaitMs(0);
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
         g = w->Tabla;

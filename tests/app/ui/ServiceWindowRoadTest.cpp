@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -697,22 +698,18 @@ struct LogDeletion : ServiceRoad {
                 if (b != v) return false;
         return true;
     }
-    // A polling tick that holds the device thread until released, at the
-    // latest when the test ends.
-    struct HeldTick {
-        DeviceJobs& jobs;
-        std::atomic<bool> release{false};
-        explicit HeldTick(DeviceJobs& j) : jobs(j) {
-            EXPECT_TRUE(jobs.startTick([this] {
-                while (!release.load())
-                    jobs.waitMs(1);
-            }));
-        }
-        ~HeldTick() {
-            release = true;
-            jobs.waitIdle();
-        }
-    };
+    // The program's own polling timer at its interval, on a bus paced as a
+    // wire: the test presses once the timer's tick runs on the device thread.
+    void meetTheTimersTick() {
+        road.master().setRealTimePace(true);
+        w->TMTimer->setInterval(50);
+        w->TMTimer->start();
+        QElapsedTimer t;
+        t.start();
+        while (!(polling().tickRunning() && app->jobs().busy()) && t.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        ASSERT_TRUE(polling().tickRunning()) << "no tick of the timer's ran";
+    }
     // The count with its marker bits and check byte.
     int recordCount() {
         const auto& m = vq.clock->bytes();
@@ -772,15 +769,15 @@ TEST_F(LogDeletion, APressWaitsForTheTickUnderWayAndAnotherPressMeanwhileIsTold)
     const int limitBefore = limit();
     ASSERT_NE(limitBefore, 0);
 
-    // A tick holds the thread until the window's events have run.
-    HeldTick tick(app->jobs());
-    bool windowRanMeanwhile = false;
-    QTimer::singleShot(0, w, [&] {
-        windowRanMeanwhile = app->jobs().busy();
-        tick.release = true;
-    });
+    // Pressed while the timer's tick holds the thread: the window's events
+    // run until it ends.
     sw().Option4->setChecked(true);
+    meetTheTimersTick();
+    bool windowRanMeanwhile = false;
+    QTimer::singleShot(0, w, [&] { windowRanMeanwhile = app->jobs().busy(); });
     sw().Command4->click();
+    // The deletion below fills 16 KiB: unpaced, the timer still ticking.
+    road.master().setRealTimePace(false);
     EXPECT_TRUE(windowRanMeanwhile);
     EXPECT_EQ(limit(), 0);
     EXPECT_EQ(messagesWith(813), 0);
@@ -806,22 +803,24 @@ TEST_F(LogDeletion, APressWaitsForTheTickUnderWayAndAnotherPressMeanwhileIsTold)
     EXPECT_FALSE(road.master().callThreads().calledFrom(windowThread));
 }
 
-// The close box while a press waits for the tick under way: the press runs,
-// then the window closes.
+// The close box while a press waits for the timer's tick under way: the
+// press runs, then the window closes.
 TEST_F(LogDeletion, TheCloseBoxDuringAPressClosesTheWindowOnceItIsDone) {
     auto limit = [&] { return vq.clock->bytes()[0x216] | (vq.clock->bytes()[0x217] << 8); };
     ASSERT_NE(limit(), 0);
     ASSERT_TRUE(w->menuService->isEnabled());
-    HeldTick tick(app->jobs());
     QPointer<Service_frm> s = &sw();
     s->showModeless();
+    s->Option4->setChecked(true);
+    meetTheTimersTick();
+    bool closedDuringThePress = false;
     QTimer::singleShot(0, w, [&] {
+        closedDuringThePress = app->jobs().busy();
         s->close();
         EXPECT_TRUE(s->isVisible()) << "not under the press";
-        tick.release = true;
     });
-    s->Option4->setChecked(true);
     s->Command4->click();
+    EXPECT_TRUE(closedDuringThePress);
     EXPECT_EQ(limit(), 0);
     ASSERT_FALSE(s.isNull());
     EXPECT_FALSE(s->isVisible());
