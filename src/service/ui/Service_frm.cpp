@@ -517,7 +517,8 @@ void Service_frm::Form_Unload() {
     m_unloading = true;
     m.main.setServiceMenuEnabled(false);
     hide();
-    if (m.main.exitButtonCaption() == m.text(AgainText) && m.main.readButtonEnabled()) m.main.ExitButton_Click();
+    if (m.main.exitButtonCaption() == m.text(AgainText) && m.main.readButtonEnabled())
+        m.main.ExitButton_Click();
     emit unloaded();
 }
 
@@ -634,8 +635,8 @@ void Service_frm::setVersion(const QString& text) {
 }
 
 void Service_frm::setOptions(int option1, int option2, int option3, int option4) {
-    const std::pair<QRadioButton*, int> options[] = {{Option2, option2}, {Option1, option1}, {Option3, option3},
-                                                     {Option4, option4}};
+    const std::pair<QRadioButton*, int> options[] = {
+        {Option2, option2}, {Option1, option1}, {Option3, option3}, {Option4, option4}};
     for (auto [o, v] : options) {
         if (v < 0) continue;
         // All off is a state of its own: exclusivity would keep one on.
@@ -702,7 +703,8 @@ void showSettingsPart(Service_frm& w, const Settings& v) {
 } // namespace
 
 void Service_frm::showHeader(const HeaderDecode& d) {
-    if (d.reached(HeaderStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
+    if (d.reached(HeaderStage::DeviceRead))
+        showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
     if (!d.reached(HeaderStage::Complete)) return;
     const HeaderSettingsView& v = d.settings;
     showSettingsPart(*this, v);
@@ -722,7 +724,8 @@ void Service_frm::showHeader(const HeaderDecode& d) {
 }
 
 void Service_frm::showStatus(const StatusBlockDecode& d) {
-    if (d.reached(StatusStage::DeviceRead)) showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
+    if (d.reached(StatusStage::DeviceRead))
+        showDevicePart(*this, d.device, d.values.Service_Flag2, m.flags.HidReaderPresent);
     if (!d.reached(StatusStage::Complete)) return;
     const StatusSettingsView& v = d.settings;
     showSettingsPart(*this, v);

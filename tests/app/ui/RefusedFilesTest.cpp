@@ -890,7 +890,8 @@ struct LockCase {
 TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
     const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -944,7 +945,8 @@ TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
          ::geteuid() == 0 ? 0 : Application::kStartFailed,
          [](const QString& lock) {
              if (::geteuid() == 0) return std::vector<QString>{};
-             return std::vector<QString>{lock + QChar(13) + english(851) + QChar(13) + QStringLiteral(">>> ") +
+             return std::vector<QString>{lock + QChar(13) + english(851) + QChar(13) +
+                                         QStringLiteral(">>> ") +
                                          QString::fromLocal8Bit(std::strerror(EACCES))};
          },
          ::geteuid() == 0},
