@@ -1,5 +1,6 @@
 #include "ProgramProcess.h"
 #include "register/Entlist_Item.h"
+#include "support/SourceFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,12 +20,6 @@ extern char** environ;
 
 namespace qv::test {
 namespace {
-
-QByteArray sourceFile(const QString& relative) {
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
-    return f.readAll();
-}
 
 bool copyBytes(const QByteArray& to, const QByteArray& bytes, mode_t mode) {
     const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

@@ -3,8 +3,7 @@
 // emulated devices at their own pace. The test only clicks, answers the
 // boxes and waits (each wait bounded generously) for what the window shows;
 // no tick is given and no state is set by the test.
-#include "DemoHome.h"
-#include "RecordsGridFixture.h"
+#include "DemoRoadFixture.h"
 
 #include "app/DeviceSetup.h"
 #include "core/Settings.h"
@@ -33,83 +32,18 @@
 namespace qv::test {
 namespace {
 
-class DemoLive : public ::testing::Test {
+class DemoLive : public DemoRoadFixture<> {
 protected:
-    TempProgramFolder folder;
-    QTemporaryDir home; // the user's home: the demo writes nothing there
-    ScriptedDialogs dialogs;
-    SystemClock clock;
-    std::unique_ptr<DeviceSetup> devices;
-    std::unique_ptr<Program> app;
-
-    void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        dialogs.autoOk(true);
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        app.reset();
-        devices.reset();
-    }
-
-    // ./run.sh with `mode` ("" or "--emulated"), main() given `arguments`.
-    void start(const QString& mode, QStringList arguments) {
-        setUpDemoHome(folder.path(), home.path(), mode);
-        arguments.prepend(QStringLiteral("quorivantel"));
-        devices = std::make_unique<DeviceSetup>(DeviceSetup::fromArguments(arguments, *userSettings(), clock));
-        app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
-        ASSERT_EQ(app->Main(), Application::StartResult::Running);
-    }
-
     Main_frm* w() const { return app->mainForm(); }
-    // A click on a box, as the mouse gives it.
-    static void press(QWidget* box) {
-        const QPointF at(box->width() / 2.0, box->height() / 2.0);
-        QMouseEvent e(QEvent::MouseButtonPress, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(box, &e);
-    }
-
-    // Real time passes with the program's events running. They are processed
-    // here rather than in an event loop of the test's: a test before may have
-    // ended the application's loop (a program that ended), after which a new
-    // loop would return at once.
-    static bool waitUntil(const std::function<bool()>& done, int limitMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     static void pause(int ms) {
         waitUntil([] { return false; }, ms);
     }
 
-    // The emulated reader, on the HID thread: looked at only through call().
-    template <typename F>
-    auto onReader(F f) {
-        auto* lib = dynamic_cast<EmulatedHidLibrary*>(&devices->hidThread()->library());
-        EXPECT_NE(lib, nullptr);
-        decltype(f(std::declval<EmulatedReader&>())) r{};
-        devices->hidThread()->call([&] {
-            if (EmulatedReader* d = lib ? lib->device(1) : nullptr) r = f(*d);
-        });
-        return r;
-    }
     // The emulated reader, as the user's hand reaches it.
     void touchReader(const std::function<void(EmulatedReader&)>& touch) {
         onReader([&](EmulatedReader& d) {
             touch(d);
             return true;
-        });
-    }
-    std::size_t readerGot(std::uint8_t cmd) {
-        return onReader([cmd](EmulatedReader& d) {
-            return static_cast<std::size_t>(
-                std::ranges::count_if(d.received(), [cmd](const auto& r) { return r.cmd == cmd; }));
         });
     }
 
@@ -215,9 +149,9 @@ TEST_F(DemoLive, TheCollectorsOwnStandbyTimeIsWrittenThroughTheReaderAndReadBack
     // The standby time given as the collector holds it, and a new begin.
     const QDateTime begin(QDate::currentDate().addDays(3), QTime(6, 30));
     dialogs.answer(QStringLiteral("0"));
-    press(s->Box_Sample_rate);
+    click(s->Box_Sample_rate);
     dialogs.answer(loggingBeginText(begin));
-    press(s->Box_Logg_Begin);
+    click(s->Box_Logg_Begin);
     ASSERT_EQ(s->Box_Sample_rate->text(), "0");
     ASSERT_EQ(s->Box_Logg_Begin->text(), loggingBeginText(begin));
     const std::size_t limitsBefore = readerGot(reader::Cmd_Set_Limits);

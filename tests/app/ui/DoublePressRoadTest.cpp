@@ -6,8 +6,7 @@
 // its "Again" starts, in that round's search or in its read of the
 // collector. Whatever it meets, the collector gets what the user set, and
 // reads it back after Return, "Again" and Service; no failure is told.
-#include "DemoHome.h"
-#include "RecordsGridFixture.h"
+#include "DemoRoadFixture.h"
 
 #include "app/DeviceSetup.h"
 #include "core/HeaderLayout.h"
@@ -36,96 +35,23 @@ namespace {
 
 constexpr short kReader = 7;
 
-std::string roadName(const ::testing::TestParamInfo<short>& info) {
-    switch (info.param) {
-    case 5:
-        return "DS9097U";
-    case 1:
-        return "DS9097E";
-    case 6:
-        return "USB2490";
-    default:
-        return "Reader";
-    }
-}
-
-class DoublePress : public ::testing::TestWithParam<short> {
+class DoublePress : public DemoRoadFixture<::testing::TestWithParam<short>> {
 protected:
-    TempProgramFolder folder;
-    QTemporaryDir home;
-    ScriptedDialogs dialogs;
-    SystemClock clock;
-    std::unique_ptr<DeviceSetup> devices;
-    std::unique_ptr<Program> app;
-
     // The demo as its owner runs it, with the road chosen in Info... in an
     // earlier run.
     void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        dialogs.autoOk(true);
-        setUpDemoHome(folder.path(), home.path(), QStringLiteral("--emulated"));
-        folder.write(QStringLiteral("quorivantel.def"), "[FACTORY]\nOwner=Gate7\n");
-        folder.write(QStringLiteral("quorivantel.Sec"),
-                     sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")) + "OwnerWord=Gate\n");
-        userSettings()->setValue(QStringLiteral("AdapterPort/AdapterType"), QString::number(GetParam()));
-        QStringList arguments{QStringLiteral("quorivantel"), QStringLiteral("--emulated")};
-        devices =
-            std::make_unique<DeviceSetup>(DeviceSetup::fromArguments(arguments, *userSettings(), clock));
-        ASSERT_TRUE(devices->isEmulated());
-        app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
-        ASSERT_EQ(app->Main(), Application::StartResult::Running);
-        ASSERT_EQ(app->flags().PortType, GetParam());
-        ASSERT_TRUE(app->flags().Owner_Mode);
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        app.reset();
-        devices.reset();
+        DemoRoadFixture::SetUp();
+        startOwnerDemo(GetParam());
     }
 
     bool reader() const { return GetParam() == kReader; }
     Main_frm& w() { return *app->mainForm(); }
     Service_frm& sw() { return *app->serviceWindow(); }
 
-    // Real time passes with the program's events running (processed here:
-    // a test before may have ended the application's loop).
-    static bool waitUntil(const std::function<bool()>& done, int limitMs = 20'000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-    static void click(QWidget* wgt) {
-        const QPointF at(wgt->width() / 2.0, wgt->height() / 2.0);
-        QMouseEvent e(QEvent::MouseButtonPress, at, wgt->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(wgt, &e);
-    }
     std::string messages() const { return dialogs.transcript(); }
     int messageBoxes() const {
         return static_cast<int>(std::ranges::count_if(
             dialogs.calls(), [](const auto& c) { return c.kind == ScriptedDialogs::Call::Message; }));
-    }
-
-    // The emulated reader, looked at on its own thread.
-    template <typename F> auto onReader(F f) {
-        auto* lib = dynamic_cast<EmulatedHidLibrary*>(&devices->hidThread()->library());
-        EXPECT_NE(lib, nullptr);
-        decltype(f(std::declval<EmulatedReader&>())) r{};
-        devices->hidThread()->call([&] {
-            if (EmulatedReader* d = lib ? lib->device(1) : nullptr) r = f(*d);
-        });
-        return r;
-    }
-    std::size_t readerGot(std::uint8_t cmd) {
-        return onReader([cmd](EmulatedReader& d) {
-            return static_cast<std::size_t>(
-                std::ranges::count_if(d.received(), [cmd](const auto& r) { return r.cmd == cmd; }));
-        });
     }
 
     // The standby time and logging begin the collector holds.

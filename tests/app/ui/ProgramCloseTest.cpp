@@ -17,6 +17,7 @@
 #include "service/ui/About_frm.h"
 #include "service/ui/Service_frm.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
 
 #include <QAction>
@@ -41,12 +42,6 @@
 
 namespace qv::test {
 namespace {
-
-QByteArray sourceFile(const QString& relative) {
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
-    return f.readAll();
-}
 
 // Should a run never come back, the test program ends here with a word,
 // rather than hang the suite.

@@ -16,6 +16,7 @@
 #include "platform/ui/FlexGrid.h"
 #include "register/ui/RegisterWindows.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
 
 #include <QApplication>
@@ -57,12 +58,6 @@ struct RecordingLinks final : ReadOutLinks {
         if (onSave) onSave();
     }
 };
-
-inline QByteArray sourceFile(const QString& relative) {
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
-    return f.readAll();
-}
 
 struct RecordsGridFixture : ::testing::Test {
     TempProgramFolder folder; // fixed date and time forms, whatever the machine's locale

@@ -31,6 +31,7 @@
 #include "service/ui/About_frm.h"
 #include "support/EventsUntil.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
 
 #include <QAction>
@@ -114,12 +115,6 @@ private:
     std::atomic<bool> m_rescued{false};
     std::thread m_thread;
 };
-
-QByteArray sourceFile(const QString& relative) {
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
-    return f.readAll();
-}
 
 // A regular file's SHA-256, read by its bytes' name. A file its owner may not
 // read (mode 000, when the test does not run as root) is opened for this

@@ -5,7 +5,7 @@
 // while the program's own polling tick runs on the device thread, as most
 // presses do on a real bus, and its effect is read back from the collector
 // by a new round ("Again") or by laying the collector on the probe again.
-#include "DemoHome.h"
+#include "DemoRoadFixture.h"
 #include "OneWireRoadFixture.h"
 
 #include "app/DeviceSetup.h"
@@ -25,53 +25,18 @@
 namespace qv::test {
 namespace {
 
-std::string adapterName(const ::testing::TestParamInfo<short>& info) {
-    switch (info.param) {
-    case 5:
-        return "DS9097U";
-    case 1:
-        return "DS9097E";
-    default:
-        return "USB2490";
-    }
-}
-
-class ServiceDemoRoad : public ::testing::TestWithParam<short> {
+class ServiceDemoRoad : public DemoRoadFixture<::testing::TestWithParam<short>> {
 protected:
-    TempProgramFolder folder;
-    QTemporaryDir home;
-    ScriptedDialogs dialogs;
-    SystemClock clock;
-    std::unique_ptr<DeviceSetup> devices;
-    std::unique_ptr<Program> app;
     // Wakes the test's own waits; it starts no tick of the program's.
     QTimer heartbeat;
 
     // The demo as the owner runs it (every service button shown), with the
-    // adapter chosen in Info... in an earlier run.
+    // adapter chosen in Info... in an earlier run; the emulated bus unpaced.
     void SetUp() override {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        dialogs.autoOk(true);
-        setUpDemoHome(folder.path(), home.path(), QStringLiteral("--emulated"));
-        folder.write(QStringLiteral("quorivantel.def"), "[FACTORY]\nOwner=Gate7\n");
-        folder.write(QStringLiteral("quorivantel.Sec"),
-                     sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")) + "OwnerWord=Gate\n");
-        userSettings()->setValue(QStringLiteral("AdapterPort/AdapterType"), QString::number(GetParam()));
-        QStringList arguments{QStringLiteral("quorivantel"), QStringLiteral("--emulated")};
-        devices =
-            std::make_unique<DeviceSetup>(DeviceSetup::fromArguments(arguments, *userSettings(), clock));
-        ASSERT_TRUE(devices->isEmulated());
-        devices->road().oneWire->master().setRealTimePace(false);
-        app = std::make_unique<Program>(dialogs, devices->tmex(), clock, arguments, devices->hid());
-        ASSERT_EQ(app->Main(), Application::StartResult::Running);
-        ASSERT_EQ(app->flags().PortType, GetParam());
-        ASSERT_TRUE(app->flags().Owner_Mode);
+        DemoRoadFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startOwnerDemo(
+            GetParam(), [](DeviceSetup& d) { d.road().oneWire->master().setRealTimePace(false); }));
         heartbeat.start(20);
-    }
-    void TearDown() override {
-        QCoreApplication::processEvents();
-        app.reset();
-        devices.reset();
     }
 
     Main_frm& w() { return *app->mainForm(); }
@@ -112,13 +77,6 @@ protected:
         for (const QString& m : dialogs.messages())
             all << m;
         return all.join(QStringLiteral(" | ")).toStdString();
-    }
-    // A mouse press, as the window's box editors take it.
-    static void click(QWidget* wgt) {
-        const QPointF at(wgt->width() / 2.0, wgt->height() / 2.0);
-        QMouseEvent e(QEvent::MouseButtonPress, at, wgt->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(wgt, &e);
     }
     // The probe changed between two ticks: the emulated bus is not for
     // changing under a running job. No tick starts until the window's
@@ -252,7 +210,7 @@ TEST_P(ServiceDemoRoad, EveryVq16kCommandPressedDuringATickReadsBackFromTheColle
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, ServiceDemoRoad, ::testing::Values(short{5}, short{1}, short{6}),
-                         adapterName);
+                         roadName);
 
 } // namespace
 } // namespace qv::test

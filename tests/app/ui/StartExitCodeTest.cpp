@@ -16,6 +16,7 @@
 #include "platform/tmex/Tmex.h"
 #include "service/ui/About_frm.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
 
 #include <QAction>
@@ -32,12 +33,6 @@
 
 namespace qv::test {
 namespace {
-
-QByteArray sourceFile(const QString& relative) {
-    QFile f(QStringLiteral(QV_SOURCE_DIR "/") + relative);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << relative.toStdString();
-    return f.readAll();
-}
 
 QString english(int id) {
     return LanguageTable::builtIn().text(id, 0);
