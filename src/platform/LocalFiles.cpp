@@ -148,6 +148,16 @@ bool removeFile(const QString& path) {
     return ::unlink(nativeFileName(path).constData()) == 0;
 }
 
+namespace {
+
+// The folder a native path names its file in ("." for a bare name, "/" at the root).
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(std::max<qsizetype>(slash, 1));
+}
+
+} // namespace
+
 ReplacingFile::ReplacingFile(QString path) : m_path(std::move(path)) {}
 
 ReplacingFile::~ReplacingFile() {
@@ -163,9 +173,8 @@ bool ReplacingFile::failed(int error) {
 bool ReplacingFile::open() {
     cancel();
     const QByteArray target = nativeFileName(m_path);
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    const QByteArray name = target.mid(slash + 1);
+    const QByteArray folder = folderOf(target);
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
     // A regular file at the name lends its mode (not a link's target: the
     // new file is no copy of that).
     struct stat old {};
@@ -201,9 +210,7 @@ bool ReplacingFile::commit() {
     if (::rename(m_temp.constData(), target.constData()) != 0) return failed(errno);
     m_temp.clear();
     // And the new name on the disk too.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(std::max<qsizetype>(slash, 1));
-    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(folderOf(target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
@@ -227,7 +234,7 @@ RegularFileOpen openRegularFile(QFile& file, const QString& path) {
     const auto systemError = [&r](int e) {
         r.outcome = (e == ENOENT || e == ENOTDIR) ? RegularFileOpen::Outcome::Missing
                                                   : RegularFileOpen::Outcome::Failed;
-        r.error = QString::fromLocal8Bit(std::strerror(e));
+        r.error = systemErrorText(e);
         return r;
     };
     struct stat st {};

@@ -1,23 +1,14 @@
 #include "platform/SingleInstanceLock.h"
 
-#include <QFile>
+#include "platform/LocalFiles.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
-
-namespace {
-
-QString systemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 SingleInstanceLock::~SingleInstanceLock() {
     release();
@@ -32,7 +23,7 @@ void SingleInstanceLock::release() {
 SingleInstanceLock::Outcome SingleInstanceLock::acquire(const QString& path) {
     release();
     m_reason.clear();
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeFileName(path);
     // Looked at before anything opens it: opening a FIFO or a device can
     // block or act on the device.
     struct stat st {};
@@ -42,7 +33,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::acquire(const QString& path) {
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP || error == EISDIR || error == ENXIO) return Outcome::NotRegularFile;
-        m_reason = systemReason(error);
+        m_reason = systemErrorText(error);
         return Outcome::CannotLock;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -55,7 +46,7 @@ SingleInstanceLock::Outcome SingleInstanceLock::acquire(const QString& path) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK) return Outcome::HeldElsewhere;
-        m_reason = systemReason(error);
+        m_reason = systemErrorText(error);
         return Outcome::CannotLock;
     }
     m_fd = fd;
