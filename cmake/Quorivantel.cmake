@@ -215,13 +215,54 @@ function(_qv_add_test name target dir libs main)
     target_link_libraries(${target} PRIVATE ${libs} qv_test_support ${main} GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE QV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_test(NAME ${name} COMMAND ${target})
+    _qv_suite_entries(${name} ${target} "${srcs}")
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    _qv_record(${target} ${rel}/ "${libs};qv_test_support;${main}")
+endfunction()
+
+# One ctest entry per test suite of a program, <name>.<Suite>, so that ctest
+# runs a program's suites side by side and no entry grows with the program.
+# The suites are the first names of the TEST, TEST_F and TEST_P lines of its
+# sources; <name>.others runs whatever they do not name (a suite written some
+# other way), so no case is left unrun. Suites listed in
+# QV_SUITES_OF_THEIR_OWN get entries of their own from the caller.
+# qv_test_entries(<name> <var>) gives a program's entries.
+function(_qv_suite_entries name target srcs)
+    set(suites)
+    foreach(src ${srcs})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+        file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P)\\([A-Za-z0-9_]+,")
+        foreach(line ${lines})
+            string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
+            list(APPEND suites ${suite})
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
     # The sanitizers' checks make the window tests several times slower.
     set(timeout 300)
     if(QV_SANITIZE)
         set(timeout 1500)
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
-    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
-    _qv_record(${target} ${rel}/ "${libs};qv_test_support;${main}")
+    set(entries)
+    set(named)
+    foreach(suite ${suites})
+        # A suite's cases, plain, parameterised (Prefix/Suite.Case/n) or typed.
+        set(filter "${suite}.*:*/${suite}.*:${suite}/*:*/${suite}/*")
+        string(APPEND named ":${filter}")
+        if(suite IN_LIST QV_SUITES_OF_THEIR_OWN)
+            continue()
+        endif()
+        add_test(NAME ${name}.${suite} COMMAND ${target} --gtest_filter=${filter})
+        list(APPEND entries ${name}.${suite})
+    endforeach()
+    string(SUBSTRING "${named}" 1 -1 named)
+    add_test(NAME ${name}.others COMMAND ${target} --gtest_filter=-${named})
+    list(APPEND entries ${name}.others)
+    set_tests_properties(${entries} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${timeout})
+    set_property(GLOBAL PROPERTY QV_TEST_ENTRIES_${name} ${entries})
+endfunction()
+
+function(qv_test_entries name var)
+    get_property(entries GLOBAL PROPERTY QV_TEST_ENTRIES_${name})
+    set(${var} ${entries} PARENT_SCOPE)
 endfunction()

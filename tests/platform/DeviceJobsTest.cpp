@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -118,8 +119,11 @@ TEST(DeviceJobs, APressWaitsForTheTickUnderWayAndNothingElseRunsWithoutAWord) {
 
 // A press during a new round waits for the round to settle, the ticks and
 // the window's events running meanwhile; another control pressed then is
-// told, the same one again is that press. A round that never settles holds
-// a press no longer than the bound from the round's start, and once.
+// told, the same one again is that press. Once the round has settled the
+// press waits for the tick under way and only then holds the thread. A
+// round that never settles holds a press no longer than the bound from the
+// round's start, and once. Each tick here starts when the one before has
+// ended, and each step waits for what it needs, never for a time.
 TEST(DeviceJobs, APressDuringANewRoundWaitsForItToSettle) {
     DeviceJobs jobs;
     int told = 0;
@@ -128,39 +132,71 @@ TEST(DeviceJobs, APressDuringANewRoundWaitsForItToSettle) {
     jobs.roundBegins();
     ASSERT_TRUE(jobs.roundUnderWay());
     int ticks = 0;
-    bool otherPressed = true, samePressed = true;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        // The round's ticks run while the press waits; the third one settles it.
-        EXPECT_FALSE(jobs.pressUnderWay());
-        EXPECT_TRUE(jobs.startTick([] {}));
-        if (++ticks == 1) {
+    bool otherPressed = true, samePressed = true, refusedTick = false, pressDuringTicks = false;
+    std::atomic<bool> lastTickHeld{false};
+    // The round's ticks, one after another while the press waits: the
+    // third settles the round and is still running then.
+    std::function<void()> tick = [&] {
+        pressDuringTicks = pressDuringTicks || jobs.pressUnderWay();
+        ++ticks;
+        if (ticks == 1) {
             otherPressed = bool(DeviceJobs::Press(&jobs, &other));
             samePressed = bool(DeviceJobs::Press(&jobs, &button));
         }
-        if (ticks == 3) jobs.roundSettled();
+        if (ticks < 3) {
+            refusedTick =
+                refusedTick || !jobs.startTick([] {}, nullptr, [&] { QTimer::singleShot(0, tick); });
+            return;
+        }
+        refusedTick = refusedTick || !jobs.startTick([&] {
+            while (!lastTickHeld)
+                jobs.waitMs(1);
+        });
+        jobs.roundSettled();
+    };
+    QTimer::singleShot(0, tick);
+    // The last tick ends only once the press holds the ticks: the press must
+    // wait for it.
+    QTimer held;
+    QObject::connect(&held, &QTimer::timeout, [&] {
+        if (jobs.pressUnderWay()) lastTickHeld = true;
     });
-    ticker.start(5);
+    held.start(1);
     {
         DeviceJobs::Press press(&jobs, &button);
         ASSERT_TRUE(press);
         EXPECT_EQ(ticks, 3);
+        EXPECT_TRUE(lastTickHeld) << "the press went on before the tick under way ended";
         EXPECT_FALSE(jobs.roundUnderWay());
         EXPECT_FALSE(jobs.busy()) << "the last tick ended first";
+        EXPECT_FALSE(jobs.startTick([] {})) << "no tick starts during the press";
     }
-    ticker.stop();
+    held.stop();
+    EXPECT_FALSE(pressDuringTicks);
+    EXPECT_FALSE(refusedTick) << "a tick was refused while the press waited for the round";
     EXPECT_FALSE(otherPressed);
     EXPECT_FALSE(samePressed);
     EXPECT_EQ(told, 1);
 
-    // Never settled: the press goes on at the bound, and the next one at once.
+    // Never settled: the press goes on at the bound, and the next one at
+    // once. Nothing else wakes the wait here: a cancel long after the bound
+    // would end it only if the bound never came.
     jobs.setRoundWaitMs(300);
-    jobs.roundBegins();
     QElapsedTimer t;
     t.start();
+    jobs.roundBegins();
+    bool cancelled = false;
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [&] {
+        cancelled = true;
+        jobs.cancel();
+    });
+    late.start(120'000);
     EXPECT_TRUE(DeviceJobs::Press(&jobs, &button));
-    EXPECT_GE(t.elapsed(), 300 - 5);
-    EXPECT_LT(t.elapsed(), 300 + 2000);
+    late.stop();
+    EXPECT_FALSE(cancelled) << "the bound did not end the wait";
+    EXPECT_GE(t.elapsed(), 300);
     EXPECT_FALSE(jobs.roundUnderWay());
     EXPECT_TRUE(DeviceJobs::Press(&jobs, &other));
     // A cancel (the window unloads) lets a waiting press go on.
@@ -169,7 +205,7 @@ TEST(DeviceJobs, APressDuringANewRoundWaitsForItToSettle) {
     QTimer::singleShot(5, [&] { jobs.cancel(); });
     t.restart();
     EXPECT_TRUE(DeviceJobs::Press(&jobs, &button));
-    EXPECT_LT(t.elapsed(), 30'000);
+    EXPECT_LT(t.elapsed(), 30'000) << "the cancel did not end the wait";
 }
 
 TEST(DeviceJobs, CancelStopsAJobAtItsNextWaitOrWindowCall) {

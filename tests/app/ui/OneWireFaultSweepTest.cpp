@@ -53,7 +53,10 @@ private:
     std::function<void()> m_fault;
 };
 
-struct OneWireFaultSweep : OneWireRoadFixture {
+enum class Fault { Gone, FlippedBit, NeverReady };
+
+// One kind of fault a case, each a test entry of its own: a sweep takes a while.
+struct OneWireFaultSweep : OneWireRoadFixture, ::testing::WithParamInterface<Fault> {
     FaultTmex faults{road.tmex()};
     Tmex& programTmex() override { return faults; }
 
@@ -72,9 +75,8 @@ struct OneWireFaultSweep : OneWireRoadFixture {
     }
 };
 
-enum class Fault { Gone, FlippedBit, NeverReady };
-
-TEST_F(OneWireFaultSweep, EveryCallOfAReadOut) {
+TEST_P(OneWireFaultSweep, EveryCallOfAReadOut) {
+    const Fault kind = GetParam();
     // The clean read-out: its grid and the number of its calls.
     readyCollector();
     faults.reset();
@@ -84,61 +86,77 @@ TEST_F(OneWireFaultSweep, EveryCallOfAReadOut) {
     ASSERT_EQ(w->fr_status->title(), "Status: >> Data ready");
     ASSERT_GT(total, 100);
 
-    // Every index (about 40 s in a Debug build); QV_QUICK_SWEEP=1 takes 120
-    // evenly spread ones, the first and the last among them.
+    // Every index (about 15 s a kind in a Debug build); QV_QUICK_SWEEP=1
+    // takes 120 evenly spread ones, the first and the last among them.
     const long samples = qEnvironmentVariableIsSet("QV_QUICK_SWEEP") ? std::min<long>(total, 120) : total;
     std::vector<long> at;
     for (long k = 0; k < samples; ++k)
         at.push_back(samples == 1 ? 0 : k * (total - 1) / (samples - 1));
 
     int retried = 0, ended = 0;
-    for (const Fault kind : {Fault::Gone, Fault::FlippedBit, Fault::NeverReady}) {
-        for (const long k : at) {
-            auto c = readyCollector();
-            g->setRows(1);
-            faults.reset();
-            faults.arm(k, [kind, c] {
-                switch (kind) {
-                case Fault::Gone:
-                    c->setGone(true);
-                    break;
-                case Fault::FlippedBit:
-                    c->flipBitsAtByte(0, 0x10);
-                    break;
-                case Fault::NeverReady:
-                    c->setReplyNeverReady(true);
-                    break;
-                }
-            });
-            pressRead();
-            faults.disarm();
-            const std::string where = "fault " + std::to_string(static_cast<int>(kind)) + " at call " +
-                                      std::to_string(k) + " of " + std::to_string(total);
-            ASSERT_FALSE(w->isUnloaded()) << where;
-            ASSERT_FALSE(app->ended()) << where;
-            const bool ready = w->fr_status->title() == "Status: >> Data ready";
-            if (ready) {
-                ++retried;
-                const GridPicture now = gridPicture(*g);
-                ASSERT_TRUE(now == good) << where << ": " << firstDifference(now, good);
-            } else {
-                ++ended;
-                ASSERT_LE(g->Rows(), 1025) << where;
-                for (int r = 1; r < g->Rows(); ++r)
-                    ASSERT_TRUE(g->TextMatrix(r, 4).isEmpty()) << where << ": row " << r << " shown";
+    for (const long k : at) {
+        auto c = readyCollector();
+        g->setRows(1);
+        faults.reset();
+        faults.arm(k, [kind, c] {
+            switch (kind) {
+            case Fault::Gone:
+                c->setGone(true);
+                break;
+            case Fault::FlippedBit:
+                c->flipBitsAtByte(0, 0x10);
+                break;
+            case Fault::NeverReady:
+                c->setReplyNeverReady(true);
+                break;
             }
-            for (const auto& call : dialogs.calls())
-                ASSERT_TRUE(call.text == app->text(770) || call.text == app->text(771))
-                    << where << ": " << call.text.toStdString();
-            c->setGone(false);
+        });
+        pressRead();
+        faults.disarm();
+        const std::string where = "fault at call " + std::to_string(k) + " of " + std::to_string(total);
+        ASSERT_FALSE(w->isUnloaded()) << where;
+        ASSERT_FALSE(app->ended()) << where;
+        const bool ready = w->fr_status->title() == "Status: >> Data ready";
+        if (ready) {
+            ++retried;
+            const GridPicture now = gridPicture(*g);
+            ASSERT_TRUE(now == good) << where << ": " << firstDifference(now, good);
+        } else {
+            ++ended;
+            ASSERT_LE(g->Rows(), 1025) << where;
+            for (int r = 1; r < g->Rows(); ++r)
+                ASSERT_TRUE(g->TextMatrix(r, 4).isEmpty()) << where << ": row " << r << " shown";
         }
+        for (const auto& call : dialogs.calls())
+            ASSERT_TRUE(call.text == app->text(770) || call.text == app->text(771))
+                << where << ": " << call.text.toStdString();
+        c->setGone(false);
     }
     RecordProperty("calls", static_cast<int>(total));
     RecordProperty("retried", retried);
     RecordProperty("ended", ended);
+    // Late in the read-out every fault leaves it whole; a flipped bit is
+    // caught and read again wherever it falls, a collector that is gone or
+    // never answers ends most read-outs.
     EXPECT_GT(retried, 0);
-    EXPECT_GT(ended, 0);
+    if (kind != Fault::FlippedBit) {
+        EXPECT_GT(ended, 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, OneWireFaultSweep,
+                         ::testing::Values(Fault::Gone, Fault::FlippedBit, Fault::NeverReady),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                             switch (info.param) {
+                             case Fault::Gone:
+                                 return "CollectorGone";
+                             case Fault::FlippedBit:
+                                 return "FlippedBit";
+                             case Fault::NeverReady:
+                                 return "NeverReady";
+                             }
+                             return "";
+                         });
 
 } // namespace
 } // namespace qv::test

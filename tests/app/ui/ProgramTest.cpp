@@ -30,14 +30,18 @@ namespace {
 struct ProgramTest : RecordsGridFixture {
     HidOnItsThread hid;
     HidLibrary* hidLibrary() override { return hid.library(); }
-    void SetUp() override {
-        RecordsGridFixture::SetUp();
-        quietPolling();
+    // No polling tick at a time of its own, from the start on, in this
+    // window or one a restart or a language change makes: on a busy machine
+    // one would run inside a step's event loop run, or before the test looks
+    // at the window as it starts, and resize, disable or re-enable things there.
+    void started() override {
+        quietPolling(w);
+        QObject::connect(app.get(), &Program::mainWindowChanged,
+                         [](QWidget* window) { quietPolling(qobject_cast<Main_frm*>(window)); });
     }
-    // No polling tick at a time of its own: on a busy machine one would run
-    // inside a step's event loop run and resize or re-enable things there.
-    void quietPolling() {
-        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
+    static void quietPolling(Main_frm* f) {
+        if (!f) return;
+        for (QTimer* t : {f->TMTimer, f->New_TMTimer})
             t->setInterval(24 * 3600 * 1000);
     }
 };
@@ -182,7 +186,6 @@ TEST_F(ProgramTest, EveryEnabledControlIsConnectedAndTheRestAreNotBuilt) {
     // a new round the owner's controls are on too.
     writeOwnerSettings();
     ASSERT_NO_FATAL_FAILURE(restart());
-    quietPolling();
     ASSERT_TRUE(app->flags().Owner_Mode);
     readSample();
     w->ExitButton->click(); // the new round (Frm_Init, Set_Init)

@@ -57,10 +57,8 @@ struct ReaderProgramTest : RecordsGridFixture {
         return hid.library();
     }
 
-    void SetUp() override {
-        RecordsGridFixture::SetUp();
-        quietPolling();
-    }
+    // From the start on (a restart too), before the program's first events.
+    void started() override { quietPolling(); }
     void TearDown() override {
         RecordsGridFixture::TearDown();
         hid.settle();
@@ -189,7 +187,6 @@ TEST_F(ReaderProgramTest, PlugIdentifyStatusAndItsAcknowledge) {
     // on the owner's settings, with the reader still plugged.
     writeOwnerSettings();
     ASSERT_NO_FATAL_FAILURE(restart());
-    quietPolling();
     ASSERT_TRUE(app->flags().Owner_Mode);
     connectReader();
     w->Frm_Init();

@@ -75,6 +75,8 @@ struct RecordsGridFixture : ::testing::Test {
     virtual HidLibrary* hidLibrary() { return nullptr; }
     // The owner's program folder: its settings name the owner.
     virtual bool ownersFolder() const { return false; }
+    // The program has started; no event of it has run yet (its timers have not fired).
+    virtual void started() {}
 
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion"))); // as the program
@@ -117,6 +119,7 @@ struct RecordsGridFixture : ::testing::Test {
         g = w->Tabla;
         ASSERT_EQ(dialogs.calls().size(), before) << "a message at the start";
         dialogs.autoOk(true);
+        started();
         QApplication::processEvents();
     }
 

@@ -521,16 +521,17 @@ TEST_F(AboutTest, SystemInformationStartsAnInstalledProgramOrSaysItIsMissing) {
     // An installed one is started on its own, without a shell and without arguments.
     const QString marker = home.filePath("started");
     const QString program = bin.filePath(systemInfoPrograms().at(2));
-    writeFile(program, "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + "'\n");
+    // The marker appears whole (renamed into place), however slowly the script runs.
+    writeFile(program, "#!/bin/sh\necho \"$#\" > '" + marker.toUtf8() + ".part' && /bin/mv '" +
+                           marker.toUtf8() + ".part' '" + marker.toUtf8() + "'\n");
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     w->cmdSysInfo->click();
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(marker) && t.elapsed() < 5000)
+    while (!QFile::exists(marker) && t.elapsed() < 20'000)
         QThread::msleep(10);
     qputenv("PATH", path);
     EXPECT_EQ(dialogs.messages().size(), 1u);
-    QThread::msleep(50);
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().trimmed(), QByteArray("0"));
