@@ -36,26 +36,42 @@ struct ProgramProcess {
         p.setProcessEnvironment(env);
         p.start(program, {});
     }
-    // A running program holds the lock on its file; a file left behind holds nothing.
-    bool holdsLock() const {
+    // Started on the program folder `home`, named by its bytes, which need not
+    // be UTF-8: Qt's environment holds text and would replace such bytes, so a
+    // shell sets QUORIVANTEL_HOME from printf's octal escapes and becomes the program.
+    void start(QProcess& p, const QByteArray& home) const {
+        QString octal;
+        for (const char c : home)
+            octal += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+        const QString script =
+            QStringLiteral(R"sh(QUORIVANTEL_HOME="$(printf '%1')"; export QUORIVANTEL_HOME; exec "$0")sh");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script.arg(octal), program});
+    }
+    // A running program holds the lock on its file; a file left behind holds
+    // nothing. How many of the runtime folder's lock files are held.
+    int locksHeld() const {
+        int held = 0;
         for (const QString& name : QDir(runtime.path()).entryList({"quorivantel-*.lock"}, QDir::Files)) {
             const QByteArray path = QFile::encodeName(runtime.filePath(name));
             const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) continue;
-            const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ++held;
             ::close(fd);
-            if (held) return true;
         }
-        return false;
+        return held;
     }
-    // Whether a started program came to hold its single-instance lock (is running).
-    bool waitForLock(int ms = 10000) const {
+    bool holdsLock() const { return locksHeld() > 0; }
+    // Whether the started programs came to hold `count` single-instance locks
+    // (are running, each on its own program folder).
+    bool waitForLocks(int count, int ms = 10000) const {
         QElapsedTimer t;
         t.start();
-        while (!holdsLock() && t.elapsed() < ms)
+        while (locksHeld() < count && t.elapsed() < ms)
             QThread::msleep(20);
-        return holdsLock();
+        return locksHeld() >= count;
     }
+    bool waitForLock(int ms = 10000) const { return waitForLocks(1, ms); }
 };
 
 } // namespace qv::test

@@ -3,7 +3,10 @@
 #include "platform/EndWatchdog.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QFile>
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,36 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
 
     first.kill();
     first.waitForFinished(5000);
+}
+
+// Two installations whose program folders' names differ only in a byte that
+// is no UTF-8 ("\xE9x" and "\xE8x", "éx" and "èx" in Windows-1250), with one
+// runtime folder: each has a lock of its own, and a start on the one runs on
+// while the other runs.
+TEST(SingleInstance, ProgramFoldersDifferingInAByteThatIsNoUtf8RunAtOnce) {
+    ProgramProcess run;
+    if (!run.built()) GTEST_SKIP() << "the program is not built next to the tests";
+    const QByteArray first = QFile::encodeName(run.folder.path()) + "/\xE9x";
+    const QByteArray second = QFile::encodeName(run.folder.path()) + "/\xE8x";
+    ASSERT_EQ(::mkdir(first.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(second.constData(), 0755), 0);
+    QProcess one, other;
+    run.start(one, first);
+    ASSERT_TRUE(one.waitForStarted(5000));
+    ASSERT_TRUE(run.waitForLocks(1, 20000));
+
+    run.start(other, second);
+    ASSERT_TRUE(other.waitForStarted(5000));
+    // Each holds its lock, which a program holds only while it runs.
+    EXPECT_TRUE(run.waitForLocks(2, 20000)) << "the second start did not run beside the first";
+
+    for (QProcess* p : {&one, &other}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    // Qt would not find these names to remove them with the test's folder.
+    EXPECT_EQ(::rmdir(first.constData()), 0);
+    EXPECT_EQ(::rmdir(second.constData()), 0);
 }
 
 // The lock goes with the process, however it ends: a program that was killed

@@ -39,9 +39,11 @@
 namespace qv {
 
 // One lock per user and program folder: a second start of the same
-// installation finds it held and ends.
+// installation finds it held and ends. The folder by its own bytes: a name
+// that is no UTF-8 would lose them in a conversion to UTF-8, and two folders
+// differing in such a byte would share one lock.
 QString Application::lockFilePath() {
-    const QByteArray folder = QDir(ProgramFolder::path()).absolutePath().toUtf8();
+    const QByteArray folder = nativeFileName(QDir(ProgramFolder::path()).absolutePath());
     const QString key =
         QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -36,7 +36,7 @@ class DemoLive : public DemoRoadFixture<> {
 protected:
     Main_frm* w() const { return app->mainForm(); }
     static void pause(int ms) {
-        waitUntil([] { return false; }, ms);
+        eventsUntil([] { return false; }, ms);
     }
 
     // The emulated reader, as the user's hand reaches it.
@@ -78,7 +78,7 @@ protected:
     // The round's look for the reader, and the first look after it that
     // finds none.
     void lookForTheReader() {
-        ASSERT_TRUE(waitUntil([this] { return !w()->HID_Init_Timer->isActive(); }, 10'000));
+        ASSERT_TRUE(eventsUntil([this] { return !w()->HID_Init_Timer->isActive(); }, 10'000));
         ASSERT_TRUE(w()->HID_Error_Timer->isActive());
         pause(w()->HID_Error_Timer->remainingTime() + 1000);
     }
@@ -91,7 +91,7 @@ protected:
         SCOPED_TRACE(what);
         const QRect avail = window.screen()->availableGeometry();
         window.showMaximized();
-        ASSERT_TRUE(waitUntil([&] { return !window.isMaximized(); }, 2000)) << "still maximised";
+        ASSERT_TRUE(eventsUntil([&] { return !window.isMaximized(); }, 2000)) << "still maximised";
         pause(300); // the frame settles
         const QRect outer = window.frameGeometry();
         EXPECT_TRUE(avail.contains(outer))
@@ -109,25 +109,25 @@ protected:
 // round, and the same collector emptied through the reader and read again.
 TEST_F(DemoLive, TheClocksGoOnAfterEveryDownloadThroughTheReader) {
     start(QStringLiteral("--emulated"), {QStringLiteral("--emulated")});
-    ASSERT_TRUE(waitUntil([this] { return collectorShown(); }, 20'000)) << messages();
+    ASSERT_TRUE(eventsUntil([this] { return collectorShown(); }, 20'000)) << messages();
     for (const bool emptied : {false, true}) {
         SCOPED_TRACE(emptied ? "the emptied collector" : "the round");
         if (emptied) {
             dialogs.answer(QStringLiteral("Yes"));
             w()->cmd_deletion->click();
-            ASSERT_TRUE(waitUntil([this] { return shownRecords() == "0000"; }, 10'000)) << messages();
+            ASSERT_TRUE(eventsUntil([this] { return shownRecords() == "0000"; }, 10'000)) << messages();
         }
-        ASSERT_TRUE(waitUntil([this] { return w()->Command2->isEnabled(); }, 5'000));
+        ASSERT_TRUE(eventsUntil([this] { return w()->Command2->isEnabled(); }, 5'000));
         const std::size_t reads = readerGot(reader::Cmd_Read_Memory);
         w()->Command2->click();
-        ASSERT_TRUE(waitUntil([&] { return downloadShown(reads); }, 20'000)) << messages();
+        ASSERT_TRUE(eventsUntil([&] { return downloadShown(reads); }, 20'000)) << messages();
         ASSERT_TRUE(app->flags().Image_Loaded);
 
         const QString pc = w()->Text2->text();
         const QString collector = w()->Text3->text();
         ASSERT_FALSE(collector.isEmpty());
-        EXPECT_TRUE(waitUntil(
-            [&] { return w()->Text2->text() != pc && w()->Text3->text() != collector; }, 10'000))
+        EXPECT_TRUE(
+            eventsUntil([&] { return w()->Text2->text() != pc && w()->Text3->text() != collector; }, 10'000))
             << "the computer's clock " << pc.toStdString() << " -> " << w()->Text2->text().toStdString()
             << ", the collector's " << collector.toStdString() << " -> " << w()->Text3->text().toStdString();
     }
@@ -139,7 +139,7 @@ TEST_F(DemoLive, TheClocksGoOnAfterEveryDownloadThroughTheReader) {
 // with a new logging begin; after a read, "Again" reads both back.
 TEST_F(DemoLive, TheCollectorsOwnStandbyTimeIsWrittenThroughTheReaderAndReadBack) {
     start(QStringLiteral("--emulated"), {QStringLiteral("--emulated")});
-    ASSERT_TRUE(waitUntil([this] { return collectorShown(); }, 20'000)) << messages();
+    ASSERT_TRUE(eventsUntil([this] { return collectorShown(); }, 20'000)) << messages();
     w()->menuService->trigger();
     QPointer<Service_frm> s = app->serviceWindow();
     ASSERT_TRUE(s && s->isVisible());
@@ -156,17 +156,17 @@ TEST_F(DemoLive, TheCollectorsOwnStandbyTimeIsWrittenThroughTheReaderAndReadBack
     ASSERT_EQ(s->Box_Logg_Begin->text(), loggingBeginText(begin));
     const std::size_t limitsBefore = readerGot(reader::Cmd_Set_Limits);
     s->Cmd_Set->click();
-    ASSERT_TRUE(waitUntil([&] { return readerGot(reader::Cmd_Set_Limits) > limitsBefore; }, 10'000))
+    ASSERT_TRUE(eventsUntil([&] { return readerGot(reader::Cmd_Set_Limits) > limitsBefore; }, 10'000))
         << messages();
     s->Cmd_Return->click();
 
     // The round read, then "Again": the collector on the reader is read anew.
     const std::size_t reads = readerGot(reader::Cmd_Read_Memory);
     w()->Command2->click();
-    ASSERT_TRUE(waitUntil([&] { return downloadShown(reads); }, 20'000)) << messages();
+    ASSERT_TRUE(eventsUntil([&] { return downloadShown(reads); }, 20'000)) << messages();
     ASSERT_EQ(w()->ExitButton->text(), app->text(112));
     w()->ExitButton->click();
-    ASSERT_TRUE(waitUntil([this] { return collectorShown() && w()->menuService->isEnabled(); }, 20'000))
+    ASSERT_TRUE(eventsUntil([this] { return collectorShown() && w()->menuService->isEnabled(); }, 20'000))
         << messages();
     w()->menuService->trigger();
     s = app->serviceWindow();
@@ -181,7 +181,8 @@ TEST_F(DemoLive, TheCollectorsOwnStandbyTimeIsWrittenThroughTheReaderAndReadBack
 // which starts a new round, does not either.
 TEST_F(DemoLive, ALanguageChangeOnTheDataFileDemoTellsOfNoMissingReader) {
     start(QString(), {folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
-    ASSERT_TRUE(waitUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 5'000))
+    ASSERT_TRUE(
+        eventsUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 5'000))
         << messages();
     changeLanguage(1);
     lookForTheReader();
@@ -192,7 +193,7 @@ TEST_F(DemoLive, ALanguageChangeOnTheDataFileDemoTellsOfNoMissingReader) {
 // round of a language change does not tell it again.
 TEST_F(DemoLive, AMissingReaderToldOnceIsNotToldAgainAfterALanguageChange) {
     start(QString(), {});
-    ASSERT_TRUE(waitUntil([this] { return !dialogs.calls().empty(); }, 15'000));
+    ASSERT_TRUE(eventsUntil([this] { return !dialogs.calls().empty(); }, 15'000));
     pause(500);
     ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
     ASSERT_TRUE(dialogs.calls()[0].text.contains(app->text(706))) << messages();
@@ -221,11 +222,11 @@ TEST_F(DemoLive, AMaximisedWindowComesBackWholeOnTheScreen) {
 // download ends, and the only message is the one that fits, the cable's.
 TEST_F(DemoLive, AReaderPulledOutDuringADownloadBringsTheCableMessageAlone) {
     start(QStringLiteral("--emulated"), {QStringLiteral("--emulated")});
-    ASSERT_TRUE(waitUntil([this] { return collectorShown(); }, 15'000)) << "the reader's collector";
+    ASSERT_TRUE(eventsUntil([this] { return collectorShown(); }, 15'000)) << "the reader's collector";
     touchReader([](EmulatedReader& r) { r.faults.unplugAfterBlocks = 6; });
     w()->Command2->click();
-    ASSERT_TRUE(waitUntil([this] { return !app->flags().HidReaderPresent; }, 15'000)) << "the reader went";
-    ASSERT_TRUE(waitUntil([this] { return !dialogs.calls().empty(); }, 5'000)) << "no message at all";
+    ASSERT_TRUE(eventsUntil([this] { return !app->flags().HidReaderPresent; }, 15'000)) << "the reader went";
+    ASSERT_TRUE(eventsUntil([this] { return !dialogs.calls().empty(); }, 5'000)) << "no message at all";
     pause(1500); // anything else that would come
     ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
     EXPECT_EQ(dialogs.calls()[0].text, app->adapterLabel() + app->text(706));

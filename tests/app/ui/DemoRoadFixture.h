@@ -11,16 +11,14 @@
 #include "core/Settings.h"
 #include "emulator/EmulatedHidLibrary.h"
 #include "emulator/EmulatedReader.h"
+#include "support/EventsUntil.h"
 
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace qv::test {
 
@@ -90,20 +88,6 @@ protected:
         ASSERT_TRUE(app->flags().Owner_Mode);
     }
 
-    // Real time passes with the program's events running. They are processed
-    // here rather than in an event loop of the test's: a test before may have
-    // ended the application's loop (a program that ended), after which a new
-    // loop would return at once.
-    static bool waitUntil(const std::function<bool()>& done, int limitMs = 20'000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     // A mouse press, as the window's box editors take it.
     static void click(QWidget* wgt) {
         const QPointF at(wgt->width() / 2.0, wgt->height() / 2.0);

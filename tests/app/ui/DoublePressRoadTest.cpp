@@ -80,11 +80,11 @@ protected:
     // "Again" and the new round's read. Through the reader "Again" follows a
     // download of the records.
     void again() {
-        ASSERT_TRUE(waitUntil([this] { return collectorRead(); })) << "the round before: " << messages();
+        ASSERT_TRUE(eventsUntil([this] { return collectorRead(); })) << "the round before: " << messages();
         if (reader()) {
             const std::size_t reads = readerGot(reader::Cmd_Read_Memory);
             w().Command2->click();
-            ASSERT_TRUE(waitUntil([&] {
+            ASSERT_TRUE(eventsUntil([&] {
                 const ReaderLink* link = app->readerLink();
                 return readerGot(reader::Cmd_Read_Memory) > reads && link && !link->DownloadRunning() &&
                        !link->stepsPending() && w().ExitButton->text() == app->text(112);
@@ -93,10 +93,10 @@ protected:
         }
         ASSERT_EQ(w().ExitButton->text(), app->text(112));
         w().ExitButton->click();
-        ASSERT_TRUE(waitUntil([this] { return collectorRead(); })) << "the new round: " << messages();
+        ASSERT_TRUE(eventsUntil([this] { return collectorRead(); })) << "the new round: " << messages();
     }
     void openService() {
-        ASSERT_TRUE(waitUntil([this] { return w().menuService->isEnabled(); }));
+        ASSERT_TRUE(eventsUntil([this] { return w().menuService->isEnabled(); }));
         w().menuService->trigger();
         ASSERT_TRUE(sw().isVisible());
     }
@@ -112,7 +112,7 @@ protected:
 
 // The gaps from a double click to a second, in steps of 50 ms.
 TEST_P(DoublePress, SettingPressedTwiceWritesWhatTheUserSetAtEveryGap) {
-    ASSERT_TRUE(waitUntil([this] { return collectorRead(); })) << "the demo's collector: " << messages();
+    ASSERT_TRUE(eventsUntil([this] { return collectorRead(); })) << "the demo's collector: " << messages();
     openService();
     for (int gap = 0, k = 0; gap <= 1000; gap += 50, ++k) {
         SCOPED_TRACE("second press " + std::to_string(gap) + " ms after the first");
@@ -136,7 +136,7 @@ TEST_P(DoublePress, SettingPressedTwiceWritesWhatTheUserSetAtEveryGap) {
             secondDone = true;
         });
         s.Cmd_Set->click();
-        ASSERT_TRUE(waitUntil([&] { return secondDone && !app->jobs().pressUnderWay(); }));
+        ASSERT_TRUE(eventsUntil([&] { return secondDone && !app->jobs().pressUnderWay(); }));
         ASSERT_EQ(messageBoxes(), 0) << messages();
         if (!reader()) {
             // Written at once (the reader takes its commands as it reads them).

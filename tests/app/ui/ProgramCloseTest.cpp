@@ -19,12 +19,12 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
+#include "support/TempRuntimeFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -169,12 +169,8 @@ struct CloseCase {
 
 TEST(ProgramClose, ClosingTheMainWindowEndsTheProgramWhateverRuns) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    TempRuntimeFolder runtime;
+    ASSERT_TRUE(runtime.isValid());
 
     const CloseCase cases[] = {
         {"idle, the polling ticks running", 5, {}, idleWithCollector},
@@ -275,10 +271,6 @@ TEST(ProgramClose, ClosingTheMainWindowEndsTheProgramWhateverRuns) {
         }
         EXPECT_TRUE(ranOn) << "the next start did not start";
     }
-    if (hadRuntime)
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

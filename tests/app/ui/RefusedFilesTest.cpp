@@ -33,6 +33,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SourceFile.h"
 #include "support/TempProgramFolder.h"
+#include "support/TempRuntimeFolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +49,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSysInfo>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -807,6 +807,27 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              files[kept] = files[sampleSaveName()];
              files[sampleSaveName()] = sha256(readNative(nativeFileName(f.filePath(sampleSaveName()))));
          }},
+        {"the automatic save's name linked to nothing",
+         [](TempProgramFolder& f) {
+             plantDemo(f);
+             f.write(QStringLiteral("quorivantel.def"), kNightSaveDef);
+             f.write(QStringLiteral("VQ21_night_round.vqf"),
+                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             linkAt(f, sampleSaveName(), f.filePath(QStringLiteral("gone.csv")));
+             return QStringList{};
+         },
+         R::Running,
+         [](Program& p, TempProgramFolder& f) {
+             loadSample(p, f.path());
+             EXPECT_TRUE(readNative(nativeFileName(f.filePath(sampleSaveName()))).startsWith("AF> "));
+         },
+         [](TempProgramFolder&) { return std::vector<QString>{}; },
+         {},
+         // No earlier save to keep: the save takes the name, the link is not
+         // kept, and nothing is made where it pointed.
+         [](std::map<QString, QByteArray>& files, TempProgramFolder& f) {
+             files[sampleSaveName()] = sha256(readNative(nativeFileName(f.filePath(sampleSaveName()))));
+         }},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -881,15 +902,12 @@ struct LockCase {
 // lock's path, and the start ends with a nonzero code, never waiting on it; a
 // file left behind (by an instance on another computer, or one that ended)
 // keeps nobody out; an instance that runs ends the next start at once,
-// silently, with 0. Nothing at the lock's path is changed.
+// silently, with 0, but one on a program folder whose name differs only in
+// a byte that is no UTF-8 is another installation's: both run, each with its
+// window. Nothing at the lock's path is changed.
 TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
-    QTemporaryDir runtime;
+    TempRuntimeFolder runtime;
     ASSERT_TRUE(runtime.isValid());
-    QFile::setPermissions(runtime.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const auto lockMessage = [](int id, int base = 0) {
         return [id, base](const QString& lock) {
             return std::vector<QString>{lock + QChar(13) + LanguageTable::builtIn().text(id, base)};
@@ -970,6 +988,29 @@ TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
              return QStringList{};
          },
          0, none},
+        {"an instance that runs on a program folder whose name differs in a byte that is no UTF-8",
+         [&](const QString&) {
+             // "\xE9x" and "\xE8x" ("éx" and "èx" in Windows-1250): one byte
+             // apart, both no UTF-8, which a conversion to it would make alike.
+             const QByteArray parent = qgetenv("QUORIVANTEL_HOME");
+             for (const char* name : {"/\xE9x", "/\xE8x"}) {
+                 const QByteArray home = parent + name;
+                 EXPECT_EQ(::mkdir(home.constData(), 0755), 0);
+                 writeNative(home + "/quorivantel.Sec",
+                             sourceFile(QStringLiteral("resources/demo/quorivantel.Sec")));
+                 writeNative(home + "/lajstrom.dat",
+                             sourceFile(QStringLiteral("resources/demo/lajstrom.dat")));
+             }
+             qputenv("QUORIVANTEL_HOME", parent + "/\xE9x");
+             running = std::make_unique<Program>(otherDialogs, otherTmex, otherClock,
+                                                 QStringList{"quorivantel"}, nullptr);
+             EXPECT_EQ(running->Main(), R::Running);
+             EXPECT_TRUE(running->mainForm() && running->mainForm()->isVisible());
+             // The start then runs on the other folder (put back with the test's).
+             qputenv("QUORIVANTEL_HOME", parent + "/\xE8x");
+             return QStringList{};
+         },
+         0, none, true},
     };
     for (const LockCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -999,6 +1040,10 @@ TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
             code = runProgram({QStringLiteral("quorivantel")}, dialogs, clock, [&](Program& p) {
                 QTimer::singleShot(0, &p, [&] {
                     ranOn = p.mainForm() && p.mainForm()->isVisible();
+                    // An instance that ran before keeps its window beside this one.
+                    if (running) {
+                        EXPECT_TRUE(running->mainForm() && running->mainForm()->isVisible());
+                    }
                     // The file is as it was while the program holds it.
                     EXPECT_EQ(pathState(lock), before);
                     p.mainForm()->ExitButton->click();
@@ -1014,15 +1059,12 @@ TEST(RefusedFiles, ALockThatCantBeUsedIsSaidAndTheStartEndsWithANonzeroCode) {
         for (const QString& f : fifos)
             EXPECT_EQ(pathState(f), "fifo");
         running.reset();
+        emptyFolder(nativeFileName(folder.path()));
         QFile::setPermissions(lock, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!QFile::remove(lock)) QDir().rmdir(lock);
         for (const QString& f : fifos)
             QFile::remove(f);
     }
-    if (hadRuntime)
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace
