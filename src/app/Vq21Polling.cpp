@@ -195,8 +195,9 @@ void OneWirePolling::readOutSteps() {
         // used up): the user hears how to start over, once.
         if (st.Data_Read_Failed) {
             message(m.text(kFullReadFailed), MsgIcon::Exclamation);
-            // Told: a press waiting for the round goes on to its own end.
-            onWindow([&] { m.jobs.roundSettled(); });
+            // Told to start over: a press waiting meanwhile ends unserved,
+            // never taking the boxes the failed read has begun to fill.
+            onWindow([&] { m.jobs.roundFailed(); });
         }
     }
     // Read only once the full read has succeeded: a collector whose read

@@ -145,14 +145,16 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
         if (!samePress && jobs->m_refusalNotice) jobs->m_refusalNotice();
         return;
     }
+    const std::uint64_t failuresBefore = jobs->m_readFailures;
     jobs->waitForRound(key);
     if (!m_jobs) return;
     // From here no tick starts; the one under way ends first.
     jobs->m_pressControl = key;
     jobs->waitIdle();
     if (!m_jobs) return;
-    // The program was closed meanwhile: the press ends unserved.
-    if (jobs->m_shutDown) {
+    // The program was closed meanwhile, or the collector's read failed and
+    // the user was told to start over: the press ends unserved.
+    if (jobs->m_shutDown || jobs->m_readFailures != failuresBefore) {
         jobs->m_pressControl = nullptr;
         return;
     }
@@ -162,6 +164,12 @@ DeviceJobs::Press::Press(DeviceJobs* jobs, const void* control) : m_jobs(jobs) {
 
 void DeviceJobs::roundBegins() {
     if (onWindowThread()) m_roundStarted.start();
+}
+
+void DeviceJobs::roundFailed() {
+    if (!onWindowThread()) return;
+    ++m_readFailures;
+    roundSettled();
 }
 
 bool DeviceJobs::roundUnderWay() const {

@@ -74,7 +74,12 @@ struct JobCancelled final : std::exception {
 //     read the window's boxes: a press never meets a collector half found
 //     or a value a read has shown half-way, whatever the gap to the last
 //     one. A collector that never comes: the press goes on and ends in its
-//     own message.
+//     own message. A collector whose read failed while the press waited
+//     (for the round or for the tick under way; roundFailed()) leaves the
+//     boxes holding what the read put there first, and the user has just
+//     been told to start over: the press ends there, taking nothing from
+//     the window, sending nothing and saying nothing more. A press after
+//     that message goes on.
 // runAndWait() is for a window procedure that goes on after its device steps
 // (the read-out, a press's handler): it returns once the job has ended, and
 // the window's events (paints, moves, menus, dialogs) run meanwhile.
@@ -136,8 +141,9 @@ public:
     // Window thread: a user's press of `control`, from its handler's start to
     // its end (see above). False when refused: another press's procedure is
     // under way (the refusal notice has told the user, unless it is the same
-    // control's press), or a job waits for the window call this press came
-    // in through. Without `jobs` the press goes on at once.
+    // control's press), a job waits for the window call this press came in
+    // through, or the collector's read failed while it waited (the user has
+    // been told then). Without `jobs` the press goes on at once.
     class Press {
     public:
         Press(DeviceJobs* jobs, const void* control);
@@ -160,6 +166,10 @@ public:
     void roundBegins();
     // Window thread: the round has settled (see above); presses go on.
     void roundSettled() { m_roundStarted.invalidate(); }
+    // Window thread: the collector's read failed and the user has been told
+    // to start over; the round has settled, and a press waiting meanwhile
+    // ends unserved, without a word.
+    void roundFailed();
     // A round is looking for the collector, within the time a press waits for it.
     bool roundUnderWay() const;
     // How long a press waits, at most, from the round's start for it to
@@ -254,6 +264,7 @@ private:
     int m_procedureWaits = 0;             // window thread: runAndWait() calls waiting for their job
     const void* m_pressControl = nullptr; // window thread: the press under way
     const void* m_roundWaiter = nullptr;  // window thread: the press waiting for the round
+    std::uint64_t m_readFailures = 0;     // window thread: roundFailed() calls so far
     QElapsedTimer m_roundStarted;         // window thread: the unsettled round's start
     int m_roundWaitMs = 5000;
     std::function<void()> m_refusalNotice;

@@ -208,6 +208,59 @@ TEST(DeviceJobs, APressDuringANewRoundWaitsForItToSettle) {
     EXPECT_LT(t.elapsed(), 30'000) << "the cancel did not end the wait";
 }
 
+// The collector's read failing while a press waits, for the round or for
+// the tick under way, ends the press unserved and without a word (the user
+// has just been told to start over); a press after it goes on. Each case's
+// settle comes from the window's events the waiting press turns.
+TEST(DeviceJobs, APressThatWaitedThroughAFailedReadEndsUnservedAndSilent) {
+    struct Case {
+        const char* what;
+        std::function<void(DeviceJobs&)> before; // on the window thread, before the press
+        bool served;
+    };
+    const Case cases[] = {
+        {"the round's read fails while the press waits",
+         [](DeviceJobs& j) {
+             j.roundBegins();
+             QTimer::singleShot(0, &j, [&j] { j.roundFailed(); });
+         },
+         false},
+        {"the tick under way fails the read, no round begun",
+         [](DeviceJobs& j) { ASSERT_TRUE(j.startTick([&j] { j.onWindow([&j] { j.roundFailed(); }); })); },
+         false},
+        {"the round reads the collector while the press waits",
+         [](DeviceJobs& j) {
+             j.roundBegins();
+             QTimer::singleShot(0, &j, [&j] { j.roundSettled(); });
+         },
+         true},
+        {"the failure was told before the press",
+         [](DeviceJobs& j) {
+             j.roundBegins();
+             j.roundFailed();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceJobs jobs;
+        // Far beyond any wait here: only the case's own settle ends it.
+        jobs.setRoundWaitMs(600'000);
+        int told = 0;
+        jobs.setRefusalNotice([&] { ++told; });
+        const char button = 0;
+        c.before(jobs);
+        EXPECT_EQ(bool(DeviceJobs::Press(&jobs, &button)), c.served);
+        EXPECT_EQ(told, 0);
+        EXPECT_FALSE(jobs.roundUnderWay());
+        EXPECT_FALSE(jobs.busy());
+        EXPECT_FALSE(jobs.pressUnderWay());
+        // The next press goes on at once.
+        EXPECT_TRUE(DeviceJobs::Press(&jobs, &button));
+        EXPECT_EQ(told, 0);
+    }
+}
+
 TEST(DeviceJobs, CancelStopsAJobAtItsNextWaitOrWindowCall) {
     for (const bool inWindowCall : {false, true}) {
         DeviceJobs jobs;
