@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_P(FailedReadPress, SettingPressedDuringARoundWhoseReadFailsWritesNothing) {
-    ASSERT_TRUE(waitUntil([this] { return collectorRead(); }))
+    ASSERT_TRUE(eventsUntil([this] { return collectorRead(); }))
         << "the demo's collector: " << dialogs.transcript();
     w().menuService->trigger();
     Service_frm& s = sw();
