@@ -39,6 +39,17 @@ std::string hex(const guint8* p, std::size_t n) {
     return s;
 }
 
+// umockdev's preload books every open() of a /dev node in a table of 50 fds
+// for the whole process, a failed one too: as fd -1, with a connection to the
+// node's ioctl handler. No program closes -1, so those entries outlive the
+// testbed. close(-1) passes through the preload's close(), which lets go of one
+// of them and its connection (the real close then fails with EBADF).
+void releaseFailedOpens() {
+    constexpr int kPreloadTableSize = 50;
+    for (int i = 0; i < kPreloadTableSize; ++i)
+        (void)::close(-1);
+}
+
 } // namespace
 
 struct UmockdevReader::Bed {
@@ -173,6 +184,7 @@ UmockdevReader::~UmockdevReader() {
         GError* error = nullptr;
         umockdev_testbed_detach_ioctl(m_bed->testbed, "/dev/hidraw0", &error);
         g_clear_error(&error);
+        releaseFailedOpens();
         g_object_unref(m_bed->testbed);
     }
     if (m_bed->handler) g_object_unref(m_bed->handler);

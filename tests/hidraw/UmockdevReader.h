@@ -32,8 +32,8 @@ public:
     int writes() const;
     // While refused, opening the node fails in open() itself, as when udev
     // has not yet made the node of a device just plugged. umockdev's preload
-    // keeps a socket for each failed open of a /dev node and gives up at
-    // about 50 in one process: a test may refuse a few dozen opens, no more.
+    // keeps an entry for each failed open of a /dev node until this fake goes
+    // and gives up at about 50: a test may refuse a few dozen opens, no more.
     void refuseOpens(bool refuse);
 
     struct Bed;
