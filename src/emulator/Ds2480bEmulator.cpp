@@ -52,9 +52,7 @@ void Ds2480bEmulator::byteIn(std::uint8_t byte, const Line& line, std::vector<st
         m_busyUntil = m_lastStart = line.arrivalNs;
         return;
     }
-    const bool rateChange =
-        !m_dataMode && m_calibrated && (byte & 0x81) == 0x01 && ((byte >> 4) & 7) == RateParam;
-    if (line.baud != m_baud && !rateChange) return; // garbled on the chip's side
+    if (line.baud != m_baud) return; // garbled on the chip's side
     if (line.arrivalNs < m_lastStart) {
         // The byte before this one still waits in the buffer.
         ++m_overruns;

@@ -37,8 +37,7 @@ namespace qv {
 // to the chip, and all a pseudo-terminal can carry), or any byte sent with
 // a space parity bit (which a pseudo-terminal drops, so it is seen only
 // where the line settings keep it). A 0x00 at the chip's own rate is an ordinary
-// (ignored) byte. The rate change answers at the new rate and is taken
-// whatever rate it came at, as the program switches its end right after it.
+// (ignored) byte. The rate change answers at the new rate.
 class Ds2480bEmulator final : public PtyAdapterEmulator {
 public:
     explicit Ds2480bEmulator(EmulatedMaster& wire);

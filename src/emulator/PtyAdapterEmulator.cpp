@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,7 +37,30 @@ int baudOf(speed_t s) {
     }
 }
 
+// The emulators whose threads run, found by their terminal's device number.
+std::mutex g_linesLock;
+std::vector<PtyAdapterEmulator*> g_lines;
+
 } // namespace
+
+struct PtyLineSettings {
+    // Runs `change` on the settings of `fd`; when `fd` is one of our
+    // terminals, what was written to it before goes first.
+    template <typename Change> static int apply(int fd, Change change) {
+        struct stat st {};
+        std::unique_lock lines(g_linesLock);
+        if (!g_lines.empty() && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) {
+            for (PtyAdapterEmulator* e : g_lines) {
+                if (e->m_terminal != st.st_rdev) continue;
+                std::lock_guard in(e->m_inputLock);
+                e->takeWritten(e->m_taken);
+                return change();
+            }
+        }
+        lines.unlock();
+        return change();
+    }
+};
 
 PtyAdapterEmulator::PtyAdapterEmulator(EmulatedMaster& wire) : m_wire(wire) {
     m_ptm = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -46,7 +71,10 @@ PtyAdapterEmulator::PtyAdapterEmulator(EmulatedMaster& wire) : m_wire(wire) {
         m_ptm = -1;
         return;
     }
+    // Our reads never wait: a change of settings may have taken the bytes first.
+    ::fcntl(m_ptm, F_SETFL, ::fcntl(m_ptm, F_GETFL) | O_NONBLOCK);
     m_keeper = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (struct stat st{}; m_keeper >= 0 && ::fstat(m_keeper, &st) == 0) m_terminal = st.st_rdev;
     if (m_keeper >= 0) {
         termios tio{};
         ::tcgetattr(m_keeper, &tio);
@@ -65,10 +93,19 @@ PtyAdapterEmulator::~PtyAdapterEmulator() {
 }
 
 void PtyAdapterEmulator::start() {
-    if (m_ptm >= 0 && !m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    if (m_ptm < 0 || m_thread.joinable()) return;
+    {
+        std::lock_guard lines(g_linesLock);
+        g_lines.push_back(this);
+    }
+    m_thread = std::thread([this] { run(); });
 }
 
 void PtyAdapterEmulator::stop() {
+    {
+        std::lock_guard lines(g_linesLock);
+        std::erase(g_lines, this);
+    }
     m_stop = true;
     if (m_thread.joinable()) m_thread.join();
 }
@@ -87,6 +124,33 @@ PtyAdapterEmulator::Line PtyAdapterEmulator::lineSettings() const {
     line.baud = baudOf(::cfgetospeed(&tio));
     line.spaceParity = (tio.c_cflag & PARENB) && (tio.c_cflag & CMSPAR) && !(tio.c_cflag & PARODD);
     return line;
+}
+
+void PtyAdapterEmulator::takeWritten(std::vector<Sent>& into) {
+    std::array<std::uint8_t, 512> buf{};
+    for (;;) {
+        // A read that finds nothing waiting first waits for what the
+        // program's writes have handed to the terminal.
+        const ssize_t n = ::read(m_ptm, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        const Line line = lineSettings();
+        for (ssize_t k = 0; k < n; ++k)
+            into.push_back({buf[static_cast<std::size_t>(k)], line});
+    }
+}
+
+void PtyAdapterEmulator::takeInput(std::vector<Sent>& into) {
+    std::lock_guard in(m_inputLock);
+    into.swap(m_taken);
+    m_taken.clear();
+    takeWritten(into);
+}
+
+bool PtyAdapterEmulator::inputWaiting() {
+    std::lock_guard in(m_inputLock);
+    pollfd more{m_ptm, POLLIN, 0};
+    return !m_taken.empty() || (::poll(&more, 1, 0) > 0 && (more.revents & POLLIN));
 }
 
 void PtyAdapterEmulator::wireAt(std::int64_t ns) {
@@ -108,32 +172,31 @@ void PtyAdapterEmulator::send(const std::vector<std::uint8_t>& out) {
 }
 
 void PtyAdapterEmulator::run() {
-    std::array<std::uint8_t, 512> buf{};
+    std::vector<Sent> in;
     std::vector<std::uint8_t> out;
     while (!m_stop) {
+        // Bytes taken by a change of settings wake nobody: the timeout finds them.
         pollfd p{m_ptm, POLLIN, 0};
-        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN)) continue;
-        const ssize_t n = ::read(m_ptm, buf.data(), buf.size());
-        if (n <= 0) continue;
-        Line line = lineSettings();
-        const std::int64_t charNs = characterNs(line.baud);
+        ::poll(&p, 1, 10);
+        takeInput(in);
+        if (in.empty()) continue;
         out.clear();
         {
             EmulatedMaster::Exchange turn(m_wire);
             // Bytes that were already waiting as the last turn ended were
             // sent with the ones before them, and follow them on the line.
             const std::int64_t written = m_continued ? m_lineFreeNs : m_wire.bus().timeUs() * 1000;
-            for (ssize_t k = 0; k < n; ++k) {
+            for (Sent& sent : in) {
+                const std::int64_t charNs = characterNs(sent.line.baud);
                 ++m_received;
                 m_lineNs += charNs;
-                line.arrivalNs = std::max(written, m_lineFreeNs) + charNs;
-                m_lineFreeNs = line.arrivalNs;
-                byteIn(buf[static_cast<std::size_t>(k)], line, out);
+                sent.line.arrivalNs = std::max(written, m_lineFreeNs) + charNs;
+                m_lineFreeNs = sent.line.arrivalNs;
+                byteIn(sent.byte, sent.line, out);
             }
             // The program has the replies no sooner than the line brings
             // them, and sends what depends on them no sooner either.
-            pollfd more{m_ptm, POLLIN, 0};
-            m_continued = ::poll(&more, 1, 0) > 0 && (more.revents & POLLIN);
+            m_continued = inputWaiting();
             wireAt(m_continued ? m_lineFreeNs : std::max(m_lineFreeNs, m_repliedNs));
         }
         if (m_silent || out.empty()) continue;
@@ -147,3 +210,14 @@ void PtyAdapterEmulator::run() {
 }
 
 } // namespace qv
+
+// The program's end of the line sets its rate through here (see the class).
+extern "C" int tcsetattr(int fd, int action, const struct termios* settings) noexcept {
+    using Real = int (*)(int, int, const struct termios*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "tcsetattr"));
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return qv::PtyLineSettings::apply(fd, [&] { return real(fd, action, settings); });
+}

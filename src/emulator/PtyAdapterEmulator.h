@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -18,11 +19,18 @@ namespace qv {
 // what it sends, byte by byte, as the adapter would.
 //
 // A pseudo-terminal has no wire: no break reaches us and no baud rate is
-// applied. The rate of each byte is read from the line settings the program
-// made on its end (the pair shares them), which is what the adapter would
-// see; a byte sent at a rate the adapter is not running at is lost, as it
-// would arrive garbled. We keep the terminal end open ourselves, so the
-// program may close and open the port again while we run.
+// applied. Each byte carries the line settings (rate, parity) the program's
+// end had when it wrote the byte, which is what the adapter would see; a
+// byte sent at a rate the adapter is not running at is lost, as it would
+// arrive garbled. We keep the terminal end open ourselves, so the program
+// may close and open the port again while we run.
+//
+// The pair shares its settings, but a pseudo-terminal applies a change at
+// once and its drain waits for nothing, while a UART sends what it holds at
+// the old settings first. So the emulated line stands in for tcsetattr() in
+// the process it runs in: before a change to one of our terminals is passed
+// on, the bytes written so far and not yet read here are taken, under the
+// settings they were written with, whenever this thread gets to run.
 //
 // The thread touches the adapter's state and the bus behind it only while
 // the program waits for a reply, so a test reads and changes them between
@@ -76,6 +84,7 @@ public:
     std::int64_t lineTimeNs() const { return m_lineNs; }
 
 protected:
+    friend struct PtyLineSettings;
     // How one byte came over the line.
     struct Line {
         int baud = 0;               // the rate the program's end sent it at
@@ -98,14 +107,27 @@ protected:
     static std::int64_t characterNs(int baud) { return baud > 0 ? 10'000'000'000LL / baud : 0; }
 
 private:
+    struct Sent {
+        std::uint8_t byte = 0;
+        Line line;
+    };
     void run();
     Line lineSettings() const;
+    // Under m_inputLock: the bytes on the terminal now, with the settings in force.
+    void takeWritten(std::vector<Sent>& into);
+    // The bytes taken before a change of settings, then those written since.
+    void takeInput(std::vector<Sent>& into);
+    bool inputWaiting();
     void send(const std::vector<std::uint8_t>& out);
 
     EmulatedMaster& m_wire;
     int m_ptm = -1;
     int m_keeper = -1;
+    dev_t m_terminal = 0;
     QString m_path;
+    // Orders our reads of the terminal with the program's changes of its settings.
+    std::mutex m_inputLock;
+    std::vector<Sent> m_taken;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};

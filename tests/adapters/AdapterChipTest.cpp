@@ -47,9 +47,7 @@ TEST_F(Ds2480bLine, BytesSentFasterThanTheWireTakesThemAreLost) {
     // At 115,200 baud (the rate change answers at the new rate) the third
     // byte in a row finds the buffer full.
     send({0xE3, 0x77});
-    // The program's end switches once the chip has taken the change.
-    for (int k = 0; k < 200 && chip.chipBaud() != 115200; ++k)
-        pause();
+    // The change goes out at 9,600 baud however late the chip reads it.
     ASSERT_TRUE(port.setBaud(115200));
     EXPECT_EQ(replies(1), std::vector<std::uint8_t>{0x76});
     EXPECT_EQ(chip.chipBaud(), 115200);
@@ -86,17 +84,16 @@ TEST_F(Ds2480bLine, MasterResetOnANullAt4800NotAtTheChipsRate) {
     EXPECT_EQ(replies(1), std::vector<std::uint8_t>{0xCD});
     EXPECT_EQ(chip.chipResets(), 0);
 
-    // At 4800 baud it is the master reset: the chip waits for its timing byte.
+    // At 4800 baud it is the master reset, however late the chip reads
+    // the byte: the chip waits for its timing byte, which gets no reply.
     ASSERT_TRUE(port.setBaud(4800));
     send({0x00});
-    for (int k = 0; k < 200 && chip.chipResets() == 0; ++k)
-        pause();
     ASSERT_TRUE(port.setBaud(9600));
-    EXPECT_EQ(chip.chipResets(), 1);
     send({0xC1});
     pause();
     send({0xC5});
     EXPECT_EQ(replies(1), std::vector<std::uint8_t>{0xCD});
+    EXPECT_EQ(chip.chipResets(), 1);
 }
 
 // The bridge's search, as a host sees it: status byte 13 counts the bytes
