@@ -83,13 +83,32 @@ PtyAdapterEmulator::PtyAdapterEmulator(EmulatedMaster& wire) : m_wire(wire) {
         ::cfsetospeed(&tio, B9600);
         ::tcsetattr(m_keeper, TCSANOW, &tio);
     }
-    m_path = QString::fromLocal8Bit(name);
+    // The program opens the adapter by a link to its terminal, as udev names
+    // a USB-serial adapter (/dev/serial/by-id/...), and the link goes with
+    // an unplug: the name stays missing. The terminal's own name does not:
+    // the system gives its number to the next pseudo-terminal made, by any
+    // program, at once.
+    char dir[] = "/tmp/qv-adapter-XXXXXX";
+    if (::mkdtemp(dir)) {
+        m_linkDir = dir;
+        m_link = m_linkDir + "/adapter";
+        if (::symlink(name, m_link.constData()) != 0) m_link.clear();
+    }
+    m_path = QString::fromLocal8Bit(m_link.isEmpty() ? QByteArray(name) : m_link);
 }
 
 PtyAdapterEmulator::~PtyAdapterEmulator() {
     stop();
     if (m_keeper >= 0) ::close(m_keeper);
     if (m_ptm >= 0) ::close(m_ptm);
+    removeLink();
+}
+
+void PtyAdapterEmulator::removeLink() {
+    if (!m_link.isEmpty()) ::unlink(m_link.constData());
+    if (!m_linkDir.isEmpty()) ::rmdir(m_linkDir.constData());
+    m_link.clear();
+    m_linkDir.clear();
 }
 
 void PtyAdapterEmulator::start() {
@@ -112,6 +131,7 @@ void PtyAdapterEmulator::stop() {
 
 void PtyAdapterEmulator::unplug() {
     stop();
+    removeLink();
     if (m_keeper >= 0) ::close(m_keeper);
     if (m_ptm >= 0) ::close(m_ptm);
     m_keeper = m_ptm = -1;

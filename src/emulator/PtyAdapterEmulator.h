@@ -2,6 +2,7 @@
 
 #include "emulator/EmulatedMaster.h"
 
+#include <QByteArray>
 #include <QString>
 #include <algorithm>
 #include <atomic>
@@ -59,7 +60,8 @@ public:
     PtyAdapterEmulator(const PtyAdapterEmulator&) = delete;
     PtyAdapterEmulator& operator=(const PtyAdapterEmulator&) = delete;
 
-    // Empty when no pseudo-terminal could be made.
+    // A link to the terminal, gone with an unplug; empty when no
+    // pseudo-terminal could be made.
     const QString& devicePath() const { return m_path; }
 
     // Faults: the adapter is pulled out (the device disappears); the adapter
@@ -119,11 +121,14 @@ private:
     void takeInput(std::vector<Sent>& into);
     bool inputWaiting();
     void send(const std::vector<std::uint8_t>& out);
+    void removeLink();
 
     EmulatedMaster& m_wire;
     int m_ptm = -1;
     int m_keeper = -1;
     dev_t m_terminal = 0;
+    QByteArray m_linkDir; // a folder of our own, holding the link the program opens
+    QByteArray m_link;
     QString m_path;
     // Orders our reads of the terminal with the program's changes of its settings.
     std::mutex m_inputLock;

@@ -18,11 +18,7 @@
 #include "platform/tmex/UsbPorts.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <chrono>
 #include <memory>
-#include <sys/stat.h>
-#include <thread>
 
 namespace qv::test {
 
@@ -99,22 +95,6 @@ public:
             pty()->unplug();
         else
             ds2490.unplug();
-    }
-    // The pulled serial adapter's device node is gone. The system takes a
-    // pseudo-terminal's node away a moment after the last hand on it let go
-    // (as udev does a USB-serial adapter's), not at the close itself; false
-    // while it is still there at the bound.
-    bool deviceNodeGone(int withinMs = 20'000) {
-        if (!pty()) return true;
-        const QByteArray node = pty()->devicePath().toLocal8Bit();
-        QElapsedTimer t;
-        t.start();
-        struct stat st {};
-        while (::stat(node.constData(), &st) == 0) {
-            if (t.elapsed() > withinMs) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
 
     Adapter adapter;

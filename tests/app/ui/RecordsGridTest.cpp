@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <functional>
 #include <map>
 
 namespace qv::test {
@@ -464,18 +465,22 @@ TEST_F(RecordsGridFixture, TheWindowTurnsWhileTheRecordsAreDecodedAndExitShowsNo
     bool programEnded = false;
     QObject::connect(w, &Main_frm::programEnds, [&] { programEnded = true; });
     // The user closes the window while the read button's records are decoded
-    // (the only job of a data file's read-out).
+    // (the only job of a data file's read-out). A look at every turn of the
+    // window's events, each posted in the turn before: the one posted before
+    // the job starts comes before the job's end, however fast the job runs.
     bool closedWhileDecoding = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!closedWhileDecoding && app->jobs().busy()) {
-            closedWhileDecoding = true;
-            w->close();
+    QObject looks; // takes the looks still posted with it
+    std::function<void()> look = [&] {
+        if (closedWhileDecoding) return;
+        if (!app->jobs().busy()) {
+            QMetaObject::invokeMethod(&looks, look, Qt::QueuedConnection);
+            return;
         }
-    });
-    closer.start(0);
+        closedWhileDecoding = true;
+        w->close();
+    };
+    QMetaObject::invokeMethod(&looks, look, Qt::QueuedConnection);
     w->Command2->click();
-    closer.stop();
 
     ASSERT_TRUE(closedWhileDecoding) << "the window's events did not run during the decoding";
     EXPECT_TRUE(programEnded);
