@@ -236,6 +236,7 @@ void DataFileLoad::commit(const DataFileCheck& check, const HeaderDecode& checke
     m.flags.Collector_Found = -1;
     m.flags.Image_Loaded = true;
     f.New_TMTimer->start();
+    if (m.shown) m.shown();
 }
 
 } // namespace qv

@@ -48,6 +48,10 @@ public:
         // Waits until no device job changes the shared state (a polling tick
         // under way ends first). Empty: no wait.
         std::function<void()> waitForDevices = {};
+        // The file or image is shown: a round under way has nothing left to
+        // find (no bus is polled while it is shown), so a press waiting for
+        // the round goes on now rather than at the next polling tick.
+        std::function<void()> shown = {};
     };
 
     explicit DataFileLoad(Context context);

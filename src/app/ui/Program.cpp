@@ -97,7 +97,7 @@ struct Program::WindowParts final : QObject {
           load({f, p.flags(), p.state(), p.collector(), p.memoryImage(), p.rawRecords(), p.dialogs(),
                 p.liveTexts(), kApplicationTitle, dataFileKeyFromSettings, ProgramFolder::path,
                 [&p](std::function<void()> load) { p.whenDevicesIdle(std::move(load)); },
-                [&p] { p.m_jobs->waitIdle(); }}),
+                [&p] { p.m_jobs->waitIdle(); }, [&p] { p.m_jobs->roundSettled(); }}),
           readOut({f, p.flags(), p.state(), p.collector(), p.registerState(), p.rawRecords(), p.events(),
                    p.liveTexts(), &p}),
           gridEvents({f, p.flags(), p.state(), p.registerState(), p.liveTexts(),

@@ -218,6 +218,59 @@ TEST_F(DemoLive, AMaximisedWindowComesBackWholeOnTheScreen) {
     EXPECT_TRUE(dialogs.calls().empty()) << messages();
 }
 
+// "Again", then a data file from the File menu: the file shown ends the
+// round "Again" began (a data file leaves the polling nothing to find), so
+// the read button pressed at once reads it without waiting for a polling
+// tick. A file refused changes nothing: the round goes on until a tick has
+// looked for the collector.
+TEST_F(DemoLive, AFileShownAfterAgainEndsTheRoundARefusedOneLeavesIt) {
+    start(QString(), {folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
+    ASSERT_TRUE(waitUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 5'000))
+        << messages();
+    // The round's own bound out of the way: only the load or a tick ends it here.
+    app->jobs().setRoundWaitMs(600'000);
+    QByteArray damaged = sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf"));
+    damaged[300] = static_cast<char>(damaged[300] ^ 0x5A);
+    const QString damagedFile = folder.write(QStringLiteral("VQ21_damaged.vqf"), damaged);
+
+    struct Case {
+        const char* what;
+        QString file;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{"the round's file", folder.filePath(QStringLiteral("VQ21_night_round.vqf")), true},
+          Case{"a damaged file", damagedFile, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(w()->ExitButton->text(), app->text(112));
+        w()->ExitButton->click();
+        ASSERT_TRUE(app->jobs().roundUnderWay()) << "Again began a round";
+        // The program's own polling ticks from here.
+        QObject tickCounter;
+        int ticks = 0;
+        for (QTimer* t : {w()->TMTimer, w()->New_TMTimer})
+            QObject::connect(t, &QTimer::timeout, &tickCounter, [&ticks] { ++ticks; });
+        const std::size_t messagesBefore = dialogs.calls().size();
+        dialogs.answer(std::optional<QString>(c.file));
+        w()->menu_Data_File_Load->trigger();
+        ASSERT_EQ(app->flags().Image_Loaded, c.shown);
+        if (!c.shown) {
+            ASSERT_EQ(dialogs.calls().size(), messagesBefore + 2) << messages();
+            EXPECT_TRUE(dialogs.calls().back().text.contains(app->text(114))) << messages();
+            EXPECT_TRUE(app->jobs().roundUnderWay() || ticks > 0) << "settled by the refused file";
+            continue;
+        }
+        EXPECT_FALSE(app->jobs().roundUnderWay()) << "the file is shown; " << ticks << " ticks ran";
+        const int records = shownRecords().toInt();
+        ASSERT_GT(records, 0);
+        ASSERT_TRUE(w()->Command2->isEnabled());
+        w()->Command2->click();
+        EXPECT_EQ(w()->Tabla->Rows(), records + 1);
+        EXPECT_EQ(w()->Command9->text(), app->text(141));
+        EXPECT_EQ(dialogs.calls().size(), messagesBefore + 1) << messages();
+    }
+}
+
 // The reader pulled out in the middle of a download and left out: the
 // download ends, and the only message is the one that fits, the cable's.
 TEST_F(DemoLive, AReaderPulledOutDuringADownloadBringsTheCableMessageAlone) {
