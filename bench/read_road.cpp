@@ -241,7 +241,15 @@ void BM_ReadButton(benchmark::State& state) {
     state.counters["read_paints"] = double(r.readPaints) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * r.records);
 }
-BENCHMARK(BM_ReadButton)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Its CPU time is the whole process's: the records are decoded on the device
+// thread, which the benchmark thread's own time would leave out.
+BENCHMARK(BM_ReadButton)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The floor of the road, its parts measured in the same run: what no way of
 // building it can leave out. Deciphering the file, its digest, the CRC of

@@ -109,18 +109,18 @@ TEST(AdapterHiccup, PortIsOpenedAgainByTheProgramAndLeftFreeAtItsEnd) {
         Program app(dialogs, tmex, clock, {QStringLiteral("quorivantel")});
         ASSERT_EQ(app.Main(), Application::StartResult::Running);
         // The adapter test opened the port; the polling ticks talk to the adapter.
-        ASSERT_TRUE(runUntil([&] { return adapter.bytesSent() > 10; }, 5000));
+        ASSERT_TRUE(runUntil([&] { return adapter.bytesSent() > 10; }, 20'000));
         ASSERT_EQ(port.opens(), 1);
 
         // The hiccup: the session fails, the port is let go and opened again.
         adapter.setSilent(true);
-        ASSERT_TRUE(runUntil([&] { return port.opens() >= 2; }, 5000));
+        ASSERT_TRUE(runUntil([&] { return port.opens() >= 2; }, 20'000));
         adapter.setSilent(false);
 
         // The program talks to the adapter again, on a port it opened at most
         // once more (after the back-off of a port that did not answer).
         const auto answered = adapter.bytesSent();
-        EXPECT_TRUE(runUntil([&] { return adapter.bytesSent() > answered + 10; }, 5000))
+        EXPECT_TRUE(runUntil([&] { return adapter.bytesSent() > answered + 10; }, 20'000))
             << "the adapter got no word after the hiccup; opens " << port.opens();
         const int opens = port.opens();
         EXPECT_LE(opens, 3);

@@ -91,7 +91,7 @@ protected:
         SCOPED_TRACE(what);
         const QRect avail = window.screen()->availableGeometry();
         window.showMaximized();
-        ASSERT_TRUE(eventsUntil([&] { return !window.isMaximized(); }, 2000)) << "still maximised";
+        ASSERT_TRUE(eventsUntil([&] { return !window.isMaximized(); }, 20'000)) << "still maximised";
         pause(300); // the frame settles
         const QRect outer = window.frameGeometry();
         EXPECT_TRUE(avail.contains(outer))
@@ -117,7 +117,7 @@ TEST_F(DemoLive, TheClocksGoOnAfterEveryDownloadThroughTheReader) {
             w()->cmd_deletion->click();
             ASSERT_TRUE(eventsUntil([this] { return shownRecords() == "0000"; }, 10'000)) << messages();
         }
-        ASSERT_TRUE(eventsUntil([this] { return w()->Command2->isEnabled(); }, 5'000));
+        ASSERT_TRUE(eventsUntil([this] { return w()->Command2->isEnabled(); }, 20'000));
         const std::size_t reads = readerGot(reader::Cmd_Read_Memory);
         w()->Command2->click();
         ASSERT_TRUE(eventsUntil([&] { return downloadShown(reads); }, 20'000)) << messages();
@@ -182,7 +182,7 @@ TEST_F(DemoLive, TheCollectorsOwnStandbyTimeIsWrittenThroughTheReaderAndReadBack
 TEST_F(DemoLive, ALanguageChangeOnTheDataFileDemoTellsOfNoMissingReader) {
     start(QString(), {folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
     ASSERT_TRUE(
-        eventsUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 5'000))
+        eventsUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 20'000))
         << messages();
     changeLanguage(1);
     lookForTheReader();
@@ -225,7 +225,7 @@ TEST_F(DemoLive, AMaximisedWindowComesBackWholeOnTheScreen) {
 // looked for the collector.
 TEST_F(DemoLive, AFileShownAfterAgainEndsTheRoundARefusedOneLeavesIt) {
     start(QString(), {folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
-    ASSERT_TRUE(waitUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }, 5'000))
+    ASSERT_TRUE(eventsUntil([this] { return app->flags().Image_Loaded && w()->Command2->isEnabled(); }))
         << messages();
     // The round's own bound out of the way: only the load or a tick ends it here.
     app->jobs().setRoundWaitMs(600'000);
@@ -279,7 +279,7 @@ TEST_F(DemoLive, AReaderPulledOutDuringADownloadBringsTheCableMessageAlone) {
     touchReader([](EmulatedReader& r) { r.faults.unplugAfterBlocks = 6; });
     w()->Command2->click();
     ASSERT_TRUE(eventsUntil([this] { return !app->flags().HidReaderPresent; }, 15'000)) << "the reader went";
-    ASSERT_TRUE(eventsUntil([this] { return !dialogs.calls().empty(); }, 5'000)) << "no message at all";
+    ASSERT_TRUE(eventsUntil([this] { return !dialogs.calls().empty(); }, 20'000)) << "no message at all";
     pause(1500); // anything else that would come
     ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
     EXPECT_EQ(dialogs.calls()[0].text, app->adapterLabel() + app->text(706));

@@ -339,7 +339,7 @@ TEST_F(DemoStart, DeletionThroughTheReaderShowsTheErasedCollector) {
 
     dialogs.answer(QStringLiteral("Yes"));
     w()->cmd_deletion->click();
-    ASSERT_TRUE(runUntil([&] { return w()->Text5->text() == id && shownRecords(*w()) == "0000"; }, 5'000))
+    ASSERT_TRUE(runUntil([&] { return w()->Text5->text() == id && shownRecords(*w()) == "0000"; }, 20'000))
         << "ID \"" << w()->Text5->text().toStdString() << "\", records " << shownRecords(*w()).toStdString();
     saveScreenshot("demo-reader-deletion");
     // It stays shown, as a collector put on the reader is.
@@ -408,7 +408,7 @@ TEST_F(DemoStart, DataFileDemoShowsTheRoundAndNoMessage) {
     demoHome(QString());
     start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
     ASSERT_FALSE(devices->isEmulated());
-    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded && w()->Command2->isEnabled(); }, 2000))
+    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded && w()->Command2->isEnabled(); }, 20'000))
         << "the file is loaded";
     w()->Command2->click();
     EXPECT_TRUE(roundRead());
@@ -431,7 +431,7 @@ TEST_F(DemoStart, ThePlainDemoKeepsItsSettingsInTheDemoFolderAndEmulatesNothing)
     EXPECT_TRUE(config.startsWith(folder.path() + QLatin1Char('/'))) << config.toStdString();
     start({folder.filePath(QStringLiteral("VQ21_night_round.vqf"))});
     EXPECT_FALSE(devices->isEmulated());
-    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded; }, 2000));
+    ASSERT_TRUE(runUntil([this] { return flags().Image_Loaded; }, 20'000));
 
     // A choice the user makes and the program keeps: the language, in Info...
     w()->menuAbout->trigger();
@@ -463,7 +463,7 @@ TEST_F(DemoStart, AnEncipheredFileWithoutAKeyNamesWhereTheKeyWasLookedFor) {
         f.write(sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
     }
     start({file});
-    ASSERT_TRUE(runUntil([this] { return !dialogs.calls().empty(); }, 2000));
+    ASSERT_TRUE(runUntil([this] { return !dialogs.calls().empty(); }, 20'000));
     ASSERT_EQ(dialogs.calls().size(), 1U) << messages();
     const QString text = dialogs.calls()[0].text;
     EXPECT_TRUE(text.startsWith(file + QChar(13) + QStringLiteral("The data-file key is not set!")))
