@@ -87,8 +87,9 @@ PtyAdapterEmulator::PtyAdapterEmulator(EmulatedMaster& wire) : m_wire(wire) {
     // a USB-serial adapter (/dev/serial/by-id/...), and the link goes with
     // an unplug: the name stays missing. The terminal's own name does not:
     // the system gives its number to the next pseudo-terminal made, by any
-    // program, at once.
-    char dir[] = "/tmp/qv-adapter-XXXXXX";
+    // program, at once. The link lives in the part of /dev anyone may write
+    // to, since the program takes adapters under /dev only.
+    char dir[] = "/dev/shm/qv-adapter-XXXXXX";
     if (::mkdtemp(dir)) {
         m_linkDir = dir;
         m_link = m_linkDir + "/adapter";
