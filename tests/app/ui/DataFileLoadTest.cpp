@@ -1,3 +1,4 @@
+#include "QuietPolling.h"
 #include "app/ui/DataFileLoad.h"
 #include "app/ui/Program.h"
 #include "app/ui/WinColors.h"
@@ -117,19 +118,9 @@ struct DataFileLoadFixture : ::testing::Test {
         app = std::make_unique<Program>(dialogs, tmex, clock, QStringList{"quorivantel"});
         ASSERT_EQ(app->Main(), Application::StartResult::Running);
         w = app->mainForm();
-        // No polling tick at a time of its own, in this window or one a
-        // language change makes: on a busy machine one would run inside a
-        // load's event turns and clear what the load has just shown.
-        quietPolling(w);
-        QObject::connect(app.get(), &Program::mainWindowChanged,
-                         [](QWidget* window) { quietPolling(qobject_cast<Main_frm*>(window)); });
+        test::quietPolling(*app);
         ASSERT_TRUE(dialogs.calls().empty());
         dialogs.autoOk(true);
-    }
-    static void quietPolling(Main_frm* f) {
-        if (!f) return;
-        for (QTimer* t : {f->TMTimer, f->New_TMTimer})
-            t->setInterval(24 * 3600 * 1000);
     }
     void TearDown() override { app.reset(); }
 

@@ -1,6 +1,7 @@
 // The about/options window in the one wiring: shown from the Info... menu,
 // its adapter choice restarting the program, its language choice relabelling
 // every window, driven as a user drives it.
+#include "QuietPolling.h"
 #include "RecordsGridFixture.h"
 
 #include "core/LanguageTable.h"
@@ -37,18 +38,8 @@ struct ProgramAboutTest : RecordsGridFixture {
         });
         QObject::connect(app.get(), &Program::readerDisconnectAsked,
                          [this] { reader << QStringLiteral("disconnect"); });
-        // No polling tick at a time of its own, in this window or one a restart
-        // makes: on a busy machine one would start an adapter session inside
-        // a step's event loop run.
-        quietPolling(w);
-        QObject::connect(app.get(), &Program::mainWindowChanged,
-                         [](QWidget* window) { quietPolling(qobject_cast<Main_frm*>(window)); });
     }
-    static void quietPolling(Main_frm* f) {
-        if (!f) return;
-        for (QTimer* t : {f->TMTimer, f->New_TMTimer})
-            t->setInterval(24 * 3600 * 1000);
-    }
+    void started() override { quietPolling(*app); }
 
     About_frm& openAbout() {
         w = app->mainForm();

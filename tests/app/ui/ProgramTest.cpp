@@ -1,6 +1,7 @@
 // The one wiring, driven as a user drives it: start, open the sample from the
 // menu, read, sort, open the register windows; which controls are not built
 // yet; the register list window at its opening size.
+#include "QuietPolling.h"
 #include "RecordsGridFixture.h"
 
 #include "HidOnItsThread.h"
@@ -30,20 +31,7 @@ namespace {
 struct ProgramTest : RecordsGridFixture {
     HidOnItsThread hid;
     HidLibrary* hidLibrary() override { return hid.library(); }
-    // No polling tick at a time of its own, from the start on, in this
-    // window or one a restart or a language change makes: on a busy machine
-    // one would run inside a step's event loop run, or before the test looks
-    // at the window as it starts, and resize, disable or re-enable things there.
-    void started() override {
-        quietPolling(w);
-        QObject::connect(app.get(), &Program::mainWindowChanged,
-                         [](QWidget* window) { quietPolling(qobject_cast<Main_frm*>(window)); });
-    }
-    static void quietPolling(Main_frm* f) {
-        if (!f) return;
-        for (QTimer* t : {f->TMTimer, f->New_TMTimer})
-            t->setInterval(24 * 3600 * 1000);
-    }
+    void started() override { quietPolling(*app); }
 };
 
 QStringList names(const QList<QObject*>& objects) {

@@ -1,6 +1,7 @@
 // The USB reader through the one wiring: the program as main() runs it, with
 // the emulated reader in its HID library. The window's own timers tick, its
 // buttons are clicked; the reader answers as the device does.
+#include "QuietPolling.h"
 #include "RecordsGridFixture.h"
 #include "app/ui/MainCollectorView.h"
 
@@ -57,22 +58,14 @@ struct ReaderProgramTest : RecordsGridFixture {
         return hid.library();
     }
 
-    // From the start on (a restart too), before the program's first events.
-    void started() override { quietPolling(); }
+    // The polling ticks come only from the test.
+    void started() override { quietPolling(*app); }
     void TearDown() override {
         RecordsGridFixture::TearDown();
         hid.settle();
         EXPECT_FALSE(hid.emulated().callThreads().calledFrom(std::this_thread::get_id()))
             << "a HID call came from the window's thread";
     }
-    // The polling ticks come only from the test: on a busy machine their 50 ms
-    // would otherwise run out inside the event loop runs of a step, at no
-    // fixed point of it.
-    void quietPolling() {
-        for (QTimer* t : {w->TMTimer, w->New_TMTimer})
-            t->setInterval(24 * 3600 * 1000);
-    }
-
     // One tick of a running window timer, as its interval ending gives it.
     static void tick(QTimer* t) {
         ASSERT_TRUE(t->isActive()) << t->objectName().toStdString();
@@ -609,7 +602,6 @@ TEST_F(ReaderProgramTest, ARestartLetsTheReaderGoAndTheNewWindowReadsThroughIt) 
     EXPECT_EQ(commands(*reader).back(), reader::Cmd_Disconnect);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w = app->mainForm();
-    quietPolling();
     g = w->Tabla;
     EXPECT_FALSE(app->flags().HidReaderPresent);
     connectReader();

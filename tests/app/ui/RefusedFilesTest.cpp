@@ -441,6 +441,18 @@ void loadSample(Program& p, const QString& folder) {
     p.dataFileLoad().Data_file_Proccess(folder + QStringLiteral("/VQ21_night_round.vqf"), 0);
     p.mainForm()->Command2->click();
 }
+// The demo with the automatic save set, and the sample to load.
+void plantNightSave(TempProgramFolder& f) {
+    plantDemo(f);
+    f.write(QStringLiteral("quorivantel.def"), kNightSaveDef);
+    f.write(QStringLiteral("VQ21_night_round.vqf"),
+            sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+}
+// The sample read out, and its records saved under the save's name.
+void loadAndSaveSample(Program& p, TempProgramFolder& f) {
+    loadSample(p, f.path());
+    EXPECT_TRUE(readNative(nativeFileName(f.filePath(sampleSaveName()))).startsWith("AF> "));
+}
 
 TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
     const RefusedCase cases[] = {
@@ -782,10 +794,7 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          }},
         {"the automatic save's name linked to a file elsewhere",
          [](TempProgramFolder& f) {
-             plantDemo(f);
-             f.write(QStringLiteral("quorivantel.def"), kNightSaveDef);
-             f.write(QStringLiteral("VQ21_night_round.vqf"),
-                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             plantNightSave(f);
              const QString target = fileElsewhere(f, QStringLiteral("night.csv"), "an earlier night\r\n");
              const timespec times[2] = {{kEarlierNight, 0}, {kEarlierNight, 0}};
              EXPECT_EQ(::utimensat(AT_FDCWD, nativeFileName(target).constData(), times, 0), 0);
@@ -793,10 +802,7 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
              return QStringList{};
          },
          R::Running,
-         [](Program& p, TempProgramFolder& f) {
-             loadSample(p, f.path());
-             EXPECT_TRUE(readNative(nativeFileName(f.filePath(sampleSaveName()))).startsWith("AF> "));
-         },
+         loadAndSaveSample,
          [](TempProgramFolder&) { return std::vector<QString>{}; },
          {},
          // The save takes the name; the link is kept under the name of an
@@ -809,18 +815,12 @@ TEST(RefusedFiles, RefusedWithTheirMessageWithoutBlockingAndNothingChanged) {
          }},
         {"the automatic save's name linked to nothing",
          [](TempProgramFolder& f) {
-             plantDemo(f);
-             f.write(QStringLiteral("quorivantel.def"), kNightSaveDef);
-             f.write(QStringLiteral("VQ21_night_round.vqf"),
-                     sourceFile(QStringLiteral("resources/samples/VQ21_night_round.vqf")));
+             plantNightSave(f);
              linkAt(f, sampleSaveName(), f.filePath(QStringLiteral("gone.csv")));
              return QStringList{};
          },
          R::Running,
-         [](Program& p, TempProgramFolder& f) {
-             loadSample(p, f.path());
-             EXPECT_TRUE(readNative(nativeFileName(f.filePath(sampleSaveName()))).startsWith("AF> "));
-         },
+         loadAndSaveSample,
          [](TempProgramFolder&) { return std::vector<QString>{}; },
          {},
          // No earlier save to keep: the save takes the name, the link is not
